@@ -1,0 +1,44 @@
+// Small process-wide services: sorting of unsigned words, the process clock, the suite's own
+// random-number generator and the version text that the programs print for "-version".
+#pragma once
+
+#include <cstdio>
+
+#include "foundation.h"
+
+// ---------------------------------------------------------------- sorting
+// Sorts the words first[0..last-first] (first and last both included) ascending as unsigned
+// 64-bit numbers, in place, by an iterative quicksort. first must not lie after last. The work
+// stack is accounted memory, released before the function returns.
+void sortunsignedwords(Uint *first, Uint *last);
+
+// ---------------------------------------------------------------- process clock
+// Stores the processor-clock reading (clock()) as the start of the measurement.
+void initclock(void);
+// Processor seconds since initclock: clock ticks divided by CLOCKS_PER_SEC.
+double getelapsedseconds(void);
+// Processor-clock ticks since initclock.
+Uint getelapsedticks(void);
+
+// ---------------------------------------------------------------- random numbers
+// The suite draws its random numbers from its own generator so that every platform draws the
+// same values: a 32-bit state; each draw sets state = state * 214013 + 2531011 (mod 2^32) and
+// returns (state >> 16) & 0x7FFF. The state is 1 until initrandomgenerator is called, so every
+// run of a program that does not seed draws the same sequence.
+constexpr Uint TOLVEXRANDMAX = 32767;  // the largest value of drawrandomnumber
+
+// Sets the state to the low 32 bits of seed.
+void initrandomgenerator(Uint seed);
+// The next value of the generator, 0 to TOLVEXRANDMAX.
+Uint drawrandomnumber(void);
+// drawrandomnumber() / 32767.0: a double in [0, 1], both ends included.
+double randomunitvalue(void);
+
+// ---------------------------------------------------------------- version text
+// The version number printed by showprogramversion.
+#define TOLVEXVERSION "1.0.0"
+
+// Prints the version text for programname on fp: the line
+// "<programname> (Tolvex) <version> (<build date and time>)", the line "libtolvex:", the maker's
+// notice and contact lines, the compile flags of the library and a four-line disclaimer.
+void showprogramversion(FILE *fp, const char *programname);
