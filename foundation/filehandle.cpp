@@ -1,0 +1,203 @@
+// The registry of open file streams (indexed by descriptor, with the opener's module and line),
+// block reads and writes on registered streams, and temporary files.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation.h"
+
+namespace {
+
+constexpr Uint FILEHANDLEINCREMENT = 16;
+constexpr Uint MAXOPENMODE = 2;
+const char *const DEFAULTTMPPREFIX = "/tmp/Tolvex";
+
+Filehandle *filehandles = nullptr;  // accounted table, entry = descriptor
+Uint numoffilehandles = 0;
+Uint currentopen = 0;
+
+// The descriptor of a stream; a stream without one is a state the registry cannot handle.
+Uint streamdescriptor(FILE *fp) {
+  int fd = fp == nullptr ? -1 : fileno(fp);
+  if (fd < 0) {
+    fprintf(stderr, "cannot find filedescriptor: %s\n", strerror(errno));
+    NOTSUPPOSED;
+  }
+  return (Uint)fd;
+}
+
+void registerfilehandle(const char *file, Uint line, Uint fd, const char *path,
+                        const char *mode) {
+  if (numoffilehandles <= fd) {
+    Uint newsize = numoffilehandles;
+    while (newsize <= fd) {
+      newsize += FILEHANDLEINCREMENT;
+    }
+    filehandles = ALLOCSPACE(filehandles, Filehandle, newsize);
+    for (Uint i = numoffilehandles; i < newsize; i++) {
+      filehandles[i].path[0] = '\0';
+      filehandles[i].mode[0] = '\0';
+      filehandles[i].openerfile = nullptr;
+      filehandles[i].openerline = 0;
+    }
+    numoffilehandles = newsize;
+  }
+  Filehandle *entry = filehandles + fd;
+  if (entry->openerfile != nullptr) {
+    fprintf(stderr, "file %s, line %lu: open file \"%s\" with mode \"%s\": handle %lu already "
+            "occupied\n", file, line, path, mode, fd);
+    NOTSUPPOSED;
+  }
+  if (strlen(mode) > MAXOPENMODE) {
+    fprintf(stderr, "file %s, line %lu: cannot open file \"%s\": illegal open mode \"%s\"\n",
+            file, line, path, mode);
+    NOTSUPPOSED;
+  }
+  if (strlen(path) > TOLVEXPATHMAX) {
+    fprintf(stderr, "file %s, line %lu: cannot open file \"%s\": path is too long\n", file, line,
+            path);
+    NOTSUPPOSED;
+  }
+  strcpy(entry->path, path);
+  strcpy(entry->mode, mode);
+  entry->openerfile = file;
+  entry->openerline = line;
+  currentopen++;
+}
+
+// The registered entry of a stream; an unregistered stream ends the program.
+Filehandle *registeredentry(const char *file, Uint line, FILE *fp) {
+  Uint fd = streamdescriptor(fp);
+  if (fd >= numoffilehandles) {
+    fprintf(stderr, "file %s, line %lu: cannot open file: fd=%lu, not enough file handles "
+            "available\n", file, line, fd);
+    NOTSUPPOSED;
+  }
+  if (filehandles[fd].openerfile == nullptr) {
+    fprintf(stderr, "file %s, line %lu: cannot open file: fd=%lu, file handle not occurpied\n",
+            file, line, fd);
+    NOTSUPPOSED;
+  }
+  return filehandles + fd;
+}
+
+}  // namespace
+
+FILE *createfilehandle(const char *file, Uint line, const char *path, const char *mode) {
+  FILE *fp = fopen(path, mode);
+  if (fp == nullptr) {
+    ERRORMSG("cannot open file \"%s\": %s", path, strerror(errno));
+    return nullptr;
+  }
+  registerfilehandle(file, line, streamdescriptor(fp), path, mode);
+  return fp;
+}
+
+int deletefilehandle(const char *file, Uint line, FILE *fp) {
+  Filehandle *entry = registeredentry(file, line, fp);
+  if (fclose(fp) != 0) {
+    ERRORMSG("cannot close file \"%s\": %s", entry->path, strerror(errno));
+    return -1;
+  }
+  entry->path[0] = '\0';
+  entry->mode[0] = '\0';
+  entry->openerfile = nullptr;
+  entry->openerline = 0;
+  currentopen--;
+  if (currentopen == 0) {
+    FREESPACE(filehandles);
+    numoffilehandles = 0;
+  }
+  return 0;
+}
+
+int writetofilehandle(const char *file, Uint line, const void *data, Uint size, Uint count,
+                      FILE *fp) {
+  if (fwrite(data, (size_t)size, (size_t)count, fp) != (size_t)count) {
+    ERRORMSG("%s %lu: cannot write %lu items of size %lu: errormsg=\"%s\"", file, line, count,
+             size, strerror(errno));
+    return -1;
+  }
+  return 0;
+}
+
+int readfromfilehandle(const char *file, Uint line, void *buffer, Uint size, Uint count,
+                       FILE *fp) {
+  if (fread(buffer, (size_t)size, (size_t)count, fp) != (size_t)count) {
+    const char *name;
+    if (fp == stdout) {
+      name = "stdout";
+    } else if (fp == stderr) {
+      name = "stderr";
+    } else {
+      name = registeredentry(file, line, fp)->path;
+    }
+    const char *reason = ferror(fp) ? strerror(errno) : "end of file";
+    ERRORMSG("%s %lu: cannot read %lu items of size %lu to %s: %s", file, line, count, size,
+             name, reason);
+    return -1;
+  }
+  return 0;
+}
+
+void checkfilehandles(void) {
+  for (Uint fd = 0; fd < numoffilehandles; fd++) {
+    if (filehandles[fd].openerfile != nullptr) {
+      fprintf(stderr, "unclosed file: openend in file %s, line %lu\n", filehandles[fd].openerfile,
+              filehandles[fd].openerline);
+      exit(EXIT_FAILURE);
+    }
+  }
+  if (currentopen != 0) {
+    fprintf(stderr, "unclosed file: currentopen = %lu\n", currentopen);
+    exit(EXIT_FAILURE);
+  }
+}
+
+void inittmpfile(Tmpfile *tmpfile) {
+  tmpfile->name = nullptr;
+  tmpfile->allocated = 0;
+  tmpfile->stream = nullptr;
+}
+
+void freetmpfile(Tmpfile *tmpfile) {
+  FREESPACE(tmpfile->name);
+  tmpfile->allocated = 0;
+}
+
+int maketmpfile(const char *file, Uint line, Tmpfile *tmpfile, const char *prefix) {
+  if (prefix == nullptr) {
+    prefix = DEFAULTTMPPREFIX;
+  }
+  const Uint needed = (Uint)strlen(prefix) + 7;
+  if (tmpfile->allocated < needed) {
+    tmpfile->name = static_cast<char *>(
+        allocspace(file, line, tmpfile->name, (Uint)sizeof(char), needed));
+    tmpfile->allocated = needed;
+  }
+  snprintf(tmpfile->name, (size_t)needed, "%sXXXXXX", prefix);
+  // mkstemp picks a name no file has, creates the file exclusively and opens it read-write.
+  int fd = mkstemp(tmpfile->name);
+  if (fd < 0) {
+    ERRORMSG("cannot open file \"%s\": %s", tmpfile->name, strerror(errno));
+    return -1;
+  }
+  FILE *stream = fdopen(fd, "wb");
+  if (stream == nullptr) {
+    ERRORMSG("cannot open file \"%s\": %s", tmpfile->name, strerror(errno));
+    close(fd);
+    unlink(tmpfile->name);
+    return -2;
+  }
+  registerfilehandle(file, line, (Uint)fd, tmpfile->name, "wb");
+  tmpfile->stream = stream;
+  return 0;
+}
+
+bool fileexists(const char *path) {
+  struct stat status;
+  return stat(path, &status) == 0;
+}

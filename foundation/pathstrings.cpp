@@ -1,0 +1,121 @@
+// Small path and string services: path plus suffix, accounted and bounded string copies, base
+// names, the search of a file along a directory list, the integer power and the byte order.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "foundation.h"
+
+char *concatpathsuffix(const char *file, Uint line, const char *path, const char *suffix) {
+  const Uint pathlength = (Uint)strlen(path);
+  const Uint suffixlength = (Uint)strlen(suffix);
+  const Uint bytes = pathlength + suffixlength + 2;
+  auto *result = static_cast<char *>(allocspace(file, line, nullptr, (Uint)sizeof(char), bytes));
+  memcpy(result, path, (size_t)pathlength);
+  result[pathlength] = '.';
+  memcpy(result + pathlength + 1, suffix, (size_t)suffixlength + 1);
+  return result;
+}
+
+char *dynamicstrdup(const char *file, Uint line, const char *s) {
+  const Uint bytes = (Uint)strlen(s) + 1;
+  auto *result = static_cast<char *>(allocspace(file, line, nullptr, (Uint)sizeof(char), bytes));
+  memcpy(result, s, (size_t)bytes);
+  return result;
+}
+
+int safestringcopy(char *dest, const char *s, Uint size) {
+  const Uint length = (Uint)strlen(s);
+  if (length >= size) {
+    ERRORMSG("string \"%s\" is too long, cannot copy, maximum length is %ld", s, (Sint)size);
+    return -1;
+  }
+  memcpy(dest, s, (size_t)length + 1);
+  return 0;
+}
+
+char *kx_getbasename(const char *path) {
+  const size_t length = strlen(path);
+  auto *copy = static_cast<char *>(malloc(length + 2));
+  if (copy == nullptr) {
+    fprintf(stderr, "kx_getbasename: cannot allocate memory for copy of \"%s\"\n", path);
+    exit(EXIT_FAILURE);
+  }
+  if (length == 0) {
+    strcpy(copy, ".");
+    return copy;
+  }
+  size_t end = length;  // trailing separators go, but never the first character
+  while (end > 1 && path[end - 1] == '/') {
+    end--;
+  }
+  size_t start = end;
+  while (start > 0 && path[start - 1] != '/') {
+    start--;
+  }
+  if (start == end) {  // only separators: one of them remains
+    start = 0;
+  }
+  memcpy(copy, path + start, end - start);
+  copy[end - start] = '\0';
+  return copy;
+}
+
+FILE *scanpathsforfile(const char *envvarname, const char *filename) {
+  FILE *fp = CREATEFILEHANDLE(filename, "rb");
+  if (fp != nullptr) {
+    return fp;
+  }
+  if (strchr(filename, '/') != nullptr) {
+    ERRORMSG("filename \"%s\" contains illegal symbol '%c': the path list specified by "
+             "environment variable \"%s\" cannot be searched for it",
+             filename, '/', envvarname);
+    return nullptr;
+  }
+  const char *value = getenv(envvarname);
+  if (value != nullptr) {
+    const std::string pathlist(value);
+    size_t start = 0;
+    while (start <= pathlist.size()) {
+      size_t end = pathlist.find(';', start);
+      if (end == std::string::npos) {
+        end = pathlist.size();
+      }
+      if (end > start) {  // an empty entry is skipped
+        const std::string candidate = pathlist.substr(start, end - start) + "/" + filename;
+        if (candidate.size() <= TOLVEXPATHMAX) {
+          fp = CREATEFILEHANDLE(candidate.c_str(), "rb");
+          if (fp != nullptr) {
+            return fp;
+          }
+        }
+      }
+      start = end + 1;
+    }
+  }
+  ERRORMSG("cannot find file \"%s\"", filename);
+  return nullptr;
+}
+
+int integerpower(Uint *result, Uint base, Uint exponent) {
+  Uint power = 1;
+  for (Uint i = 0; i < exponent; i++) {
+    if (__builtin_mul_overflow(power, base, &power)) {
+      ERRORMSG("%lu to the power %lu does not fit into 64 bits", base, exponent);
+      return -1;
+    }
+    if (power <= 1) {  // base 0 or 1: the power stays
+      break;
+    }
+  }
+  *result = power;
+  return 0;
+}
+
+int islittleendian(void) {
+  const Uint one = 1;
+  Uchar firstbyte;
+  memcpy(&firstbyte, &one, 1);
+  return firstbyte == 1 ? 1 : 0;
+}

@@ -1,0 +1,172 @@
+// Core services every module rests on: basic types, the error-message buffer, accounted memory,
+// registered file streams, paths, generic output streams and memory-mapped files.
+//
+// Conventions for every module of the library:
+//  - A failing function writes one line (no newline) into the error-message buffer with ERRORMSG
+//    and returns a negative code, distinct per failure site; it never prints the failure.
+//  - Every heap block of the suite's own data comes from allocspace (ALLOCSPACE) and goes back
+//    through freespaceviaptr (FREESPACE); both record the calling source module and line.
+//  - Every named stream is opened with createfilehandle (CREATEFILEHANDLE) and closed with
+//    deletefilehandle (DELETEFILEHANDLE); whole input files are mapped with creatememorymap
+//    (CREATEMEMORYMAP) and released with deletememorymap (DELETEMEMORYMAP).
+//  - A state that no valid input reaches ends the program through NOTSUPPOSED.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+
+typedef unsigned char Uchar;
+typedef uint64_t Uint;  // positions, lengths, counts, sequence numbers
+typedef int64_t Sint;   // distances and signed values
+
+// "%lu" and "%ld" print the full 64-bit values of Uint and Sint on this platform.
+static_assert(sizeof(long) == 8 && sizeof(unsigned long) == 8, "long must be 64 bits");
+
+// Symbol codes shared by all modules.
+constexpr Uint UNDEFSYMBOL = 253;  // undefined symbol; bwt entry of the suffix at position 0
+constexpr Uint WILDCARD = 254;     // all wildcards of a symbol map
+constexpr Uint SEPARATOR = 255;    // stands between two sequences
+#define ISSPECIAL(C) ((C) >= (Uchar)WILDCARD)
+
+// Longest path or file name the suite handles (the platform's PATH_MAX).
+constexpr Uint TOLVEXPATHMAX = 4096;
+
+// The source module name passed with every call that records its caller.
+#define TOLVEXFILE __FILE_NAME__
+
+// ---------------------------------------------------------------- error-message buffer
+char *errormessagebuffer(void);   // the process-wide buffer of errormessagesize() characters
+Uint errormessagesize(void);      // 1024
+
+// Formats one message into the error buffer. A message of 1024 characters or more prints
+// "file %s, line %lu: space for errormessage too small\n" (file, line) on stderr and exits 1.
+void formaterrormessage(const char *file, Uint line, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
+#define ERRORMSG(...) formaterrormessage(TOLVEXFILE, (Uint)__LINE__, __VA_ARGS__)
+
+// Prints "%s: line %lu: This case is not supposed to occur\n" (file, line) on stderr, exits 1.
+[[noreturn]] void notsupposed(const char *file, Uint line);
+#define NOTSUPPOSED notsupposed(TOLVEXFILE, (Uint)__LINE__)
+
+// ---------------------------------------------------------------- on/off environment variables
+// 0 when unset or "off", 1 when "on"; otherwise -1 with
+// "environment variable %s must set \"on\" or \"off\"" in the error buffer.
+int checkonoff(const char *varname);
+
+// ---------------------------------------------------------------- accounted memory
+// Returns a block of size*count bytes (a new one for ptr == NULL, else ptr resized); never
+// returns on failure (the failure line on stderr, status 1). size*count overflowing 64 bits is
+// such a failure.
+void *allocspace(const char *file, Uint line, void *ptr, Uint size, Uint count);
+// Releases a block returned by allocspace; NULL or an unknown address ends the program.
+void freespaceviaptr(const char *file, Uint line, void *ptr);
+// 0 when no block is held; otherwise reports the lowest held block on stderr and exits 1.
+// Resets current and peak bytes to 0 on success.
+int checkspaceleak(void);
+Uint getspacepeak(void);          // peak bytes since start or the last checkspaceleak
+Uint getspacecurrent(void);       // bytes held now
+void spaceblockinfo(const char *file, Uint line, const void *ptr);
+void showactivespaceblocks(void);
+void showspacepeak(void);
+
+#define ALLOCSPACE(P, T, N) \
+  static_cast<T *>(allocspace(TOLVEXFILE, (Uint)__LINE__, (void *)(P), (Uint)sizeof(T), (Uint)(N)))
+#define FREESPACE(P)                                       \
+  do {                                                     \
+    if ((P) != nullptr) {                                  \
+      freespaceviaptr(TOLVEXFILE, (Uint)__LINE__, (void *)(P)); \
+      (P) = nullptr;                                       \
+    }                                                      \
+  } while (0)
+
+// ---------------------------------------------------------------- registered file streams
+struct Filehandle {
+  char path[TOLVEXPATHMAX + 1];
+  char mode[3];
+  const char *openerfile;  // NULL marks a free entry
+  Uint openerline;
+};
+
+// The open stream, registered under its descriptor; NULL with
+// "cannot open file \"%s\": %s" (path, strerror) on failure.
+FILE *createfilehandle(const char *file, Uint line, const char *path, const char *mode);
+// 0 with the stream closed and unregistered; -1 with "cannot close file \"%s\": %s".
+int deletefilehandle(const char *file, Uint line, FILE *fp);
+int writetofilehandle(const char *file, Uint line, const void *data, Uint size, Uint count,
+                      FILE *fp);
+int readfromfilehandle(const char *file, Uint line, void *buffer, Uint size, Uint count,
+                       FILE *fp);
+// Returns when no registered stream is open; otherwise reports it on stderr and exits 1.
+void checkfilehandles(void);
+
+#define CREATEFILEHANDLE(PATH, MODE) createfilehandle(TOLVEXFILE, (Uint)__LINE__, PATH, MODE)
+#define DELETEFILEHANDLE(FP) deletefilehandle(TOLVEXFILE, (Uint)__LINE__, FP)
+#define WRITETOFILEHANDLE(DATA, SIZE, COUNT, FP) \
+  writetofilehandle(TOLVEXFILE, (Uint)__LINE__, DATA, SIZE, COUNT, FP)
+
+struct Tmpfile {
+  char *name;      // accounted buffer, or NULL
+  Uint allocated;  // length of the buffer
+  FILE *stream;
+};
+void inittmpfile(Tmpfile *tmpfile);
+void freetmpfile(Tmpfile *tmpfile);  // releases the name buffer
+// Creates a new file from prefix (default "/tmp/Tolvex") with mkstemp and registers a "wb"
+// stream on it; 0, or -1/-2 with a message.
+int maketmpfile(const char *file, Uint line, Tmpfile *tmpfile, const char *prefix);
+
+bool fileexists(const char *path);
+
+// ---------------------------------------------------------------- paths and strings
+// path "." suffix as a new accounted string (caller frees with FREESPACE).
+char *concatpathsuffix(const char *file, Uint line, const char *path, const char *suffix);
+char *dynamicstrdup(const char *file, Uint line, const char *s);
+#define CONCATPATHSUFFIX(PATH, SUFFIX) concatpathsuffix(TOLVEXFILE, (Uint)__LINE__, PATH, SUFFIX)
+#define DYNAMICSTRDUP(S) dynamicstrdup(TOLVEXFILE, (Uint)__LINE__, S)
+// 0 after copying when strlen(s) < size; else -1 with
+// "string \"%s\" is too long, cannot copy, maximum length is %ld" and nothing copied.
+int safestringcopy(char *dest, const char *s, Uint size);
+// Base name of a '/'-separated path, from the system allocator (caller calls free()).
+char *kx_getbasename(const char *path);
+// Opens name "rb" as given, else along the ';'-separated directories of the variable.
+FILE *scanpathsforfile(const char *envvarname, const char *filename);
+// base^exponent computed exactly; 0, or -1 with a message when the result overflows 64 bits.
+int integerpower(Uint *result, Uint base, Uint exponent);
+int islittleendian(void);
+
+// ---------------------------------------------------------------- generic output streams
+struct Genericfile {
+  int kind;      // 0 plain stream, 1 gzip stream, 2 bzip2 (refused)
+  void *handle;  // FILE * or gzFile
+};
+// A NULL Genericfile writes to standard output.
+int genprintf(Genericfile *outfp, const char *format, ...) __attribute__((format(printf, 2, 3)));
+int vgenprintf(Genericfile *outfp, const char *format, va_list ap);
+int genputc(int c, Genericfile *outfp);
+Genericfile *genopen(int kind, const char *path, const char *mode);
+int genclose(Genericfile *outfp);
+int gengetc(Genericfile *infp);
+int vgzprintf(void *gzstream, const char *format, va_list ap);
+
+// ---------------------------------------------------------------- memory-mapped files
+// The whole file mapped read-only (or copy-on-write when writable), *size its length; NULL with a
+// message on failure (empty file, open failure, descriptor above 63, slot in use, mmap failure).
+void *creatememorymap(const char *file, Uint line, const char *path, bool writable, Uint *size);
+void *creatememorymapfd(const char *file, Uint line, const char *path, int fd, bool writable,
+                        Uint size);
+// The opening step alone: the path opened read-only, its descriptor returned with *size its
+// length; -1 with the "open failed" message, -2 with the "cannot access status of file" message.
+int openfileformapping(const char *file, Uint line, const char *path, Uint *size);
+// 0; -1 NULL address, -2 no mapping at that address, -3 munmap failed, -4 close failed.
+int deletememorymap(const char *file, Uint line, void *address);
+// Returns when no mapping is held; otherwise reports the lowest slot on stderr and exits 1.
+void checkmappedspaceleak(void);
+Uint getmmapspacepeak(void);
+Uint getmmapspacecurrent(void);   // mapped bytes held now
+void showmmapspacepeak(void);
+int readpagesizelevel(void);  // reads TOLVEXPAGESIZELEVEL, ignores it, returns 0
+
+#define CREATEMEMORYMAP(PATH, WRITABLE, SIZEPTR) \
+  creatememorymap(TOLVEXFILE, (Uint)__LINE__, PATH, WRITABLE, SIZEPTR)
+#define DELETEMEMORYMAP(ADDR) deletememorymap(TOLVEXFILE, (Uint)__LINE__, (void *)(ADDR))

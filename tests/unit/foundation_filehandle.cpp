@@ -1,0 +1,294 @@
+// The file registry, block reads and writes, temporary files, path and string services, the
+// integer power and generic output streams.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "foundation.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Scratchdir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tolvexfhXXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string makefile(const std::string &name, const std::string &content) {
+    const std::string path = (fs::path(dir) / name).string();
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+  static std::string readfile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::string dir;
+};
+
+using Fileregistry = Scratchdir;
+
+TEST_F(Fileregistry, OpenWriteReadClose) {
+  const std::string missing = dir + "/missing";
+  EXPECT_EQ(CREATEFILEHANDLE(missing.c_str(), "rb"), nullptr);
+  EXPECT_EQ(std::string(errormessagebuffer()),
+            "cannot open file \"" + missing + "\": No such file or directory");
+  checkfilehandles();  // nothing registered
+
+  const std::string path1 = dir + "/one", path2 = dir + "/two";
+  FILE *fp1 = CREATEFILEHANDLE(path1.c_str(), "wb");
+  FILE *fp2 = CREATEFILEHANDLE(path2.c_str(), "w");
+  ASSERT_NE(fp1, nullptr);
+  ASSERT_NE(fp2, nullptr);
+  const Uint values[3] = {1, 2, 3};
+  EXPECT_EQ(WRITETOFILEHANDLE(values, sizeof(Uint), 3, fp1), 0);
+  EXPECT_EQ(DELETEFILEHANDLE(fp1), 0);
+  EXPECT_EQ(DELETEFILEHANDLE(fp2), 0);
+  EXPECT_EQ(getspacecurrent(), 0U) << "closing the last file releases the table";
+  checkfilehandles();
+
+  FILE *in = CREATEFILEHANDLE(path1.c_str(), "rb");
+  ASSERT_NE(in, nullptr);
+  Uint back[4] = {0, 0, 0, 0};
+  EXPECT_EQ(readfromfilehandle(TOLVEXFILE, __LINE__, back, sizeof(Uint), 3, in), 0);
+  EXPECT_EQ(back[2], 3U);
+  EXPECT_EQ(readfromfilehandle("reader.cpp", 9, back, sizeof(Uint), 1, in), -1);
+  EXPECT_EQ(std::string(errormessagebuffer()).rfind("reader.cpp 9: cannot read 1 items of size 8 "
+                                                    "to " + path1 + ": ", 0), 0U);
+  // A stream opened for reading refuses writes; the failure is reported, not hidden.
+  EXPECT_EQ(writetofilehandle("writer.cpp", 5, values, sizeof(Uint), 3, in), -1);
+  EXPECT_EQ(std::string(errormessagebuffer()).rfind("writer.cpp 5: cannot write 3 items of "
+                                                    "size 8: errormsg=\"", 0), 0U);
+  EXPECT_EQ(DELETEFILEHANDLE(in), 0);
+  EXPECT_EQ(checkspaceleak(), 0);
+}
+
+TEST_F(Fileregistry, FailuresThatEndTheProgram) {
+  const std::string path = makefile("f", "x");
+  EXPECT_EXIT(
+      {
+        FILE *fp = createfilehandle("opener.cpp", 33, path.c_str(), "rb");
+        (void)fp;
+        checkfilehandles();
+      },
+      ::testing::ExitedWithCode(1), "^unclosed file: openend in file opener.cpp, line 33\n$");
+  EXPECT_EXIT(createfilehandle("opener.cpp", 34, path.c_str(), "rb+"),
+              ::testing::ExitedWithCode(1),
+              "file opener.cpp, line 34: cannot open file \".*/f\": illegal open mode \"rb\\+\"\n"
+              "filehandle.cpp: line [0-9]+: This case is not supposed to occur\n");
+  EXPECT_EXIT(
+      {
+        FILE *unregistered = fopen(path.c_str(), "rb");
+        deletefilehandle("closer.cpp", 35, unregistered);
+      },
+      ::testing::ExitedWithCode(1),
+      "file closer.cpp, line 35: cannot open file: fd=[0-9]+, not enough file handles "
+      "available\n");
+  EXPECT_EXIT(
+      {
+        FILE *registered = createfilehandle("opener.cpp", 36, path.c_str(), "rb");
+        FILE *unregistered = fopen(path.c_str(), "rb");
+        deletefilehandle("closer.cpp", 37, unregistered);
+        (void)registered;
+      },
+      ::testing::ExitedWithCode(1),
+      "file closer.cpp, line 37: cannot open file: fd=[0-9]+, file handle not occurpied\n");
+  // A name longer than the platform allows cannot be opened: a message, no crash.
+  const std::string toolong = dir + "/" + std::string(300, 'a');
+  EXPECT_EQ(CREATEFILEHANDLE(toolong.c_str(), "wb"), nullptr);
+  EXPECT_EQ(std::string(errormessagebuffer()),
+            "cannot open file \"" + toolong + "\": File name too long");
+}
+
+TEST_F(Fileregistry, TemporaryFiles) {
+  Tmpfile tmp;
+  inittmpfile(&tmp);
+  const std::string prefix = dir + "/part";
+  ASSERT_EQ(maketmpfile(TOLVEXFILE, __LINE__, &tmp, prefix.c_str()), 0);
+  EXPECT_EQ(tmp.allocated, prefix.size() + 7);
+  const std::string first = tmp.name;
+  EXPECT_EQ(first.rfind(prefix, 0), 0U);
+  EXPECT_EQ(first.size(), prefix.size() + 6);
+  EXPECT_EQ(fputs("text", tmp.stream) >= 0, true);
+  EXPECT_EQ(DELETEFILEHANDLE(tmp.stream), 0);
+  EXPECT_EQ(readfile(first), "text");
+  // The buffer is reused; a second name is a different, new file.
+  char *buffer = tmp.name;
+  ASSERT_EQ(maketmpfile(TOLVEXFILE, __LINE__, &tmp, prefix.c_str()), 0);
+  EXPECT_EQ(tmp.name, buffer);
+  EXPECT_NE(std::string(tmp.name), first);
+  EXPECT_EQ(DELETEFILEHANDLE(tmp.stream), 0);
+  unlink(tmp.name);
+  ASSERT_EQ(maketmpfile(TOLVEXFILE, __LINE__, &tmp, nullptr), 0);
+  EXPECT_EQ(std::string(tmp.name).rfind("/tmp/Tolvex", 0), 0U);
+  EXPECT_EQ(tmp.allocated, prefix.size() + 7) << "a long enough buffer is kept";
+  EXPECT_EQ(DELETEFILEHANDLE(tmp.stream), 0);
+  unlink(tmp.name);
+  Tmpfile fresh;
+  inittmpfile(&fresh);
+  ASSERT_EQ(maketmpfile(TOLVEXFILE, __LINE__, &fresh, nullptr), 0);
+  EXPECT_EQ(fresh.allocated, 18U) << "the default prefix /tmp/Tolvex needs 18 bytes";
+  EXPECT_EQ(DELETEFILEHANDLE(fresh.stream), 0);
+  unlink(fresh.name);
+  freetmpfile(&fresh);
+  const std::string nodir = dir + "/nosuchdir/x";
+  EXPECT_EQ(maketmpfile(TOLVEXFILE, __LINE__, &tmp, nodir.c_str()), -1);
+  EXPECT_EQ(std::string(errormessagebuffer()).rfind("cannot open file \"" + nodir, 0), 0U);
+  freetmpfile(&tmp);
+  EXPECT_EQ(tmp.name, nullptr);
+  EXPECT_EQ(checkspaceleak(), 0);
+  checkfilehandles();
+}
+
+TEST(Paths, StringsAndBaseNames) {
+  char *name = CONCATPATHSUFFIX("idx", "prj");
+  EXPECT_STREQ(name, "idx.prj");
+  EXPECT_EQ(getspacecurrent(), 8U);
+  char *copy = DYNAMICSTRDUP("abc");
+  EXPECT_STREQ(copy, "abc");
+  EXPECT_EQ(getspacecurrent(), 12U);
+  FREESPACE(name);
+  FREESPACE(copy);
+
+  char dest[260];
+  const std::string fits(259, 'x'), toolong(260, 'y');
+  strcpy(dest, "old");
+  EXPECT_EQ(safestringcopy(dest, toolong.c_str(), sizeof(dest)), -1);
+  EXPECT_EQ(std::string(errormessagebuffer()),
+            "string \"" + toolong + "\" is too long, cannot copy, maximum length is 260");
+  EXPECT_STREQ(dest, "old") << "nothing is copied";
+  EXPECT_EQ(safestringcopy(dest, fits.c_str(), sizeof(dest)), 0);
+  EXPECT_EQ(std::string(dest), fits);
+
+  struct Case {
+    const char *path, *base;
+  };
+  for (Case c : {Case{"", "."}, Case{"/", "/"}, Case{"///", "/"}, Case{"seq/db.fna", "db.fna"},
+                 Case{"dir/file/", "file"}, Case{"dir/file//", "file"}, Case{"plain", "plain"},
+                 Case{"/abs", "abs"}}) {
+    char *base = kx_getbasename(c.path);
+    EXPECT_STREQ(base, c.base) << "path \"" << c.path << "\"";
+    free(base);
+  }
+  EXPECT_EQ(islittleendian(), 1);
+}
+
+TEST(Paths, IntegerPower) {
+  struct Case {
+    Uint base, exponent, result;
+  };
+  for (Case c : {Case{4, 0, 1}, Case{20, 3, 8000}, Case{0, 0, 1}, Case{0, 5, 0},
+                 Case{1, UINT64_MAX, 1}, Case{2, 63, Uint(1) << 63},
+                 Case{10, 19, 10000000000000000000UL}, Case{4, 12, 16777216},
+                 Case{3, 40, 12157665459056928801UL}}) {
+    Uint result = 0;
+    EXPECT_EQ(integerpower(&result, c.base, c.exponent), 0) << c.base << "^" << c.exponent;
+    EXPECT_EQ(result, c.result) << c.base << "^" << c.exponent;
+  }
+  for (Case c : {Case{2, 64, 0}, Case{10, 20, 0}, Case{3, 41, 0}, Case{UINT64_MAX, 2, 0}}) {
+    Uint result = 77;
+    EXPECT_EQ(integerpower(&result, c.base, c.exponent), -1) << c.base << "^" << c.exponent;
+    EXPECT_EQ(result, 77U) << "no truncated value is stored";
+  }
+}
+
+using Pathsearch = Scratchdir;
+
+TEST_F(Pathsearch, SearchesTheDirectoryList) {
+  const std::string d1 = dir + "/d1", d2 = dir + "/d2";
+  fs::create_directories(d1);
+  fs::create_directories(d2);
+  std::ofstream(d2 + "/map.txt") << "in d2";
+  const char *variable = "TOLVEXTESTSMAPDIR";
+  unsetenv(variable);
+  EXPECT_EQ(scanpathsforfile(variable, "map.txt"), nullptr);
+  EXPECT_STREQ(errormessagebuffer(), "cannot find file \"map.txt\"");
+  setenv(variable, (";" + d1 + ";;" + d2).c_str(), 1);
+  FILE *fp = scanpathsforfile(variable, "map.txt");
+  ASSERT_NE(fp, nullptr);
+  char text[16] = {0};
+  EXPECT_EQ(fread(text, 1, sizeof(text) - 1, fp), 5U);
+  EXPECT_STREQ(text, "in d2");
+  EXPECT_EQ(DELETEFILEHANDLE(fp), 0);
+  EXPECT_EQ(scanpathsforfile(variable, "none.txt"), nullptr);
+  EXPECT_STREQ(errormessagebuffer(), "cannot find file \"none.txt\"");
+  EXPECT_EQ(scanpathsforfile(variable, "sub/map.txt"), nullptr);
+  EXPECT_STREQ(errormessagebuffer(),
+               "filename \"sub/map.txt\" contains illegal symbol '/': the path list specified by "
+               "environment variable \"TOLVEXTESTSMAPDIR\" cannot be searched for it");
+  // A name found as given is opened without the search.
+  fp = scanpathsforfile(variable, (d2 + "/map.txt").c_str());
+  ASSERT_NE(fp, nullptr);
+  EXPECT_EQ(DELETEFILEHANDLE(fp), 0);
+  unsetenv(variable);
+  EXPECT_TRUE(fileexists(d1.c_str()));
+  EXPECT_FALSE(fileexists((d1 + "/x").c_str()));
+  EXPECT_EQ(checkspaceleak(), 0);
+  checkfilehandles();
+}
+
+using Genericfiles = Scratchdir;
+
+TEST_F(Genericfiles, PlainAndGzipStreams) {
+  for (int kind : {0, 1}) {
+    const std::string path = dir + (kind == 0 ? "/plain.txt" : "/packed.gz");
+    Genericfile *out = genopen(kind, path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(genprintf(out, "%s %lu\n", "value", Uint(42)), 9);
+    genputc('z', out);
+    EXPECT_EQ(genclose(out), 0);
+    Genericfile *in = genopen(kind, path.c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    std::string text;
+    for (int c = gengetc(in); c != EOF; c = gengetc(in)) {
+      text.push_back((char)c);
+    }
+    EXPECT_EQ(genclose(in), 0);
+    EXPECT_EQ(text, "value 42\nz") << "kind " << kind;
+    if (kind == 1) {
+      EXPECT_NE(readfile(path), text) << "the file is compressed";
+    }
+  }
+  EXPECT_EQ(genopen(0, (dir + "/no/such").c_str(), "rb"), nullptr);
+  EXPECT_EQ(checkspaceleak(), 0) << "a failed open releases its record";
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(genprintf(nullptr, "to %s", "stdout"), 9);
+  genputc('!', nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "to stdout!");
+  // A plain record around an existing stream, as the alignment printers use it.
+  FILE *fp = CREATEFILEHANDLE((dir + "/local").c_str(), "w");
+  Genericfile local{0, fp};
+  genprintf(&local, "%d", 7);
+  EXPECT_EQ(DELETEFILEHANDLE(fp), 0);
+  EXPECT_EQ(readfile(dir + "/local"), "7");
+}
+
+TEST_F(Genericfiles, RefusedKindsAndLongGzipTexts) {
+  EXPECT_EXIT(genopen(2, "x", "wb"), ::testing::ExitedWithCode(1),
+              "^genopen\\(\\) has been compiled without -DHAVE_BZLIB_H\n$");
+  Genericfile odd{5, nullptr};
+  EXPECT_EXIT(genprintf(&odd, "x"), ::testing::ExitedWithCode(1),
+              "^vgenprintf\\(\\): illegal generic file mode\n$");
+  EXPECT_EXIT(genputc('x', &odd), ::testing::ExitedWithCode(1),
+              "^genputc\\(\\): illegal generic file mode\n$");
+  const std::string path = dir + "/long.gz";
+  const std::string fits(4096, 'a');
+  Genericfile *out = genopen(1, path.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(genprintf(out, "%s", fits.c_str()), 4096);
+  EXPECT_EXIT(genprintf(out, "%s!", fits.c_str()), ::testing::ExitedWithCode(1),
+              "^vgzprintf\\(\\): buffer buf\\[Z_PRINTF_BUFSIZE\\] to small\n$");
+  EXPECT_EQ(genclose(out), 0);
+}
+
+}  // namespace
