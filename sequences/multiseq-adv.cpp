@@ -1,0 +1,471 @@
+// Building a multiple-sequence store from Fasta text, the input characters of Fasta text, the
+// concatenation of several input files, and the printing of symbols, descriptions and lengths.
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "multiseq.h"
+#include "seqinput.h"
+
+static constexpr Uint SEPARATORSTEP = 128;
+static constexpr Uint SDSTABSTEP = 128;
+static constexpr Uint DESCRIPTIONSTEP = 4096;
+
+static void appendseparator(Multiseq *multiseq, Uint position)
+{
+  if (multiseq->nextfreeseparatorpos >= multiseq->allocatedseparatorpos) {
+    multiseq->allocatedseparatorpos += SEPARATORSTEP;
+    multiseq->separatorpos =
+        ALLOCSPACE(multiseq->separatorpos, Uint, multiseq->allocatedseparatorpos);
+  }
+  multiseq->separatorpos[multiseq->nextfreeseparatorpos++] = position;
+}
+
+static void setsdstab(Multiseq *multiseq, Uint seqnum, Uint offset)
+{
+  if (seqnum >= multiseq->allocatedsdstab) {
+    multiseq->allocatedsdstab += SDSTABSTEP;
+    multiseq->sdstab = ALLOCSPACE(multiseq->sdstab, Uint, multiseq->allocatedsdstab);
+  }
+  multiseq->sdstab[seqnum] = offset;
+}
+
+static void appenddescription(Multiseq *multiseq, const Uchar *bytes, Uint count)
+{
+  if (multiseq->descriptionlength + count > multiseq->allocateddescriptions) {
+    while (multiseq->descriptionlength + count > multiseq->allocateddescriptions) {
+      multiseq->allocateddescriptions += DESCRIPTIONSTEP;
+    }
+    multiseq->descriptions =
+        ALLOCSPACE(multiseq->descriptions, Uchar, multiseq->allocateddescriptions);
+  }
+  std::memcpy(multiseq->descriptions + multiseq->descriptionlength, bytes, count);
+  multiseq->descriptionlength += count;
+}
+
+static const char *nameoffile(const Multiseq *multiseq, Uint filenum)
+{
+  const char *name = multiseq->fileinfo[filenum].filename;
+  return name == nullptr ? "" : name;
+}
+
+// The first empty sequence of a store with two or more sequences: inner ones first, then the
+// first, then the last; -1 when none is empty.
+static Sint firstemptysequence(const Multiseq *multiseq)
+{
+  const Uint *sep = multiseq->separatorpos;
+  const Uint n = multiseq->numofsequences;
+  for (Uint k = 1; k + 1 < n; k++) {
+    if (sep[k] == sep[k - 1] + 1) {
+      return (Sint)k;
+    }
+  }
+  if (sep[0] == 0) {
+    return 0;
+  }
+  if (sep[n - 2] == multiseq->totallength - 1) {
+    return (Sint)(n - 1);
+  }
+  return -1;
+}
+
+int makemultiseqfromtext(const Alphabet *alpha, bool keepdescriptions, Multiseq *multiseq,
+                         Uchar *text, Uint length)
+{
+  multiseq->sequence = text;
+  multiseq->numofsequences = 0;
+  multiseq->nextfreeseparatorpos = 0;
+  multiseq->descriptionlength = 0;
+  // What each byte is outside a header; '>' and white space take precedence over the map.
+  enum : Uchar { SYMBOLBYTE, SPACEBYTE, NEWLINEBYTE, HEADERBYTE, UNDEFINEDBYTE };
+  Uchar kind[256], codeof[256];
+  for (Uint b = 0; b < 256; b++) {
+    codeof[b] = (Uchar)alpha->symbolmap[b];
+    if (b == '\n') {
+      kind[b] = NEWLINEBYTE;
+    } else if (b == '>') {
+      kind[b] = HEADERBYTE;
+    } else if (std::isspace((int)b)) {
+      kind[b] = SPACEBYTE;
+    } else {
+      kind[b] = alpha->symbolmap[b] == alpha->undefsymbol ? UNDEFINEDBYTE : SYMBOLBYTE;
+    }
+  }
+  Uint w = 0, r = 0, line = 1, filenum = 0, specialcharacters = 0, specialranges = 0;
+  bool lastspecial = false;
+  // A symbol before the first header belongs to no sequence.
+  while (r < length && kind[text[r]] != SYMBOLBYTE && kind[text[r]] != UNDEFINEDBYTE &&
+         kind[text[r]] != HEADERBYTE) {
+    line += kind[text[r++]] == NEWLINEBYTE ? 1 : 0;
+  }
+  if (r < length && kind[text[r]] != HEADERBYTE) {
+    ERRORMSG("Illegal character '%c' in file \"%s\" line %lu", text[r],
+             nameoffile(multiseq, filenum), line);
+    return -1;
+  }
+  while (r < length) {
+    const Uchar c = text[r];
+    switch (kind[c]) {
+      case SYMBOLBYTE: {
+        const Uchar code = codeof[c];
+        if (code < WILDCARD) {
+          lastspecial = false;
+        } else {
+          specialcharacters++;
+          specialranges += lastspecial ? 0 : 1;
+          lastspecial = true;
+        }
+        text[w++] = code;
+        r++;
+        break;
+      }
+      case NEWLINEBYTE:
+        line++;
+        r++;
+        break;
+      case SPACEBYTE:
+        r++;
+        break;
+      case UNDEFINEDBYTE:
+        ERRORMSG("Illegal character '%c' in file \"%s\" line %lu", c,
+                 nameoffile(multiseq, filenum), line);
+        return -1;
+      default: {  // HEADERBYTE
+        if (r > 0 && text[r - 1] != '\n') {
+          ERRORMSG("Illegal character '%c' in file \"%s\" line %lu", c,
+                   nameoffile(multiseq, filenum), line);
+          return -1;
+        }
+        if (keepdescriptions) {
+          setsdstab(multiseq, multiseq->numofsequences, multiseq->descriptionlength);
+        }
+        if (multiseq->numofsequences > 0) {
+          if (filenum + 1 < multiseq->numoffiles && r == multiseq->fileseparator[filenum]) {
+            multiseq->fileseparator[filenum] = w;
+            line = 1;
+            filenum++;
+          }
+          appendseparator(multiseq, w);
+          specialcharacters++;
+          specialranges += lastspecial ? 0 : 1;
+          text[w++] = (Uchar)SEPARATOR;
+          lastspecial = true;
+        }
+        multiseq->numofsequences++;
+        // The header line up to and with its newline is the description.
+        const Uchar *newline =
+            static_cast<const Uchar *>(std::memchr(text + r + 1, '\n', length - r - 1));
+        const Uint end = newline == nullptr ? length : (Uint)(newline - text) + 1;
+        if (keepdescriptions) {
+          appenddescription(multiseq, text + r + 1, end - r - 1);
+        }
+        line += newline == nullptr ? 0 : 1;
+        r = end;
+        break;
+      }
+    }
+  }
+  multiseq->specialcharacters = specialcharacters;
+  multiseq->specialranges = specialranges;
+  if (keepdescriptions) {
+    setsdstab(multiseq, multiseq->numofsequences, multiseq->descriptionlength);
+  }
+  if (multiseq->numofsequences == 0) {
+    ERRORMSG("no sequences in multiple fasta file");
+    return -2;
+  }
+  multiseq->totallength = w;
+  Uint prefix = 0;
+  while (prefix < w && ISSPECIAL(text[prefix])) {
+    prefix++;
+  }
+  Uint suffix = 0;
+  while (suffix < w && ISSPECIAL(text[w - 1 - suffix])) {
+    suffix++;
+  }
+  multiseq->lengthofspecialprefix = prefix;
+  multiseq->lengthofspecialsuffix = suffix;
+  if (multiseq->numofsequences >= 2) {
+    const Sint empty = firstemptysequence(multiseq);
+    if (empty >= 0) {
+      ERRORMSG("sequence %lu is empty", (Uint)empty);
+      return -3;
+    }
+  }
+  if (multiseq->numofqueryfiles > 0) {
+    if (multiseq->numofqueryfiles >= multiseq->numoffiles) {
+      NOTSUPPOSED;
+    }
+    const Uint e = multiseq->fileseparator[multiseq->numoffiles - multiseq->numofqueryfiles - 1];
+    const Sint firstquery = e + 1 < w ? getseqnum(multiseq, e + 1) : -1;
+    if (firstquery < 0) {
+      ERRORMSG("cannot locate the query sequences after position %lu", e);
+      return -2;
+    }
+    multiseq->querylength = w - e - 1;
+    multiseq->numofquerysequences = multiseq->numofsequences - (Uint)firstquery;
+  }
+  return 0;
+}
+
+Uint extractoriginalsequence(Uchar *target, const Uchar *text, Uint length)
+{
+  Uint w = 0;
+  bool inheader = false;
+  for (Uint r = 0; r < length; r++) {
+    const Uchar c = text[r];
+    if (inheader) {
+      if (c == '\n') {
+        inheader = false;
+      }
+    } else if (c == '>') {
+      if (r > 0) {
+        target[w++] = (Uchar)SEPARATOR;
+      }
+      inheader = true;
+    } else if (!std::isspace(c)) {
+      target[w++] = c;
+    }
+  }
+  return w;
+}
+
+// One input file as read for concatenation: a gzip block or a read-only mapping.
+struct Inputfile {
+  Uchar *data;
+  Uint length;
+  bool gzipped;
+};
+
+static int readinputfile(Inputfile *input, const char *name)
+{
+  input->gzipped = isgzipfilename(name);
+  if (input->gzipped) {
+    input->data = readgzipfile(name, &input->length);
+  } else {
+    input->data = static_cast<Uchar *>(CREATEMEMORYMAP(name, false, &input->length));
+  }
+  return input->data == nullptr ? -1 : 0;
+}
+
+static void releaseinputfile(Inputfile *input)
+{
+  if (input->gzipped) {
+    FREESPACE(input->data);
+  } else if (input->data != nullptr) {
+    (void)DELETEMEMORYMAP(input->data);
+    input->data = nullptr;
+  }
+}
+
+static Uint firstnonspace(const Uchar *data, Uint length)
+{
+  Uint i = 0;
+  while (i < length && std::isspace(data[i])) {
+    i++;
+  }
+  return i;
+}
+
+// The name written into the header line of a file without one: without ".gz".
+static Uint headernamelength(const char *name)
+{
+  const Uint len = (Uint)std::strlen(name);
+  return isgzipfilename(name) ? len - 3 : len;
+}
+
+// Bytes that a file contributes to the concatenated text.
+static Uint contributedlength(const Inputfile *input, const char *name)
+{
+  const Uint start = firstnonspace(input->data, input->length);
+  const bool hasheader = start < input->length && input->data[start] == '>';
+  Uint total = input->length - start;
+  if (!hasheader) {
+    total += headernamelength(name) + 2;
+  }
+  if (!hasheader || total == 0 || input->data[input->length - 1] != '\n') {
+    total++;
+  }
+  return total;
+}
+
+Uchar *concatmanyfiles(Showverbose printer, Uint numoffiles, Fileinfo *fileinfo,
+                       Uint *fileseparator, Uint *length)
+{
+  if (numoffiles < 2) {
+    ERRORMSG("concatmanyfiles wants to read at least two files");
+    return nullptr;
+  }
+  if (numoffiles > MAXNUMOFFILES) {
+    ERRORMSG("too many input files: at most %lu are allowed", MAXNUMOFFILES);
+    return nullptr;
+  }
+  Uint total = 0;
+  for (Uint i = 0; i < numoffiles; i++) {
+    Inputfile input;
+    if (readinputfile(&input, fileinfo[i].filename) != 0) {
+      return nullptr;
+    }
+    fileinfo[i].filelength = input.length;
+    total += contributedlength(&input, fileinfo[i].filename);
+    releaseinputfile(&input);
+  }
+  Uchar *buffer = ALLOCSPACE(nullptr, Uchar, total);
+  Uint w = 0;
+  for (Uint i = 0; i < numoffiles; i++) {
+    const char *name = fileinfo[i].filename;
+    Inputfile input;
+    if (readinputfile(&input, name) != 0) {
+      FREESPACE(buffer);
+      return nullptr;
+    }
+    if (input.length != fileinfo[i].filelength ||
+        w + contributedlength(&input, name) > total) {
+      ERRORMSG("file \"%s\" changed while it was read", name);
+      releaseinputfile(&input);
+      FREESPACE(buffer);
+      return nullptr;
+    }
+    if (i > 0) {
+      fileseparator[i - 1] = w;
+    }
+    const Uint start = firstnonspace(input.data, input.length);
+    const bool hasheader = start < input.length && input.data[start] == '>';
+    if (!hasheader) {
+      const int namelen = (int)headernamelength(name);
+      buffer[w++] = '>';
+      std::memcpy(buffer + w, name, (size_t)namelen);
+      w += (Uint)namelen;
+      buffer[w++] = '\n';
+      std::printf(">%*.*s\n", namelen, namelen, name);
+    }
+    if (printer != nullptr) {
+      const std::string line = std::string("reading file \"") + name + "\"";
+      printer(line.c_str());
+    }
+    std::memcpy(buffer + w, input.data + start, input.length - start);
+    w += input.length - start;
+    // A file without a final newline must not run into the next file's header.
+    if (!hasheader || w == 0 || buffer[w - 1] != '\n') {
+      buffer[w++] = '\n';
+    }
+    releaseinputfile(&input);
+  }
+  *length = w;
+  return buffer;
+}
+
+int showsymbolsequence(FILE *fp, Uint mapsize, const Alphabet *alpha, Uint undefcode,
+                       Uint width, const Uchar *codes, Uint length)
+{
+  if (length == 0) {
+    ERRORMSG("cannot format empty sequence");
+    return -1;
+  }
+  if (width == 0) {
+    width = length;
+  }
+  for (Uint i = 0; i < length; i++) {
+    Uchar c = codes[i];
+    if (alpha != nullptr) {
+      c = (Uint)codes[i] + 1 < mapsize ? alpha->characters[codes[i]] : alpha->characters[WILDCARD];
+      if (c == undefcode) {
+        ERRORMSG("undefined symbol %ld", (Sint)codes[i]);
+        return -1;
+      }
+    }
+    std::putc(c, fp);
+    if ((i + 1) % width == 0 || i + 1 == length) {
+      std::putc('\n', fp);
+    }
+  }
+  if (std::ferror(fp)) {
+    ERRORMSG("cannot write sequence of length %lu", length);
+    return -2;
+  }
+  return 0;
+}
+
+void showdescription(FILE *fp, const Showdescinfo *descinfo, const Multiseq *multiseq,
+                     Uint seqnum)
+{
+  if (descinfo == nullptr || !descinfo->defined) {
+    std::fprintf(stderr, "programming error: format specification for description is undefined\n");
+    std::exit(EXIT_FAILURE);
+  }
+  if (multiseq->sdstab == nullptr || seqnum >= multiseq->numofsequences) {
+    return;
+  }
+  const Uchar *desc = multiseq->descriptions + multiseq->sdstab[seqnum];
+  Uint len = multiseq->sdstab[seqnum + 1] - multiseq->sdstab[seqnum];
+  if (len > 0 && desc[len - 1] == '\n') {
+    len--;
+  }
+  Uint end = len;
+  if (descinfo->maxlength > 0 && descinfo->skipprefix + descinfo->maxlength < end) {
+    end = descinfo->skipprefix + descinfo->maxlength;
+  }
+  for (Uint i = descinfo->skipprefix; i < end; i++) {
+    const Uchar c = desc[i];
+    if (std::isspace(c)) {
+      if (descinfo->untilfirstblank) {
+        break;
+      }
+      std::putc(descinfo->replaceblanks ? '_' : c, fp);
+    } else {
+      std::putc(c, fp);
+    }
+  }
+}
+
+int showsequencelengths(const Multiseq *multiseq)
+{
+  for (Uint k = 0; k < multiseq->numofsequences; k++) {
+    Uint first, last;
+    if (getsequencerange(&first, &last, multiseq, k) != 0) {
+      return -1;
+    }
+    char prefix[64];
+    const bool withdesc = multiseq->sdstab != nullptr;
+    const int n = std::snprintf(prefix, sizeof prefix, withdesc ? "%lu %lu " : "%lu %lu\n", k,
+                                last + 1 - first);
+    if (WRITETOFILEHANDLE(prefix, 1, (Uint)n, stdout) != 0) {
+      return -3;
+    }
+    if (withdesc) {
+      const Uint start = multiseq->sdstab[k];
+      const Uint desclen = multiseq->sdstab[k + 1] - start;
+      if (desclen > 0 &&
+          WRITETOFILEHANDLE(multiseq->descriptions + start, 1, desclen, stdout) != 0) {
+        return -3;
+      }
+    }
+  }
+  return 0;
+}
+
+void getsequencelengthstats(const Multiseq *multiseq, Sequencelengthstats *stats)
+{
+  stats->minlength = 0;
+  stats->maxlength = 0;
+  stats->averagelength = 0.0;
+  Uint sum = 0;
+  for (Uint k = 0; k < multiseq->numofsequences; k++) {
+    Uint first, last;
+    if (getsequencerange(&first, &last, multiseq, k) != 0) {
+      return;
+    }
+    const Uint len = last + 1 - first;
+    if (k == 0 || len < stats->minlength) {
+      stats->minlength = len;
+    }
+    if (len > stats->maxlength) {
+      stats->maxlength = len;
+    }
+    sum += len;
+  }
+  if (multiseq->numofsequences > 0) {
+    stats->averagelength = (double)sum / (double)multiseq->numofsequences;
+  }
+}

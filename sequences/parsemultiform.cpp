@@ -1,0 +1,255 @@
+// Recognising Fasta, GenBank and EMBL text and rewriting GenBank and EMBL entries in place as
+// Fasta records. The text is a buffer of length bytes without a terminating 0 (often a mapped
+// file): every access is bounded by length, and the field searches of an entry stop at the
+// entry's end ("\n//").
+#include <cctype>
+#include <cstring>
+#include <string_view>
+
+#include "seqinput.h"
+
+namespace {
+
+// Boyer-Moore-Horspool search for pattern in text[from..to-1]: the position of the leftmost
+// occurrence, or to when there is none.
+Uint bmhsearch(const Uchar *text, Uint from, Uint to, std::string_view pattern)
+{
+  const Uint m = pattern.size();
+  if (to < from || to - from < m) {
+    return to;
+  }
+  Uint shift[256];
+  for (Uint &s : shift) {
+    s = m;
+  }
+  for (Uint i = 0; i + 1 < m; i++) {
+    shift[(Uchar)pattern[i]] = m - 1 - i;
+  }
+  Uint pos = from;
+  while (pos + m <= to) {
+    const Uchar last = text[pos + m - 1];
+    if (last == (Uchar)pattern[m - 1]) {
+      Uint j = m - 1;
+      while (j > 0 && text[pos + j - 1] == (Uchar)pattern[j - 1]) {
+        j--;
+      }
+      if (j == 0) {
+        return pos;
+      }
+    }
+    pos += shift[last];
+  }
+  return to;
+}
+
+bool startswith(const Uchar *text, Uint pos, Uint length, std::string_view word)
+{
+  return pos <= length && length - pos >= word.size() &&
+         std::memcmp(text + pos, word.data(), word.size()) == 0;
+}
+
+Uint skipspace(const Uchar *text, Uint pos, Uint length)
+{
+  while (pos < length && std::isspace(text[pos])) {
+    pos++;
+  }
+  return pos;
+}
+
+Uint skipblanks(const Uchar *text, Uint pos, Uint length)
+{
+  while (pos < length && (text[pos] == ' ' || text[pos] == '\t')) {
+    pos++;
+  }
+  return pos;
+}
+
+// Position of the next newline at or after pos, or length.
+Uint endofline(const Uchar *text, Uint pos, Uint length)
+{
+  const void *nl = pos < length ? std::memchr(text + pos, '\n', length - pos) : nullptr;
+  return nl == nullptr ? length : (Uint)(static_cast<const Uchar *>(nl) - text);
+}
+
+// Writes the Fasta text of the entries over the input; w never passes the read position.
+struct Rewriter {
+  Uchar *text;
+  Uint length;
+  Uint w;
+
+  // Copies text[from..to-1] to the write position (the source lies at or after it).
+  void copy(Uint from, Uint to)
+  {
+    for (Uint i = from; i < to; i++) {
+      text[w++] = text[i];
+    }
+  }
+
+  // The header line: '>' name ' ' description '\n'.
+  void header(Uint namestart, Uint nameend, Uint descstart, Uint descend)
+  {
+    text[w++] = '>';
+    copy(namestart, nameend);
+    text[w++] = ' ';
+    copy(descstart, descend);
+    text[w++] = '\n';
+  }
+
+  // Copies the sequence lines from pos up to the first '/', dropping blanks, newlines and
+  // digits, checks the second '/' and skips the rest of the "//" line. Returns the position
+  // after it, or -1 with a message.
+  Sint sequence(Uint pos)
+  {
+    while (pos < length && text[pos] != '/') {
+      const Uchar c = text[pos++];
+      if (c != ' ' && c != '\n' && !std::isdigit(c)) {
+        text[w++] = c;
+      }
+    }
+    if (pos == length) {
+      ERRORMSG("missing \"%s\" in database file", "\n//");
+      return -1;
+    }
+    text[w++] = '\n';
+    if (pos + 1 >= length || text[pos + 1] != '/') {
+      ERRORMSG("input sequence does no contain second '%c'", '/');
+      return -1;
+    }
+    const Uint eol = endofline(text, pos, length);
+    return (Sint)(eol < length ? eol + 1 : length);
+  }
+};
+
+// The word starting at pos (after blanks): [start, end).
+void wordat(const Uchar *text, Uint pos, Uint limit, Uint *start, Uint *end)
+{
+  *start = skipblanks(text, pos, limit);
+  *end = *start;
+  while (*end < limit && !std::isspace(text[*end])) {
+    (*end)++;
+  }
+}
+
+// The end of the entry starting at pos: the position of its "\n//", or length.
+Uint endofentry(const Uchar *text, Uint pos, Uint length)
+{
+  return bmhsearch(text, pos, length, "\n//");
+}
+
+// GenBank entries from pos: the Fasta length, 0 for text in no format, -1 on a broken entry,
+// and 1 when the first entry does not start with LOCUS (then the text may be EMBL); a Fasta
+// record made from an entry has at least 4 bytes, so 1 is never a length.
+Sint parsegenbank(Rewriter *out, Uint pos)
+{
+  const Uchar *text = out->text;
+  const Uint length = out->length;
+  bool first = true;
+  while (pos < length) {
+    if (!startswith(text, pos, length, "LOCUS")) {
+      return first ? 1 : 0;
+    }
+    first = false;
+    const Uint entryend = endofentry(text, pos, length);
+    Uint namestart, nameend;
+    wordat(text, pos + 5, entryend, &namestart, &nameend);
+    const std::string_view definition = "\nDEFINITION";
+    const Uint defpos = length - pos > 10 ? bmhsearch(text, pos, entryend, definition) : entryend;
+    if (defpos == entryend) {
+      ERRORMSG("missing \"%s\" in database file", definition.data());
+      return -1;
+    }
+    const Uint descstart = skipblanks(text, defpos + definition.size(), entryend);
+    const Uint descend = endofline(text, descstart, entryend);
+    const std::string_view origin = "\nORIGIN";
+    const Uint originpos = bmhsearch(text, descend, entryend, origin);
+    if (originpos == entryend) {
+      ERRORMSG("missing \"%s\" in GenBank file", origin.data());
+      return -1;
+    }
+    out->header(namestart, nameend, descstart, descend);
+    const Uint eol = endofline(text, originpos + origin.size(), length);
+    const Sint next = out->sequence(eol < length ? eol + 1 : length);
+    if (next < 0) {
+      return -1;
+    }
+    pos = skipspace(text, (Uint)next, length);
+  }
+  return (Sint)out->w;
+}
+
+bool emblfirstlineokay(const Uchar *text, Uint pos, Uint length)
+{
+  const Uint eol = endofline(text, pos, length);
+  if (eol == length || eol - pos < 3) {
+    return false;
+  }
+  const Uchar a = (Uchar)std::tolower(text[eol - 3]);
+  const Uchar b = (Uchar)std::tolower(text[eol - 2]);
+  return text[eol - 1] == '.' && ((a == 'b' && b == 'p') || (a == 'a' && b == 'a'));
+}
+
+Sint parseembl(Rewriter *out)
+{
+  const Uchar *text = out->text;
+  const Uint length = out->length;
+  Uint pos = 0;
+  while (pos < length) {
+    if (length - pos <= 4 || !startswith(text, pos, length, "ID   ")) {
+      return 0;
+    }
+    if (!emblfirstlineokay(text, pos, length)) {
+      ERRORMSG("cannot detect sequence type:  first line must end with \"aa.\" or \"bp.\" in "
+               "lower or upper case");
+      return -1;
+    }
+    const Uint entryend = endofentry(text, pos, length);
+    Uint namestart, nameend;
+    wordat(text, pos + 5, entryend, &namestart, &nameend);
+    const std::string_view de = "\nDE   ";
+    const Uint depos = length - pos > 5 ? bmhsearch(text, pos, entryend, de) : entryend;
+    if (depos == entryend) {
+      ERRORMSG("missing \"%s\" in database file", de.data());
+      return -1;
+    }
+    const Uint descstart = skipblanks(text, depos + de.size(), entryend);
+    const Uint descend = endofline(text, descstart, entryend);
+    const std::string_view sq = "\nSQ   ";
+    const Uint sqpos = bmhsearch(text, descend, entryend, sq);
+    if (sqpos == entryend) {
+      ERRORMSG("missing \"%s\" in GenBank file", sq.data());
+      return -1;
+    }
+    out->header(namestart, nameend, descstart, descend);
+    const Uint eol = endofline(text, sqpos + sq.size(), length);
+    const Sint next = out->sequence(eol < length ? eol + 1 : length);
+    if (next < 0) {
+      return -1;
+    }
+    pos = skipspace(text, (Uint)next, length);
+  }
+  return (Sint)out->w;
+}
+
+}  // namespace
+
+Sint parsemultiformat(Uchar *text, Uint length)
+{
+  const Uint start = skipspace(text, 0, length);
+  if (start == length) {
+    return 0;
+  }
+  if (text[start] == '>') {
+    std::memmove(text, text + start, length - start);
+    return (Sint)(length - start);
+  }
+  if (length <= 4) {
+    return 0;
+  }
+  Rewriter out = {text, length, 0};
+  const Sint result = parsegenbank(&out, start);
+  if (result != 1) {
+    return result;
+  }
+  out.w = 0;
+  return parseembl(&out);
+}

@@ -1,0 +1,567 @@
+// Tests of sequence file input: Fasta, GenBank and EMBL recognition and rewriting (on small
+// texts, on the real files of the shared data and on truncated and damaged texts), gzip input,
+// reading query files into a store, reading them again, and reading lines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <unistd.h>
+#include <string>
+#include <vector>
+
+#include "multiseq.h"
+#include "seqinput.h"
+#include "sequences_testutil.h"
+
+using seqtest::datafile;
+using seqtest::errortext;
+using seqtest::Scratchdir;
+
+namespace {
+
+class Inputtest : public seqtest::Sequencetest {};
+
+// parsemultiformat over an exact-size heap copy (no terminating byte to lean on); the result
+// and the Fasta text.
+struct Parsed {
+  Sint result;
+  std::string fasta;
+};
+
+Parsed parse(const std::string &text)
+{
+  std::vector<Uchar> buffer(text.begin(), text.end());
+  Uchar *data = buffer.empty() ? nullptr : buffer.data();
+  const Sint result = parsemultiformat(data, buffer.size());
+  Parsed parsed{result, ""};
+  if (result > 0) {
+    parsed.fasta.assign((const char *)data, (size_t)result);
+  }
+  return parsed;
+}
+
+const std::string genbankentry =
+    "LOCUS       AB000001   24 bp    DNA\n"
+    "DEFINITION  First line of the definition.\n"
+    "            second line.\n"
+    "ACCESSION   AB000001\n"
+    "FEATURES             Location/Qualifiers\n"
+    "     source          1..24\n"
+    "                     /organism=\"none\"\n"
+    "ORIGIN      \n"
+    "        1 acgtacgtac gtacgtacgt\n"
+    "       21 aaNa\n"
+    "//\n";
+
+const std::string emblentry =
+    "ID   X00001; SV 1; linear; DNA; STD; UNC; 8 BP.\n"
+    "XX\n"
+    "DE   Some   description here\n"
+    "DE   and its second line\n"
+    "XX\n"
+    "SQ   Sequence 8 BP;\n"
+    "     acgtacgt                                                            8\n"
+    "//\n";
+
+TEST_F(Inputtest, FastaIsTakenAsItIs)
+{
+  Parsed p = parse("\n\n  >a\nAC\n");
+  EXPECT_EQ(p.result, 6);
+  EXPECT_EQ(p.fasta, ">a\nAC\n");
+  EXPECT_EQ(parse("").result, 0);
+  EXPECT_EQ(parse(" \n\t ").result, 0);
+  EXPECT_EQ(parse("ACGT").result, 0);
+  EXPECT_EQ(parse("ACGTACGT\nACGT\n").result, 0);
+}
+
+TEST_F(Inputtest, GenbankEntries)
+{
+  Parsed p = parse(genbankentry);
+  ASSERT_GT(p.result, 0) << errortext();
+  EXPECT_EQ(p.fasta, ">AB000001 First line of the definition.\nacgtacgtacgtacgtacgtaaNa\n");
+  p = parse("\n  " + genbankentry + genbankentry + "\n\n");
+  ASSERT_GT(p.result, 0) << errortext();
+  EXPECT_EQ(p.fasta, ">AB000001 First line of the definition.\nacgtacgtacgtacgtacgtaaNa\n"
+                     ">AB000001 First line of the definition.\nacgtacgtacgtacgtacgtaaNa\n");
+  EXPECT_EQ(parse(genbankentry + "trailing text\n").result, 0);
+  EXPECT_EQ(parse(genbankentry + "LOC").result, 0);
+  // The "//" line may end the text without a newline.
+  p = parse(genbankentry.substr(0, genbankentry.size() - 1));
+  EXPECT_GT(p.result, 0) << errortext();
+}
+
+TEST_F(Inputtest, EmblEntries)
+{
+  Parsed p = parse(emblentry);
+  ASSERT_GT(p.result, 0) << errortext();
+  EXPECT_EQ(p.fasta, ">X00001; Some   description here\nacgtacgt\n");
+  p = parse(emblentry + emblentry);
+  EXPECT_EQ(p.fasta, ">X00001; Some   description here\nacgtacgt\n"
+                     ">X00001; Some   description here\nacgtacgt\n");
+  std::string upper = emblentry;
+  upper.replace(upper.find("8 BP."), 5, "8 aa.");
+  EXPECT_GT(parse(upper).result, 0);
+  EXPECT_EQ(parse(emblentry + "ID  ").result, 0);
+  EXPECT_EQ(parse(emblentry + "XX   more\n").result, 0);
+  EXPECT_EQ(parse(" " + emblentry).result, 0);  // EMBL starts at the very first byte
+}
+
+// Formats a sequence as GenBank (numbers first) or EMBL (numbers last) sequence lines.
+std::string sequencelines(const std::string &seq, bool genbank)
+{
+  std::string out;
+  for (size_t start = 0; start < seq.size(); start += 60) {
+    std::string line;
+    for (size_t i = start; i < std::min(seq.size(), start + 60); i += 10) {
+      line.push_back(' ');
+      line += seq.substr(i, std::min<size_t>(10, seq.size() - i));
+    }
+    const std::string number = std::to_string(genbank ? start + 1 : std::min(seq.size(), start + 60));
+    if (genbank) {
+      out += std::string(9 - number.size(), ' ') + number + line + "\n";
+    } else {
+      out += std::string(4, ' ') + line + "   " + number + "\n";
+    }
+  }
+  return out;
+}
+
+TEST_F(Inputtest, RandomEntriesGiveTheirFastaRecords)
+{
+  std::mt19937 gen(31);
+  auto word = [&](size_t len) {
+    std::string w;
+    for (size_t i = 0; i < len; i++) {
+      w.push_back("ABCXYZ_0123.;"[gen() % 13]);
+    }
+    return w;
+  };
+  for (int round = 0; round < 200; round++) {
+    const bool genbank = round % 2 == 0;
+    std::string text, expected;
+    const int entries = 1 + (int)(gen() % 4);
+    for (int e = 0; e < entries; e++) {
+      const std::string name = word(1 + gen() % 12);
+      const std::string desc = "desc " + word(gen() % 30);
+      std::string seq;
+      for (Uint i = 1 + gen() % 150; i > 0; i--) {
+        seq.push_back("acgtn"[gen() % 5]);
+      }
+      std::string features;
+      for (Uint i = gen() % 4; i > 0; i--) {
+        features += (genbank ? "     gene            " : "FT   gene            ") +
+                    std::to_string(gen() % 100) + "\n" +
+                    (genbank ? "                     " : "FT                   ") +
+                    "/note=\"ORIGIN SQ DE DEFINITION\"\n";
+      }
+      if (genbank) {
+        text += "LOCUS       " + name + "   " + std::to_string(seq.size()) + " bp    DNA\n" +
+                "DEFINITION  " + desc + "\n            more text\nFEATURES\n" + features +
+                "ORIGIN      \n" + sequencelines(seq, true) + "//\n";
+      } else {
+        text += "ID   " + name + " standard; DNA; " + std::to_string(seq.size()) + " BP.\nXX\n" +
+                "DE   " + desc + "\nDE   more text\n" + features + "SQ   Sequence\n" +
+                sequencelines(seq, false) + "//\n";
+      }
+      expected += ">" + name + " " + desc + "\n" + seq + "\n";
+      if (gen() % 3 == 0) {
+        text += "\n \n";
+      }
+    }
+    const Parsed p = parse(text);
+    ASSERT_GT(p.result, 0) << errortext() << "\n" << text;
+    EXPECT_EQ(p.fasta, expected) << text;
+  }
+}
+
+TEST_F(Inputtest, BrokenEntriesGiveTheirMessages)
+{
+  auto without = [](std::string text, const std::string &line) {
+    const auto at = text.find(line);
+    return text.erase(at, line.size());
+  };
+  auto replaced = [](std::string text, const std::string &from, const std::string &to) {
+    return text.replace(text.find(from), from.size(), to);
+  };
+  const std::string gbnodef = without(genbankentry, "DEFINITION  First line of the definition.\n");
+  const std::string gbnoorigin = without(genbankentry, "ORIGIN      \n");
+  const std::string emblnode = without(emblentry, "DE   Some   description here\n");
+  const std::string emblnode2 = without(emblnode, "DE   and its second line\n");
+  const std::string emblnosq = without(emblentry, "SQ   Sequence 8 BP;\n");
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      // A missing field is never taken from the next entry.
+      {gbnodef + genbankentry, "missing \"\nDEFINITION\" in database file"},
+      {gbnoorigin + genbankentry, "missing \"\nORIGIN\" in GenBank file"},
+      {emblnode2 + emblentry, "missing \"\nDE   \" in database file"},
+      {emblnosq + emblentry, "missing \"\nSQ   \" in GenBank file"},
+      {genbankentry + gbnoorigin, "missing \"\nORIGIN\" in GenBank file"},
+      {replaced(genbankentry, "//\n", "/\n"), "input sequence does no contain second '/'"},
+      {replaced(genbankentry, "//\n", "/"), "input sequence does no contain second '/'"},
+      {replaced(genbankentry, "//\n", ""), "missing \"\n//\" in database file"},
+      {replaced(emblentry, "8 BP.", "8 bp"),
+       "cannot detect sequence type:  first line must end with \"aa.\" or \"bp.\" in lower or "
+       "upper case"},
+      {replaced(emblentry, "8 BP.", "8 BX."),
+       "cannot detect sequence type:  first line must end with \"aa.\" or \"bp.\" in lower or "
+       "upper case"},
+      {"ID   X\n", "cannot detect sequence type:  first line must end with \"aa.\" or \"bp.\" in "
+                   "lower or upper case"},
+      {"LOCUS       X\nDEFINITION", "missing \"\nORIGIN\" in GenBank file"},
+      {"LOCUS       X\nDEFINI", "missing \"\nDEFINITION\" in database file"},
+      {"LOCUS       X\nDEFINITION  d\nORIGIN", "missing \"\n//\" in database file"},
+  };
+  for (const auto &c : cases) {
+    const Parsed p = parse(c.text);
+    EXPECT_EQ(p.result, -1) << c.text;
+    EXPECT_EQ(errortext(), c.message) << c.text;
+  }
+}
+
+TEST_F(Inputtest, TruncatedAndDamagedEntriesStayInsideTheText)
+{
+  // Every prefix of a GenBank and an EMBL entry, and random damage, parse without reading
+  // outside the exact-size buffer; a result is an error, not recognised, or Fasta text.
+  std::mt19937 gen(11);
+  for (const std::string &entry : {genbankentry + genbankentry, emblentry + emblentry}) {
+    for (size_t len = 0; len <= entry.size(); len++) {
+      const Parsed p = parse(entry.substr(0, len));
+      if (p.result > 0) {
+        EXPECT_EQ(p.fasta[0], '>');
+      }
+    }
+    for (int round = 0; round < 2000; round++) {
+      std::string damaged = entry;
+      const int changes = 1 + (int)(gen() % 4);
+      for (int i = 0; i < changes; i++) {
+        const char pool[] = "/\n LOCUSIDSQDEORIGIN";
+        damaged[gen() % damaged.size()] = pool[gen() % (sizeof pool - 1)];
+      }
+      damaged.resize(gen() % (damaged.size() + 1));
+      const Parsed p = parse(damaged);
+      if (p.result > 0) {
+        EXPECT_LE((size_t)p.result, damaged.size());
+      }
+    }
+  }
+}
+
+TEST_F(Inputtest, GzipFileNames)
+{
+  EXPECT_TRUE(isgzipfilename("a.gz"));
+  EXPECT_TRUE(isgzipfilename(".gz"));
+  EXPECT_FALSE(isgzipfilename("gz"));
+  EXPECT_FALSE(isgzipfilename("a.GZ"));
+  EXPECT_FALSE(isgzipfilename("a.gz.fna"));
+}
+
+TEST_F(Inputtest, GzipReading)
+{
+  Scratchdir dir;
+  std::mt19937 gen(5);
+  std::string content;
+  for (int i = 0; i < 100000; i++) {
+    content.push_back("ACGT\n"[gen() % 5]);
+  }
+  const std::string name = dir.writegzip("x.gz", content);
+  Uint length = 0;
+  Uchar *data = readgzipfile(name.c_str(), &length);
+  ASSERT_NE(data, nullptr) << errortext();
+  EXPECT_EQ(std::string((const char *)data, length), content);
+  FREESPACE(data);
+
+  const std::string empty = dir.writegzip("empty.gz", "");
+  data = readgzipfile(empty.c_str(), &length);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(length, 0UL);
+  FREESPACE(data);
+
+  // A truncated gzip file is refused.
+  const std::string whole = seqtest::readwholefile(name);
+  const std::string cut = dir.write("cut.gz", whole.substr(0, whole.size() / 2));
+  EXPECT_EQ(readgzipfile(cut.c_str(), &length), nullptr);
+  EXPECT_EQ(errortext().rfind("error when decompressing file \"" + cut + "\": ", 0), 0UL)
+      << errortext();
+
+  const std::string missing = dir.path("missing.gz");
+  EXPECT_EQ(readgzipfile(missing.c_str(), &length), nullptr);
+  EXPECT_EQ(errortext(), "error when uncompressing file \"" + missing +
+                             "\": cannot open file \"" + missing + "\"");
+}
+
+// A store read with readmultiplefiles; released at the end of its scope.
+struct Readstore {
+  Multiseq ms;
+  int retcode;
+  Readstore(const std::vector<std::string> &names, const Alphabet *alpha,
+            bool keepdescriptions = true, Uint numofqueryfiles = 0, bool sixframe = false,
+            const char *dnamapfile = nullptr)
+  {
+    initmultiseq(&ms);
+    initfiletable(&ms);
+    ms.numoffiles = names.size();
+    ms.numofqueryfiles = numofqueryfiles;
+    for (size_t i = 0; i < names.size(); i++) {
+      ms.fileinfo[i].filename = DYNAMICSTRDUP(names[i].c_str());
+    }
+    retcode = readmultiplefiles(keepdescriptions, sixframe, dnamapfile, alpha, names.size(), &ms,
+                                nullptr);
+  }
+  ~Readstore() { freemultiseq(&ms); }
+  std::string codes() const { return std::string((const char *)ms.sequence, ms.totallength); }
+  std::string description(Uint k) const
+  {
+    return std::string((const char *)ms.descriptions + ms.sdstab[k],
+                       ms.sdstab[k + 1] - ms.sdstab[k]);
+  }
+  std::vector<Uint> separators() const
+  {
+    return std::vector<Uint>(ms.separatorpos, ms.separatorpos + ms.nextfreeseparatorpos);
+  }
+};
+
+TEST_F(Inputtest, EcoliGenbankEmblAndFastaGiveTheSameStore)
+{
+  Alphabet dna;
+  assigndnaalphabet(&dna);
+  Readstore genbank({datafile("genbank/Ecoli536_NC_008253_seqret.gb.gz")}, &dna);
+  Readstore embl({datafile("embl/Ecoli536_NC_008253_seqret.embl.gz")}, &dna);
+  Readstore fasta({datafile("dna/Ecoli536_NC_008253.fna.gz")}, &dna);
+  ASSERT_EQ(genbank.retcode, 0) << errortext();
+  ASSERT_EQ(embl.retcode, 0) << errortext();
+  ASSERT_EQ(fasta.retcode, 0) << errortext();
+  for (const Readstore *s : {&genbank, &embl, &fasta}) {
+    EXPECT_EQ(s->ms.numofsequences, 1UL);
+    EXPECT_EQ(s->ms.totallength, 4938920UL);
+  }
+  EXPECT_TRUE(genbank.codes() == fasta.codes());
+  EXPECT_TRUE(embl.codes() == fasta.codes());
+  EXPECT_EQ(genbank.description(0), "NC_008253.1 Escherichia coli 536, complete genome.\n");
+  EXPECT_EQ(embl.description(0), "NC_008253; Escherichia coli 536, complete genome\n");
+  EXPECT_EQ(fasta.description(0),
+            "gi|110640213|ref|NC_008253.1| Escherichia coli 536, complete genome\n");
+  EXPECT_GT(genbank.ms.fileinfo[0].filelength, genbank.ms.totallength);
+}
+
+TEST_F(Inputtest, AnnotatedFilesHaveTheirDeclaredLengths)
+{
+  Alphabet dna;
+  assigndnaalphabet(&dna);
+  const struct {
+    const char *file;
+    Uint length;
+    const char *description;
+  } files[] = {
+      {"genbank/NC_005816.gb.gz", 9609,
+       "NC_005816 Yersinia pestis biovar Microtus str. 91001 plasmid pPCP1, complete\n"},
+      {"genbank/Athaliana_chloroplast_NC_000932.gb.gz", 154478,
+       "NC_000932 Arabidopsis thaliana chloroplast, complete genome.\n"},
+      {"embl/AE017046.embl.gz", 9609,
+       "AE017046; Yersinia pestis biovar Microtus str. 91001 plasmid pPCP1, complete\n"},
+      {"embl/U87107.embl.gz", 8840,
+       "U87107 Cloning vector pAL-F insertion sequence IS1 galactokinase (galK),\n"},
+      {"embl/SC10H5.embl.gz", 4870, "SC10H5 Streptomyces coelicolor cosmid 10H5.\n"},
+  };
+  for (const auto &f : files) {
+    Readstore s({datafile(f.file)}, &dna);
+    ASSERT_EQ(s.retcode, 0) << f.file << ": " << errortext();
+    EXPECT_EQ(s.ms.numofsequences, 1UL) << f.file;
+    EXPECT_EQ(s.ms.totallength, f.length) << f.file;
+    EXPECT_EQ(s.description(0), f.description);
+  }
+  // The GenBank and the EMBL file of the plasmid hold the same sequence.
+  Readstore gb({datafile("genbank/NC_005816.gb.gz")}, &dna);
+  Readstore em({datafile("embl/AE017046.embl.gz")}, &dna);
+  EXPECT_TRUE(gb.codes() == em.codes());
+}
+
+TEST_F(Inputtest, RecordsWithoutSequenceAreRefused)
+{
+  Alphabet dna;
+  assigndnaalphabet(&dna);
+  for (const char *file : {"genbank/NT_019265.gb", "genbank/bad_origin_wrap.gb"}) {
+    Readstore s({datafile(file)}, &dna);
+    EXPECT_EQ(s.retcode, -2) << file;
+    EXPECT_EQ(errortext(), "missing \"\nORIGIN\" in GenBank file") << file;
+  }
+}
+
+TEST_F(Inputtest, GzipInputEqualsPlainInput)
+{
+  Alphabet dna;
+  assigndnaalphabet(&dna);
+  Scratchdir dir;
+  Uint length;
+  const struct {
+    const char *file;
+    Uint prefix;
+  } files[] = {{"genbank/NC_005816.gb.gz", 0}, {"embl/SC10H5.embl.gz", 0},
+               {"dna/Ecoli536_NC_008253.fna.gz", 300000}};
+  for (const auto &f : files) {
+    Uchar *content = readgzipfile(datafile(f.file).c_str(), &length);
+    ASSERT_NE(content, nullptr) << errortext();
+    std::string text((const char *)content, f.prefix > 0 ? f.prefix : length);
+    FREESPACE(content);
+    const std::string plain = dir.write("plain", text);
+    const std::string gz = dir.writegzip("packed.gz", text);
+    Readstore a({plain}, &dna), b({gz}, &dna);
+    ASSERT_EQ(a.retcode, 0) << errortext();
+    ASSERT_EQ(b.retcode, 0) << errortext();
+    EXPECT_TRUE(a.codes() == b.codes()) << f.file;
+    EXPECT_EQ(a.description(0), b.description(0));
+    EXPECT_EQ(a.ms.fileinfo[0].filelength, text.size());
+    EXPECT_EQ(b.ms.fileinfo[0].filelength, text.size());
+  }
+}
+
+TEST_F(Inputtest, PageSizedFileEndsAtAPageBoundary)
+{
+  // A mapped file whose size is a multiple of the page size has no byte after its end.
+  Alphabet dna;
+  assigndnaalphabet(&dna);
+  Scratchdir dir;
+  const long page = sysconf(_SC_PAGESIZE);
+  const std::string unterminated = genbankentry.substr(0, genbankentry.size() - 3);
+  for (const std::string &head : {std::string(">p\n"), unterminated}) {
+    std::string text = head;
+    while ((long)text.size() < page) {
+      text.push_back('a');
+    }
+    const std::string name = dir.write("page.txt", text);
+    Readstore s({name}, &dna);
+    if (head[0] == '>') {
+      ASSERT_EQ(s.retcode, 0) << errortext();
+      EXPECT_EQ(s.ms.totallength, (Uint)page - 3);
+    } else {
+      EXPECT_EQ(s.retcode, -2);
+      EXPECT_EQ(errortext(), "missing \"\n//\" in database file");
+    }
+  }
+}
+
+TEST_F(Inputtest, SeveralFilesAndQueryFiles)
+{
+  Alphabet dna;
+  assigndnaalphabet(&dna);
+  Scratchdir dir;
+  const std::string a = dir.write("a.fna", ">a\nACGT");  // no final newline
+  const std::string b = dir.writegzip("b.fna.gz", ">b\nGG\n>c\nT\n");
+  const std::string q = dir.write("q.fna", "CCC\nAA\n");  // no header
+  testing::internal::CaptureStdout();
+  Readstore s({a, b, q}, &dna, true, 1);
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(s.retcode, 0) << errortext();
+  EXPECT_EQ(s.ms.numofsequences, 4UL);
+  EXPECT_EQ(s.codes(), std::string("\x00\x01\x02\x03\xff\x02\x02\xff\x03\xff\x01\x01\x01\x00\x00",
+                                   15));
+  EXPECT_EQ(s.separators(), (std::vector<Uint>{4, 7, 9}));
+  EXPECT_EQ(s.ms.fileseparator[0], 4UL);
+  EXPECT_EQ(s.ms.fileseparator[1], 9UL);
+  EXPECT_EQ(s.ms.numofquerysequences, 1UL);
+  EXPECT_EQ(s.ms.querylength, 5UL);
+  EXPECT_EQ(s.ms.fileinfo[1].filelength, 11UL);
+  EXPECT_EQ(s.description(3), q + "\n");
+
+  // The same files read again give the input characters.
+  Uchar *buffer = nullptr;
+  Uint length = 0;
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(rereadmultiplefiles(s.ms.fileinfo, 3, &buffer, &length, nullptr), 0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(std::string((const char *)buffer, length), "ACGT\xffGG\xffT\xff" "CCCAA");
+  FREESPACE(buffer);
+  ASSERT_EQ(rereadmultiplefiles(s.ms.fileinfo, 1, &buffer, &length, nullptr), 0);
+  EXPECT_EQ(std::string((const char *)buffer, length), "ACGT");
+  ASSERT_EQ(DELETEMEMORYMAP(buffer), 0);
+}
+
+TEST_F(Inputtest, BadInputIsRefusedWithItsMessage)
+{
+  Alphabet dna, protein, none;
+  assigndnaalphabet(&dna);
+  assignproteinalphabet(&protein);
+  alphabetoftext(&none, nullptr, 0, UNDEFSYMBOL);
+  Scratchdir dir;
+  const std::string headerless = dir.write("raw.txt", "ACGT\n");
+  const std::string empty = dir.write("empty.fna", ">a\n>b\n");
+  const std::string emptyall = dir.write("emptyall.fna", ">a\n");
+  const std::string illegal = dir.write("illegal.fna", ">a\nACXGT\n");
+  const std::string good = dir.write("good.fna", ">a\nACNGT\n");
+  const std::string notdna = dir.write("notdna.map", "A\nG\nC\nT\nN\n");
+  const std::string gz = dir.writegzip("t.fna.gz", ">a\nACGTACGTACGTAAAAAAAAAAAAAAAACCCCCCCCCCCCCCCCCCCC\n");
+  const std::string whole = seqtest::readwholefile(gz);
+  const std::string truncated = dir.write("trunc.fna.gz", whole.substr(0, whole.size() - 12));
+  const std::string missing = dir.path("missing.fna");
+  const struct {
+    std::string file;
+    const Alphabet *alpha;
+    bool sixframe;
+    const char *dnamap;
+    int retcode;
+    std::string message;  // a prefix of the message
+  } cases[] = {
+      {headerless, &dna, false, nullptr, -2,
+       "input file \"" + headerless + "\" is not in Fasta, GENBANK or EMBL format"},
+      {empty, &dna, false, nullptr, -4, "sequence 0 is empty"},
+      {emptyall, &dna, false, nullptr, -5, "input sequences are all empty"},
+      {illegal, &dna, false, nullptr, -4,
+       "Illegal character 'X' in file \"" + illegal + "\" line 2"},
+      {good, &none, false, nullptr, -3, "need an alphabet for transforming fasta file"},
+      {good, &dna, true, nullptr, -3,
+       "sixframe translation of query requires protein sequence index"},
+      {good, &protein, true, notdna.c_str(), -4,
+       "symbol map file \"" + notdna + "\" is not an alphabet mapping for DNA"},
+      {good, &protein, true, missing.c_str(), -3, ""},
+      {missing, &dna, false, nullptr, -1, ""},
+      {truncated, &dna, false, nullptr, -1, "error when decompressing file"},
+  };
+  for (const auto &c : cases) {
+    Readstore s({c.file}, c.alpha, true, 0, c.sixframe, c.dnamap);
+    EXPECT_EQ(s.retcode, c.retcode) << c.file;
+    EXPECT_EQ(errortext().rfind(c.message, 0), 0UL) << c.file << ": " << errortext();
+  }
+  // A six-frame query under a protein index is read as DNA.
+  Readstore s({good}, &protein, true, 0, true, nullptr);
+  ASSERT_EQ(s.retcode, 0) << errortext();
+  EXPECT_EQ(s.codes(), std::string("\x00\x01\xfe\x02\x03", 5));
+}
+
+TEST_F(Inputtest, ReadNextLineAndLongestLine)
+{
+  Scratchdir dir;
+  const std::string name = dir.write("lines", "abc\n\nlonger line\nlast");
+  FILE *fp = CREATEFILEHANDLE(name.c_str(), "rb");
+  ASSERT_NE(fp, nullptr);
+  Linebuffer line = {nullptr, 0, 0};
+  std::vector<std::string> lines;
+  while (readnextline(fp, &line) == 0) {
+    lines.emplace_back((const char *)line.data);
+    EXPECT_EQ(line.data[line.length], 0);
+    line.length = 0;
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"abc", "", "longer line"}));
+  std::rewind(fp);
+  EXPECT_EQ(maxlinelength(fp), 11UL);
+  ASSERT_EQ(DELETEFILEHANDLE(fp), 0);
+  FREESPACE(line.data);
+
+  const std::string big(5000, 'x');
+  const std::string name2 = dir.write("lines2", "abc\n" + big + "\nabcd");
+  fp = CREATEFILEHANDLE(name2.c_str(), "rb");
+  line = {nullptr, 0, 0};
+  ASSERT_EQ(readnextline(fp, &line), 0);
+  line.length = 0;
+  ASSERT_EQ(readnextline(fp, &line), 0);
+  EXPECT_EQ(std::string((const char *)line.data, line.length), big);
+  line.length = 0;
+  EXPECT_EQ(readnextline(fp, &line), -1);
+  std::rewind(fp);
+  EXPECT_EQ(maxlinelength(fp), 5000UL);
+  ASSERT_EQ(DELETEFILEHANDLE(fp), 0);
+  FREESPACE(line.data);
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// Helpers shared by the sequence-layer tests: scratch directories, files, the error buffer and
+// a fixture that checks that every test releases its memory, mappings and streams.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "foundation.h"
+
+namespace seqtest {
+
+inline std::string errortext()
+{
+  return std::string(errormessagebuffer());
+}
+
+inline std::string datafile(const std::string &relative)
+{
+  return std::string(TOLVEX_SHARED_DATA) + "/" + relative;
+}
+
+// A scratch directory removed with everything in it at the end of its scope.
+class Scratchdir {
+ public:
+  Scratchdir()
+  {
+    char pattern[] = "/tmp/tolvexseqtestXXXXXX";
+    const char *made = mkdtemp(pattern);
+    if (made == nullptr) {
+      std::abort();
+    }
+    dir_ = made;
+  }
+  ~Scratchdir() { std::filesystem::remove_all(dir_); }
+  Scratchdir(const Scratchdir &) = delete;
+  Scratchdir &operator=(const Scratchdir &) = delete;
+
+  std::string path(const std::string &name) const { return dir_ + "/" + name; }
+
+  std::string write(const std::string &name, const std::string &content) const
+  {
+    const std::string p = path(name);
+    std::ofstream out(p, std::ios::binary);
+    out.write(content.data(), (std::streamsize)content.size());
+    return p;
+  }
+
+  std::string writegzip(const std::string &name, const std::string &content) const
+  {
+    const std::string p = path(name);
+    gzFile gz = gzopen(p.c_str(), "wb");
+    if (gz == nullptr) {
+      std::abort();
+    }
+    if (!content.empty()) {
+      gzwrite(gz, content.data(), (unsigned)content.size());
+    }
+    gzclose(gz);
+    return p;
+  }
+
+ private:
+  std::string dir_;
+};
+
+inline std::string readwholefile(const std::string &path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every test of the layer must give back what it took.
+class Sequencetest : public ::testing::Test {
+ protected:
+  void TearDown() override
+  {
+    EXPECT_EQ(getspacecurrent(), 0UL) << "accounted memory still held";
+    checkmappedspaceleak();
+    checkfilehandles();
+  }
+};
+
+}  // namespace seqtest
