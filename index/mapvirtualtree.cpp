@@ -1,0 +1,501 @@
+// Opening an index by name: the project file, the alphabet and every demanded table, each mapped
+// and checked against the size the project file implies; and the release of an opened index.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "buildindex.h"
+#include "virtualtree.h"
+
+namespace {
+
+// Bytes of all tables mapped by one opening (descriptions excepted), for TOLVEXSHOWTIMESPACE.
+struct Mapcontext {
+  const char *indexname;
+  Uint mappedbytes;
+};
+
+// entries * width, or -1 with a message when the product does not fit 64 bits (a project file
+// with such numbers describes no index that can exist).
+Sint expectedsize(Uint *size, const char *indexname, const char *suffix, Uint entries,
+                  Uint width) {
+  if (__builtin_mul_overflow(entries, width, size)) {
+    ERRORMSG("%.900s.%s cannot hold %lu entries of %lu bytes", indexname, suffix, entries,
+             width);
+    return -1;
+  }
+  return 0;
+}
+
+// Maps "%s.%s" (read-only, or copy-on-write when writable) and checks that it holds exactly
+// expected bytes; a file of another size is unmapped again. Returns the address, or nullptr
+// with a message.
+void *maptable(Mapcontext *context, const char *suffix, bool writable, Uint expected,
+               bool countbytes) {
+  std::string path = std::string(context->indexname) + "." + suffix;
+  Uint size = 0;
+  void *address = CREATEMEMORYMAP(path.c_str(), writable, &size);
+  if (address == nullptr) {
+    return nullptr;
+  }
+  if (size != expected) {
+    (void)DELETEMEMORYMAP(address);
+    ERRORMSG("%lu bytes read from %.900s, but %lu expected", size, path.c_str(), expected);
+    return nullptr;
+  }
+  if (countbytes) {
+    context->mappedbytes += size;
+  }
+  return address;
+}
+
+// Maps the table of the given suffix with entries * width bytes into *table.
+template <typename T>
+Sint maptableof(Mapcontext *context, T **table, const char *suffix, Uint entries, Uint width) {
+  Uint expected;
+  if (expectedsize(&expected, context->indexname, suffix, entries, width) != 0) {
+    return -1;
+  }
+  void *address = maptable(context, suffix, false, expected, true);
+  if (address == nullptr) {
+    return -1;
+  }
+  *table = static_cast<T *>(address);
+  return 0;
+}
+
+// The separator positions must ascend strictly, with no empty sequence and none at either end,
+// so that every sequence range derived from them lies inside the text.
+Sint checkseparators(const char *indexname, const Multiseq *multiseq) {
+  const Uint *ssp = multiseq->separatorpos;
+  Uint numofseparators = multiseq->numofsequences - 1;
+  for (Uint i = 0; i < numofseparators; i++) {
+    Uint lower = (i == 0) ? 1 : ssp[i - 1] + 2;
+    if (ssp[i] < lower || ssp[i] + 1 >= multiseq->totallength) {
+      ERRORMSG("%.900s.ssp: separator position %lu of sequence %lu is impossible", indexname,
+               ssp[i], i);
+      return -1;
+    }
+  }
+  return 0;
+}
+
+// The description offsets must start at 0 and never decrease.
+Sint checkdescriptionoffsets(const char *indexname, const Multiseq *multiseq) {
+  const Uint *sds = multiseq->sdstab;
+  if (sds[0] != 0) {
+    ERRORMSG("%.900s.sds: first description offset is %lu, but 0 expected", indexname, sds[0]);
+    return -1;
+  }
+  for (Uint k = 0; k < multiseq->numofsequences; k++) {
+    if (sds[k + 1] < sds[k]) {
+      ERRORMSG("%.900s.sds: description offsets decrease at sequence %lu", indexname, k);
+      return -1;
+    }
+  }
+  return 0;
+}
+
+// The tables that belong to the Multiseq: tis, ois, ssp, des with sds (demand bits 0 to 3).
+Sint mapmultiseqtables(Mapcontext *context, Virtualtree *virtualtree, Uint demand) {
+  Multiseq *multiseq = &virtualtree->multiseq;
+  Uint n = multiseq->totallength;
+  Uint k = multiseq->numofsequences;
+
+  if (demand & TISTAB) {
+    if (maptableof(context, &multiseq->sequence, "tis", n, 1) != 0) {
+      return -1;
+    }
+    virtualtree->mappedbits |= TISTAB;
+  }
+  if (demand & OISTAB) {
+    if (maptableof(context, &multiseq->originalsequence, "ois", n, 1) != 0) {
+      return -1;
+    }
+    virtualtree->mappedbits |= OISTAB;
+  }
+  if (demand & (TISTAB | SSPTAB)) {
+    if (k > 1) {
+      if (maptableof(context, &multiseq->separatorpos, "ssp", k - 1, sizeof(Uint)) != 0) {
+        return -1;
+      }
+      multiseq->allocatedseparatorpos = k - 1;
+      multiseq->nextfreeseparatorpos = k - 1;
+      if (checkseparators(context->indexname, multiseq) != 0) {
+        return -1;
+      }
+    }
+    virtualtree->mappedbits |= (demand & SSPTAB);
+  }
+  if (demand & DESTAB) {
+    Uint expected;
+    if (expectedsize(&expected, context->indexname, SDSSUFFIX, k + 1, sizeof(Uint)) != 0) {
+      return -1;
+    }
+    void *sds = maptable(context, SDSSUFFIX, true, expected, true);
+    if (sds == nullptr) {
+      return -1;
+    }
+    multiseq->sdstab = static_cast<Uint *>(sds);
+    multiseq->allocatedsdstab = k + 1;
+    if (checkdescriptionoffsets(context->indexname, multiseq) != 0) {
+      return -1;
+    }
+    // The description table holds exactly the bytes up to the last offset.
+    void *des = maptable(context, "des", true, multiseq->sdstab[k], false);
+    if (des == nullptr) {
+      return -1;
+    }
+    multiseq->descriptions = static_cast<Uchar *>(des);
+    multiseq->allocateddescriptions = multiseq->sdstab[k];
+    multiseq->descriptionlength = multiseq->sdstab[k];
+    virtualtree->mappedbits |= DESTAB;
+  }
+  return 0;
+}
+
+// The tables of the suffix array and its derivations, in the order of the demand bits.
+Sint mapfurthertables(Mapcontext *context, Virtualtree *virtualtree, Uint demand) {
+  Uint n = virtualtree->multiseq.totallength;
+  Uint nplus1 = n + 1;  // n is below 2^64-1: it was checked against the text's size
+
+  if (demand & BWTTAB) {
+    if (maptableof(context, &virtualtree->bwttab, "bwt", nplus1, 1) != 0) {
+      return -1;
+    }
+    virtualtree->mappedbits |= BWTTAB;
+  }
+  if (demand & SUFTAB) {
+    if (maptableof(context, &virtualtree->suftab, "suf", nplus1, sizeof(Uint)) != 0) {
+      return -1;
+    }
+    virtualtree->mappedbits |= SUFTAB;
+  }
+  if (demand & LCPTAB) {
+    if (maptableof(context, &virtualtree->lcptab, "lcp", nplus1, 1) != 0) {
+      return -1;
+    }
+    virtualtree->mappedbits |= LCPTAB;
+    if (virtualtree->largelcpvalues > 0) {
+      if (maptableof(context, &virtualtree->llvtab, LLVSUFFIX, virtualtree->largelcpvalues,
+                     sizeof(Largelcpvalue)) != 0) {
+        return -1;
+      }
+    }
+    virtualtree->llvback = nullptr;
+    virtualtree->llvforward = nullptr;
+  }
+  if (demand & BCKTAB) {
+    if (virtualtree->prefixlength == 0) {
+      ERRORMSG("cannot open file %.900s.bck: use option -pl when constructing the index",
+               context->indexname);
+      return -21;
+    }
+    if (maptableof(context, &virtualtree->bcktab, "bck", virtualtree->numofbuckets,
+                   sizeof(Bucketboundaries)) != 0) {
+      return -1;
+    }
+    virtualtree->mappedbits |= BCKTAB;
+  }
+  if (demand & STI1TAB) {
+    if (maptableof(context, &virtualtree->sti1tab, "sti1", nplus1, 1) != 0) {
+      return -1;
+    }
+    virtualtree->mappedbits |= STI1TAB;
+  }
+  if (demand & SKPTAB) {
+    if (maptableof(context, &virtualtree->skptab, "skp", nplus1, sizeof(Uint)) != 0) {
+      return -18;
+    }
+    virtualtree->mappedbits |= SKPTAB;
+  }
+  if (demand & CLDTAB) {
+    if (maptableof(context, &virtualtree->cldtab, "cld", nplus1, 3) != 0) {
+      return -1;
+    }
+    virtualtree->mappedbits |= CLDTAB;
+  }
+  if (demand & CLD1TAB) {
+    if (maptableof(context, &virtualtree->cld1tab, "cld1", nplus1, 1) != 0) {
+      return -1;
+    }
+    virtualtree->mappedbits |= CLD1TAB;
+  }
+  if (demand & ISOTAB) {
+    if (maptableof(context, &virtualtree->isotab, "iso", n, 1) != 0) {
+      return -1;
+    }
+    virtualtree->mappedbits |= ISOTAB;
+  }
+  if (demand & STITAB) {
+    if (maptableof(context, &virtualtree->stitab, "sti", nplus1, sizeof(Uint)) != 0) {
+      return -1;
+    }
+    virtualtree->mappedbits |= STITAB;
+  }
+  if ((demand & CFRTAB) && (demand & CRFTAB)) {
+    ERRORMSG("cannot map cfrtab and crftab at the same time");
+    return -32;
+  }
+  if (demand & (CFRTAB | CRFTAB)) {
+    Uint bit = demand & (CFRTAB | CRFTAB);
+    const char *suffix = (bit == CFRTAB) ? "cfr" : "crf";
+    if (maptableof(context, &virtualtree->cfrcrftab, suffix, n, sizeof(Uint)) != 0) {
+      return -1;
+    }
+    virtualtree->mappedbits |= bit;
+  }
+  if (demand & LSFTAB) {
+    Uint expected;
+    if (expectedsize(&expected, context->indexname, "lsf", n, 2) != 0 ||
+        __builtin_add_overflow(expected, 1, &expected)) {
+      ERRORMSG("%.900s.lsf cannot hold 2*%lu+1 bytes", context->indexname, n);
+      return -1;
+    }
+    void *address = maptable(context, "lsf", false, expected, true);
+    if (address == nullptr) {
+      return -1;
+    }
+    virtualtree->lsftab = static_cast<Uchar *>(address);
+    virtualtree->mappedbits |= LSFTAB;
+  }
+  return 0;
+}
+
+// The numbers of the project file that every table size rests on must describe a possible
+// index: at least one sequence, no empty sequence, and a prefix length the builder accepts.
+Sint checkprojectnumbers(const char *indexname, const Virtualtree *virtualtree) {
+  const Multiseq *multiseq = &virtualtree->multiseq;
+  if (multiseq->numofsequences == 0) {
+    ERRORMSG("%.900s.prj: numofsequences must be at least 1", indexname);
+    return -2;
+  }
+  // Every sequence has a symbol and a separator stands between two of them: n >= 2k-1.
+  if (multiseq->totallength == UINT64_MAX ||
+      multiseq->totallength / 2 < multiseq->numofsequences - 1 ||
+      multiseq->totallength < 2 * multiseq->numofsequences - 1) {
+    ERRORMSG("%.900s.prj: totallength=%lu cannot hold numofsequences=%lu", indexname,
+             multiseq->totallength, multiseq->numofsequences);
+    return -2;
+  }
+  if (virtualtree->largelcpvalues > multiseq->totallength) {
+    ERRORMSG("%.900s.prj: largelcpvalues=%lu exceeds totallength=%lu", indexname,
+             virtualtree->largelcpvalues, multiseq->totallength);
+    return -2;
+  }
+  return 0;
+}
+
+}  // namespace
+
+Uint numofcharsvirtualtree(const Virtualtree *virtualtree) {
+  Uint mapsize = virtualtree->alpha.mapsize;
+  return (virtualtree->alphafromal1 && mapsize > 0) ? mapsize - 1 : mapsize;
+}
+
+void initvirtualtree(Virtualtree *virtualtree) {
+  virtualtree->bwttab = nullptr;
+  virtualtree->suftab = nullptr;
+  virtualtree->skptab = nullptr;
+  virtualtree->bcktab = nullptr;
+  virtualtree->stitab = nullptr;
+  virtualtree->cfrcrftab = nullptr;
+  virtualtree->sti1tab = nullptr;
+  virtualtree->lcptab = nullptr;
+  virtualtree->isotab = nullptr;
+  virtualtree->cld1tab = nullptr;
+  virtualtree->lsftab = nullptr;
+  virtualtree->cldtab = nullptr;
+  virtualtree->longest.uint = 0;
+  virtualtree->longest.defined = 0;
+  virtualtree->alpha.mapsize = 0;
+  virtualtree->alpha.domainsize = 0;
+  initmultiseq(&virtualtree->multiseq);
+  initfiletable(&virtualtree->multiseq);
+  virtualtree->multiseq.originalsequence = nullptr;
+  virtualtree->llvtab = nullptr;
+  virtualtree->llvallocated = 0;
+  virtualtree->largelcpvalues = 0;
+  virtualtree->llvback = nullptr;
+  virtualtree->llvforward = nullptr;
+  virtualtree->alphafromal1 = 0;
+  virtualtree->revcomplindex = 0;
+  virtualtree->sixframetable = 0;
+  virtualtree->numofbuckets = 0;
+  virtualtree->maxbranchdepth = 0;
+  virtualtree->mappedbits = 0;
+  virtualtree->constructedbits = 0;
+  virtualtree->prefixlength = 0;
+}
+
+Sint mapvirtualtree(Virtualtree *virtualtree, const char *indexname, Uint demand) {
+  initvirtualtree(virtualtree);
+  if (strlen(indexname) >= TOLVEXPATHMAX) {
+    ERRORMSG("indexname \"%.900s\" too long", indexname);
+    return -1;
+  }
+  if (parseprojectfile(&virtualtree->multiseq, &virtualtree->longest,
+                       &virtualtree->prefixlength, &virtualtree->llvtab,
+                       &virtualtree->largelcpvalues, &virtualtree->maxbranchdepth,
+                       &virtualtree->revcomplindex, &virtualtree->sixframetable,
+                       indexname) != 0) {
+    return -2;
+  }
+  if (checkprojectnumbers(indexname, virtualtree) != 0) {
+    return -2;
+  }
+  if (readindexalphabet(&virtualtree->alphafromal1, &virtualtree->alpha, indexname) != 0) {
+    return -3;
+  }
+  Uint numofchars = numofcharsvirtualtree(virtualtree);
+  if (virtualtree->prefixlength > 0) {
+    if (numofchars == 0) {
+      // Buckets are codes over the alphabet: an index with buckets has an alphabet file.
+      ERRORMSG("index \"%.900s\" has prefix length %lu but no alphabet file (%s or %s)",
+               indexname, virtualtree->prefixlength, AL1SUFFIX, AL2SUFFIX);
+      return -3;
+    }
+    if (checkprefixlength(maximalprefixlength(numofchars, virtualtree->multiseq.totallength),
+                          virtualtree->prefixlength) != 0) {
+      return -2;
+    }
+  }
+  if (integerpower(&virtualtree->numofbuckets, numofchars, virtualtree->prefixlength) != 0) {
+    return -2;
+  }
+
+  Mapcontext context{indexname, 0};
+  if (mapmultiseqtables(&context, virtualtree, demand) != 0) {
+    return -4;
+  }
+  Sint retcode = mapfurthertables(&context, virtualtree, demand);
+  if (retcode != 0) {
+    return retcode;
+  }
+  int showtimespace = checkonoff("TOLVEXSHOWTIMESPACE");
+  if (showtimespace < 0) {
+    return -33;
+  }
+  if (showtimespace == 1) {
+    printf("# mapped index of size %.2f\n", (double)context.mappedbytes / 1048575.0);
+  }
+  return 0;
+}
+
+Sint freevirtualtables(Virtualtree *virtualtree) {
+  struct Tableslot {
+    Uint bit;
+    void **table;
+  };
+  const Tableslot slots[] = {
+      {BWTTAB, (void **)&virtualtree->bwttab},   {SUFTAB, (void **)&virtualtree->suftab},
+      {LCPTAB, (void **)&virtualtree->lcptab},   {SKPTAB, (void **)&virtualtree->skptab},
+      {BCKTAB, (void **)&virtualtree->bcktab},   {ISOTAB, (void **)&virtualtree->isotab},
+      {STITAB, (void **)&virtualtree->stitab},   {STI1TAB, (void **)&virtualtree->sti1tab},
+      {CLDTAB, (void **)&virtualtree->cldtab},   {CLD1TAB, (void **)&virtualtree->cld1tab},
+      {CFRTAB, (void **)&virtualtree->cfrcrftab}, {CRFTAB, (void **)&virtualtree->cfrcrftab},
+      {LSFTAB, (void **)&virtualtree->lsftab},
+  };
+  for (const Tableslot &slot : slots) {
+    if (slot.bit == LCPTAB && virtualtree->llvtab != nullptr) {
+      // The large lcp values follow the lcp table: mapped with it, or built with it.
+      if (virtualtree->mappedbits & LCPTAB) {
+        if (DELETEMEMORYMAP(virtualtree->llvtab) != 0) {
+          return -1;
+        }
+        virtualtree->llvtab = nullptr;
+      } else {
+        FREESPACE(virtualtree->llvtab);
+      }
+      virtualtree->llvback = nullptr;
+      virtualtree->llvforward = nullptr;
+    }
+    if (virtualtree->mappedbits & slot.bit) {
+      if (DELETEMEMORYMAP(*slot.table) != 0) {
+        return -1;
+      }
+      *slot.table = nullptr;
+      virtualtree->mappedbits &= ~slot.bit;
+    } else if ((virtualtree->constructedbits & slot.bit) && *slot.table != nullptr) {
+      FREESPACE(*slot.table);
+      virtualtree->constructedbits &= ~slot.bit;
+    }
+  }
+  virtualtree->mappedbits = 0;
+  virtualtree->constructedbits = 0;
+  return 0;
+}
+
+Sint freevirtualtree(Virtualtree *virtualtree) {
+  if (freevirtualtables(virtualtree) != 0) {
+    return -1;
+  }
+  freemultiseq(&virtualtree->multiseq);
+  initmultiseq(&virtualtree->multiseq);
+  initfiletable(&virtualtree->multiseq);
+  virtualtree->multiseq.originalsequence = nullptr;
+  return 0;
+}
+
+Sint checkindexsuffix(const char *indexname, const char *suffix) {
+  size_t namelength = strlen(indexname);
+  size_t suffixlength = strlen(suffix);
+  if (namelength <= suffixlength ||
+      strcmp(indexname + namelength - suffixlength, suffix) != 0) {
+    ERRORMSG("indexname \"%.900s\" does not have suffix \"%.64s\"", indexname, suffix);
+    return -1;
+  }
+  return 0;
+}
+
+Uchar *mapoistab(const char *indexname) {
+  std::string path = std::string(indexname) + ".ois";
+  Uint size;
+  return static_cast<Uchar *>(CREATEMEMORYMAP(path.c_str(), false, &size));
+}
+
+Sint pumpthroughcache(const Virtualtree *virtualtree, Uint demand) {
+  if ((demand & ALLTABLESDEMAND) == 0) {
+    ERRORMSG("pumpthroughcache requires to specify at least one table");
+    return -1;
+  }
+  Uint n = virtualtree->multiseq.totallength;
+  volatile Uint sum = 0;
+  for (Uint i = 0; i <= n; i++) {
+    if (demand & BWTTAB) sum = sum + virtualtree->bwttab[i];
+    if (demand & LCPTAB) sum = sum + virtualtree->lcptab[i];
+    if (demand & SUFTAB) sum = sum + virtualtree->suftab[i];
+    if (demand & SKPTAB) sum = sum + virtualtree->skptab[i];
+    if (demand & STITAB) sum = sum + virtualtree->stitab[i];
+    if (demand & STI1TAB) sum = sum + virtualtree->sti1tab[i];
+    if (demand & CLDTAB) sum = sum + virtualtree->cldtab[3 * i];
+  }
+  return 0;
+}
+
+Sint mapallvirtualtables(Virtualtree *virtualtree, const char *indexname) {
+  Uint demand = 0;
+  for (Uint t = 0; t < NUMOFINDEXTABLES; t++) {
+    if (indextableexists(indexname, indextablesuffixes[t])) {
+      printf("# found table %s.%s\n", indexname, indextablesuffixes[t]);
+      demand |= ((Uint)1 << t);
+    }
+  }
+  // cfr and crf share one slot: when both exist, cfr is taken.
+  if ((demand & CFRTAB) && (demand & CRFTAB)) {
+    demand &= ~CRFTAB;
+  }
+  for (Uint t = 0; t < NUMOFINDEXTABLES; t++) {
+    if (demand & ((Uint)1 << t)) {
+      printf("# demand includes %stab\n", indextablesuffixes[t]);
+    }
+  }
+  if (mapvirtualtree(virtualtree, indexname, demand) != 0) {
+    return -1;
+  }
+  Uint pumpdemand = demand & (BWTTAB | LCPTAB | SUFTAB | SKPTAB | STITAB | STI1TAB | CLDTAB);
+  if (pumpdemand != 0 && pumpthroughcache(virtualtree, pumpdemand) != 0) {
+    return -3;
+  }
+  return 0;
+}

@@ -1,0 +1,510 @@
+// Opening indexes written from a naive construction: demanded tables, their contents, release,
+// description lines, and refusal of damaged indexes with the right code and message.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <functional>
+
+#include "index_open_naive.h"
+#include "virtualtree.h"
+
+namespace {
+
+std::string errormessage() { return std::string(errormessagebuffer()); }
+
+// Checks that nothing is left mapped or allocated (the checks end the process otherwise).
+void expectallreleased() {
+  checkspaceleak();
+  checkmappedspaceleak();
+  checkfilehandles();
+}
+
+class IndexOpen : public ::testing::Test {
+ protected:
+  naive::Scratchdir scratch;
+  std::string name;
+  naive::Index index;
+
+  void SetUp() override {
+    name = scratch.path + "/idx";
+    std::mt19937_64 rng(17);
+    index = naive::randomindex(rng, 5, 60, true);
+    naive::build(&index, 2);
+    naive::writeindex(index, name);
+  }
+};
+
+TEST_F(IndexOpen, BuilderTablesMatchTheNaiveConstruction) {
+  Virtualtree vt;
+  initvirtualtree(&vt);
+  Uint demand = TISTAB | OISTAB | DESTAB | SSPTAB | BWTTAB | SUFTAB | LCPTAB | BCKTAB |
+                STI1TAB | SKPTAB;
+  ASSERT_EQ(mapvirtualtree(&vt, name.c_str(), demand), 0) << errormessage();
+  Uint n = index.text.size();
+  EXPECT_EQ(vt.mappedbits, demand);
+  EXPECT_EQ(vt.constructedbits, 0u);
+  EXPECT_EQ(vt.multiseq.totallength, n);
+  EXPECT_EQ(vt.multiseq.numofsequences, index.sequences.size());
+  EXPECT_EQ(vt.prefixlength, 2u);
+  EXPECT_EQ(vt.numofbuckets, 16u);
+  EXPECT_EQ(vt.alpha.mapsize, 5u);
+  EXPECT_EQ(vt.alphafromal1, 1);
+  EXPECT_EQ(numofcharsvirtualtree(&vt), 4u);
+  EXPECT_TRUE(vt.longest.defined);
+  EXPECT_EQ(vt.longest.uint, index.longest);
+  ASSERT_GT(vt.largelcpvalues, 0u);
+  EXPECT_EQ(0, memcmp(vt.multiseq.sequence, index.text.data(), n));
+  EXPECT_EQ(0, memcmp(vt.multiseq.originalsequence, index.original.data(), n));
+  EXPECT_EQ(0, memcmp(vt.multiseq.separatorpos, index.separators.data(),
+                      index.separators.size() * sizeof(Uint)));
+  for (Uint i = 0; i <= n; i++) {
+    ASSERT_EQ(vt.suftab[i], index.suftab[i]) << i;
+    ASSERT_EQ(vt.bwttab[i], index.bwt[i]) << i;
+    ASSERT_EQ(vt.skptab[i], index.skp[i]) << i;
+    Uint lcp = vt.lcptab[i] < 255 ? vt.lcptab[i] : getlargelcp(&vt, i)->value;
+    ASSERT_EQ(lcp, index.lcp[i]) << i;
+  }
+  for (Uint b = 0; b < vt.numofbuckets; b++) {
+    EXPECT_EQ(vt.bcktab[b].first, index.bckfirst[b]);
+    EXPECT_EQ(vt.bcktab[b].regularend, index.bckregularend[b]);
+  }
+  std::string description(reinterpret_cast<const char *>(vt.multiseq.descriptions),
+                          vt.multiseq.sdstab[1]);
+  EXPECT_EQ(description, "seq0 random\n");
+  ASSERT_EQ(freevirtualtree(&vt), 0);
+  EXPECT_EQ(vt.mappedbits, 0u);
+  expectallreleased();
+}
+
+TEST_F(IndexOpen, TablesOnlyWhenDemanded) {
+  Virtualtree vt;
+  initvirtualtree(&vt);
+  ASSERT_EQ(mapvirtualtree(&vt, name.c_str(), SUFTAB), 0) << errormessage();
+  EXPECT_EQ(vt.mappedbits, SUFTAB);
+  EXPECT_EQ(vt.multiseq.sequence, nullptr);
+  EXPECT_EQ(vt.lcptab, nullptr);
+  EXPECT_EQ(vt.llvtab, nullptr);
+  ASSERT_EQ(freevirtualtree(&vt), 0);
+  // Bits above the tables (tolvextables keeps its layout flag there) are ignored.
+  ASSERT_EQ(mapvirtualtree(&vt, name.c_str(), LCPTAB | ((Uint)1 << 63)), 0) << errormessage();
+  EXPECT_EQ(vt.mappedbits, LCPTAB);
+  EXPECT_NE(vt.llvtab, nullptr);
+  ASSERT_EQ(freevirtualtree(&vt), 0);
+  expectallreleased();
+}
+
+TEST_F(IndexOpen, TablesNoBuilderWritesOpenUnderTheirOwnBits) {
+  Uint n = index.text.size();
+  std::vector<Uchar> bytes(2 * n + 1, 7);
+  std::vector<Uint> words(n + 1, 9);
+  naive::writefile(name + ".cld1", bytes.data(), n + 1);
+  std::vector<Uchar> cld(3 * (n + 1), 1);
+  naive::writefile(name + ".cld", cld.data(), cld.size());
+  naive::writefile(name + ".iso", bytes.data(), n);
+  naive::writefile(name + ".sti", words.data(), n + 1);
+  naive::writefile(name + ".cfr", words.data(), n);
+  naive::writefile(name + ".crf", words.data(), n);
+  naive::writefile(name + ".lsf", bytes.data(), 2 * n + 1);
+  Virtualtree vt;
+  initvirtualtree(&vt);
+  ASSERT_EQ(mapvirtualtree(&vt, name.c_str(), CLD1TAB), 0) << errormessage();
+  EXPECT_EQ(vt.mappedbits, CLD1TAB);
+  EXPECT_EQ(vt.cldtab, nullptr);
+  ASSERT_EQ(freevirtualtree(&vt), 0);
+  Uint all = CLDTAB | CLD1TAB | ISOTAB | STITAB | CRFTAB | LSFTAB;
+  ASSERT_EQ(mapvirtualtree(&vt, name.c_str(), all), 0) << errormessage();
+  EXPECT_EQ(vt.mappedbits, all);
+  EXPECT_EQ(vt.cfrcrftab[n - 1], 9u);
+  EXPECT_EQ(vt.lsftab[2 * n], 7);
+  ASSERT_EQ(freevirtualtree(&vt), 0);
+  expectallreleased();
+}
+
+TEST_F(IndexOpen, DescriptionLines) {
+  Virtualtree vt;
+  initvirtualtree(&vt);
+  ASSERT_EQ(mapvirtualtree(&vt, name.c_str(), TISTAB | SUFTAB | LCPTAB), 0) << errormessage();
+  static std::vector<std::string> lines;
+  lines.clear();
+  ASSERT_EQ(showvirtualtree(&vt, "idx", [](const char *line) { lines.push_back(line); }), 0);
+  Uint n = index.text.size();
+  Uint minlength = ~(Uint)0, maxlength = 0, sum = 0;
+  for (const std::string &s : index.sequences) {
+    minlength = std::min<Uint>(minlength, s.size());
+    maxlength = std::max<Uint>(maxlength, s.size());
+    sum += s.size();
+  }
+  char stats[256];
+  snprintf(stats, sizeof stats, "sequence lengths: minimal=%lu, maximal=%lu, average=%.2f",
+           minlength, maxlength, (double)sum / 5.0);
+  std::vector<std::string> expected = {
+      "file=input.fna " + std::to_string(n + 100) + " " + std::to_string(n),
+      "databaselength=" + std::to_string(n - 1) + " (including 4 separators)",
+      stats,
+      "alphabet \"aAcCgGtTuUnsywrkvbdhmNSYWRKVBDHM\" (size 32) mapped to \"acgtn\" (size 5)",
+      "idx.tis read",
+      "idx.suf read",
+      "idx.lcp read",
+      "idx.llv read",
+  };
+  EXPECT_EQ(lines, expected);
+  ASSERT_EQ(freevirtualtree(&vt), 0);
+  expectallreleased();
+}
+
+TEST(IndexOpenSingle, OneSequenceNeedsNoSeparatorFileAndNoLargeValues) {
+  naive::Scratchdir scratch;
+  std::string name = scratch.path + "/one";
+  naive::Index index;
+  index.sequences = {"acgtacgtta"};
+  index.descriptions = {"only"};
+  naive::build(&index);
+  naive::writeindex(index, name);
+  ASSERT_FALSE(fileexists((name + ".ssp").c_str()));
+  ASSERT_FALSE(fileexists((name + ".llv").c_str()));
+  Virtualtree vt;
+  initvirtualtree(&vt);
+  ASSERT_EQ(mapvirtualtree(&vt, name.c_str(), TISTAB | SSPTAB | DESTAB | LCPTAB), 0)
+      << errormessage();
+  EXPECT_EQ(vt.multiseq.separatorpos, nullptr);
+  EXPECT_EQ(vt.llvtab, nullptr);
+  static std::vector<std::string> lines;
+  lines.clear();
+  ASSERT_EQ(showvirtualtree(&vt, "one", [](const char *line) { lines.push_back(line); }), 0);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "databaselength=9");
+  // Demanding the bucket table of an index built without prefix length: -21, no file needed.
+  ASSERT_EQ(freevirtualtree(&vt), 0);
+  EXPECT_EQ(mapvirtualtree(&vt, name.c_str(), BCKTAB), -21);
+  EXPECT_EQ(errormessage(),
+            "cannot open file " + name + ".bck: use option -pl when constructing the index");
+  ASSERT_EQ(freevirtualtree(&vt), 0);
+  expectallreleased();
+}
+
+// A damaged index: how to damage it, what to demand, and the code and message expected.
+struct Damage {
+  const char *label;
+  std::function<void(const std::string &, const naive::Index &)> damage;
+  Uint demand;
+  Sint code;
+  std::function<std::string(const std::string &, const naive::Index &)> message;
+};
+
+std::string replaceline(std::string text, const std::string &key, const std::string &line) {
+  size_t start = text.find(key + "=");
+  size_t end = text.find('\n', start);
+  return text.replace(start, end - start, line);
+}
+
+void rewriteprj(const std::string &name, const std::string &key, const std::string &line) {
+  std::string prj = naive::readtext(name + ".prj");
+  naive::writetext(name + ".prj", replaceline(prj, key, line));
+}
+
+void truncatefile(const std::string &path, Uint size) {
+  ASSERT_EQ(truncate(path.c_str(), (off_t)size), 0);
+}
+
+TEST(IndexOpenDamaged, EachDamageGivesItsCodeAndMessage) {
+  const std::vector<Damage> damages = {
+      {"truncated suf",
+       [](const std::string &name, const naive::Index &index) {
+         truncatefile(name + ".suf", 8 * index.text.size());
+       },
+       SUFTAB, -1,
+       [](const std::string &name, const naive::Index &index) {
+         Uint n = index.text.size();
+         return std::to_string(8 * n) + " bytes read from " + name + ".suf, but " +
+                std::to_string(8 * (n + 1)) + " expected";
+       }},
+      {"lcp of the wrong size",
+       [](const std::string &name, const naive::Index &index) {
+         truncatefile(name + ".lcp", index.text.size() + 2);
+       },
+       LCPTAB, -1,
+       [](const std::string &name, const naive::Index &index) {
+         Uint n = index.text.size();
+         return std::to_string(n + 2) + " bytes read from " + name + ".lcp, but " +
+                std::to_string(n + 1) + " expected";
+       }},
+      {"truncated llv",
+       [](const std::string &name, const naive::Index &) { truncatefile(name + ".llv", 24); },
+       LCPTAB, -1,
+       [](const std::string &name, const naive::Index &index) {
+         Uint large = 0;
+         for (Uint v : index.lcp) large += (v >= 255);
+         return "24 bytes read from " + name + ".llv, but " + std::to_string(16 * large) +
+                " expected";
+       }},
+      {"huge sequence count",
+       [](const std::string &name, const naive::Index &) {
+         std::string prj = naive::readtext(name + ".prj");
+         prj = replaceline(prj, "numofsequences", "numofsequences=2305843009213693952");
+         prj = replaceline(prj, "numofdbsequences", "numofdbsequences=2305843009213693952");
+         naive::writetext(name + ".prj", prj);
+       },
+       DESTAB | SSPTAB, -2,
+       [](const std::string &name, const naive::Index &index) {
+         return name + ".prj: totallength=" + std::to_string(index.text.size()) +
+                " cannot hold numofsequences=2305843009213693952";
+       }},
+      {"no sequence",
+       [](const std::string &name, const naive::Index &) {
+         std::string prj = naive::readtext(name + ".prj");
+         prj = replaceline(prj, "numofsequences", "numofsequences=0");
+         prj = replaceline(prj, "numofdbsequences", "numofdbsequences=0");
+         naive::writetext(name + ".prj", prj);
+       },
+       DESTAB, -2,
+       [](const std::string &name, const naive::Index &) {
+         return name + ".prj: numofsequences must be at least 1";
+       }},
+      {"huge total length",
+       [](const std::string &name, const naive::Index &) {
+         rewriteprj(name, "totallength", "totallength=4611686018427387904");
+       },
+       SUFTAB, -1,
+       [](const std::string &name, const naive::Index &) {
+         return name + ".suf cannot hold 4611686018427387905 entries of 8 bytes";
+       }},
+      {"more large lcp values than positions",
+       [](const std::string &name, const naive::Index &) {
+         rewriteprj(name, "largelcpvalues", "largelcpvalues=2305843009213693952");
+       },
+       LCPTAB, -2,
+       [](const std::string &name, const naive::Index &index) {
+         return name + ".prj: largelcpvalues=2305843009213693952 exceeds totallength=" +
+                std::to_string(index.text.size());
+       }},
+      {"prefix length above the maximum",
+       [](const std::string &name, const naive::Index &) {
+         rewriteprj(name, "prefixlength", "prefixlength=40");
+       },
+       BCKTAB, -2,
+       [](const std::string &, const naive::Index &) {
+         return std::string("prefix length 40 is too large, maximal prefix length for this "
+                            "input size and alphabet size is ");
+       }},
+      {"missing table that the demand asks for",
+       [](const std::string &name, const naive::Index &) {
+         unlink((name + ".bwt").c_str());
+       },
+       BWTTAB, -1,
+       [](const std::string &name, const naive::Index &) { return name + ".bwt"; }},
+      {"missing tis",
+       [](const std::string &name, const naive::Index &) {
+         unlink((name + ".tis").c_str());
+       },
+       TISTAB, -4,
+       [](const std::string &name, const naive::Index &) { return name + ".tis"; }},
+      {"missing skp",
+       [](const std::string &name, const naive::Index &) {
+         unlink((name + ".skp").c_str());
+       },
+       SKPTAB, -18,
+       [](const std::string &name, const naive::Index &) { return name + ".skp"; }},
+      {"missing alphabet file of an index with buckets",
+       [](const std::string &name, const naive::Index &) {
+         unlink((name + ".al1").c_str());
+       },
+       TISTAB, -3,
+       [](const std::string &name, const naive::Index &) {
+         return "index \"" + name + "\" has prefix length 2 but no alphabet file (al1 or al2)";
+       }},
+      {"missing project file",
+       [](const std::string &name, const naive::Index &) {
+         unlink((name + ".prj").c_str());
+       },
+       TISTAB, -2,
+       [](const std::string &name, const naive::Index &) { return name + ".prj"; }},
+      {"separator positions outside the text",
+       [](const std::string &name, const naive::Index &index) {
+         std::vector<Uint> ssp(index.separators);
+         ssp.back() = index.text.size() + 1000;
+         naive::writefile(name + ".ssp", ssp.data(), ssp.size());
+       },
+       TISTAB, -4,
+       [](const std::string &name, const naive::Index &index) {
+         return name + ".ssp: separator position " + std::to_string(index.text.size() + 1000) +
+                " of sequence 3 is impossible";
+       }},
+      {"description offsets that decrease",
+       [](const std::string &name, const naive::Index &) {
+         std::vector<Uint> sds(6);
+         FILE *fp = fopen((name + ".sds").c_str(), "rb");
+         ASSERT_EQ(fread(sds.data(), sizeof(Uint), 6, fp), 6u);
+         fclose(fp);
+         sds[2] = 1000000;
+         naive::writefile(name + ".sds", sds.data(), sds.size());
+       },
+       DESTAB, -4,
+       [](const std::string &name, const naive::Index &) {
+         return name + ".sds: description offsets decrease at sequence 2";
+       }},
+      {"description table shorter than its last offset",
+       [](const std::string &name, const naive::Index &) { truncatefile(name + ".des", 20); },
+       DESTAB, -4,
+       [](const std::string &name, const naive::Index &index) {
+         Uint total = 0;
+         for (const std::string &d : index.descriptions) total += d.size() + 1;
+         return "20 bytes read from " + name + ".des, but " + std::to_string(total) +
+                " expected";
+       }},
+      {"cfr and crf together", [](const std::string &, const naive::Index &) {},
+       CFRTAB | CRFTAB, -32,
+       [](const std::string &, const naive::Index &) {
+         return std::string("cannot map cfrtab and crftab at the same time");
+       }},
+  };
+  for (const Damage &damage : damages) {
+    SCOPED_TRACE(damage.label);
+    naive::Scratchdir scratch;
+    std::string name = scratch.path + "/idx";
+    std::mt19937_64 rng(5);
+    naive::Index index = naive::randomindex(rng, 5, 60, true);
+    naive::build(&index, 2);
+    naive::writeindex(index, name);
+    damage.damage(name, index);
+    Virtualtree vt;
+    initvirtualtree(&vt);
+    EXPECT_EQ(mapvirtualtree(&vt, name.c_str(), damage.demand), damage.code);
+    std::string expected = damage.message(name, index);
+    EXPECT_NE(errormessage().find(expected), std::string::npos)
+        << errormessage() << "\nexpected: " << expected;
+    ASSERT_EQ(freevirtualtree(&vt), 0);
+    expectallreleased();
+  }
+}
+
+TEST(IndexOpenDamaged, IndexNameLengthLimit) {
+  Virtualtree vt;
+  initvirtualtree(&vt);
+  std::string toolong(TOLVEXPATHMAX, 'x');
+  EXPECT_EQ(mapvirtualtree(&vt, toolong.c_str(), TISTAB), -1);
+  EXPECT_EQ(errormessage().substr(0, 12), "indexname \"x");
+  EXPECT_NE(errormessage().find("\" too long"), std::string::npos);
+  ASSERT_EQ(freevirtualtree(&vt), 0);
+  // Names longer than the 260 characters of other platforms open.
+  naive::Scratchdir scratch;
+  std::string directory = scratch.path + "/" + std::string(200, 'd');
+  ASSERT_EQ(mkdir(directory.c_str(), 0700), 0);
+  std::string name = directory + "/" + std::string(100, 'i');
+  naive::Index index;
+  index.sequences = {"acgt", "gg"};
+  index.descriptions = {"a", "b"};
+  naive::build(&index);
+  naive::writeindex(index, name);
+  EXPECT_EQ(mapvirtualtree(&vt, name.c_str(), TISTAB | SUFTAB), 0) << errormessage();
+  ASSERT_EQ(freevirtualtree(&vt), 0);
+  expectallreleased();
+}
+
+TEST(IndexOpenDamaged, ShowTimeSpaceMustBeOnOrOff) {
+  naive::Scratchdir scratch;
+  std::string name = scratch.path + "/idx";
+  naive::Index index;
+  index.sequences = {"acgt", "gg"};
+  index.descriptions = {"a", "b"};
+  naive::build(&index);
+  naive::writeindex(index, name);
+  Virtualtree vt;
+  initvirtualtree(&vt);
+  setenv("TOLVEXSHOWTIMESPACE", "yes", 1);
+  EXPECT_EQ(mapvirtualtree(&vt, name.c_str(), SUFTAB), -33);
+  EXPECT_EQ(errormessage(), "environment variable TOLVEXSHOWTIMESPACE must set \"on\" or \"off\"");
+  ASSERT_EQ(freevirtualtree(&vt), 0);
+  setenv("TOLVEXSHOWTIMESPACE", "on", 1);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(mapvirtualtree(&vt, name.c_str(), SUFTAB | TISTAB), 0);
+  fflush(stdout);
+  // tis (7 bytes), ssp (8 bytes) and suf (64 bytes).
+  char expected[64];
+  snprintf(expected, sizeof expected, "# mapped index of size %.2f\n", 79.0 / 1048575.0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+  unsetenv("TOLVEXSHOWTIMESPACE");
+  ASSERT_EQ(freevirtualtree(&vt), 0);
+  expectallreleased();
+}
+
+TEST(IndexOpenSixframe, NameMustEndInSixframeSuffix) {
+  Virtualtree vt;
+  initvirtualtree(&vt);
+  for (const char *bad : {"x6fr", ".6fr", "abc.6f", "idx"}) {
+    EXPECT_EQ(mapsixframeindex(&vt, bad, false, nullptr), -1) << bad;
+    EXPECT_EQ(errormessage(),
+              std::string("indexname \"") + bad + "\" does not have suffix \".6fr\"");
+  }
+  naive::Scratchdir scratch;
+  std::string name = scratch.path + "/dna";
+  naive::Index index;
+  index.sequences = {"acgtacgt", "ggcc"};
+  index.descriptions = {"a", "b"};
+  naive::build(&index);
+  naive::writeindex(index, name);
+  EXPECT_EQ(mapsixframeindex(&vt, (name + ".6fr").c_str(), true, nullptr), 0) << errormessage();
+  EXPECT_EQ(vt.mappedbits, TISTAB | OISTAB | DESTAB);
+  ASSERT_EQ(freevirtualtree(&vt), 0);
+  EXPECT_EQ(mapsixframeindex(&vt, (scratch.path + "/none.6fr").c_str(), false, nullptr), -4);
+  ASSERT_EQ(freevirtualtree(&vt), 0);
+  EXPECT_EQ(checkframemultiple(0), 0);
+  EXPECT_EQ(checkframemultiple(9), 0);
+  EXPECT_EQ(checkframemultiple(10), -1);
+  EXPECT_EQ(errormessage(), "argument to option -s must be multiple of 3");
+  expectallreleased();
+}
+
+TEST(IndexOpenSixframe, IndexSuffixCheck) {
+  EXPECT_EQ(checkindexsuffix("abc.6fr", ".6fr"), 0);
+  EXPECT_EQ(checkindexsuffix(".6fr", ".6fr"), -1);
+  EXPECT_EQ(checkindexsuffix("abc6fr", ".6fr"), -1);
+  EXPECT_EQ(errormessage(), "indexname \"abc6fr\" does not have suffix \".6fr\"");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(IndexOpen, MapAllTablesFoundInTheDirectory) {
+  Virtualtree vt;
+  initvirtualtree(&vt);
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(mapallvirtualtables(&vt, name.c_str()), 0) << errormessage();
+  fflush(stdout);
+  std::string out = testing::internal::GetCapturedStdout();
+  Uint expected = TISTAB | OISTAB | DESTAB | SSPTAB | BWTTAB | SUFTAB | LCPTAB | BCKTAB |
+                  STI1TAB | SKPTAB;
+  EXPECT_EQ(vt.mappedbits, expected);
+  EXPECT_NE(out.find("# found table " + name + ".tis\n"), std::string::npos);
+  EXPECT_NE(out.find("# found table " + name + ".skp\n"), std::string::npos);
+  EXPECT_NE(out.find("# demand includes sti1tab\n"), std::string::npos);
+  EXPECT_EQ(out.find("cld"), std::string::npos);
+  EXPECT_EQ(pumpthroughcache(&vt, SUFTAB | LCPTAB | BWTTAB), 0);
+  EXPECT_EQ(pumpthroughcache(&vt, (Uint)1 << 63), -1);
+  EXPECT_EQ(errormessage(), "pumpthroughcache requires to specify at least one table");
+  ASSERT_EQ(freevirtualtree(&vt), 0);
+  Uchar *ois = mapoistab(name.c_str());
+  ASSERT_NE(ois, nullptr);
+  EXPECT_EQ(0, memcmp(ois, index.original.data(), index.original.size()));
+  ASSERT_EQ(DELETEMEMORYMAP(ois), 0);
+  EXPECT_EQ(mapoistab((name + "x").c_str()), nullptr);
+  expectallreleased();
+}
+
+TEST_F(IndexOpen, ReleaseAndReopenTheSameRecord) {
+  Virtualtree vt;
+  initvirtualtree(&vt);
+  for (int round = 0; round < 3; round++) {
+    ASSERT_EQ(mapvirtualtree(&vt, name.c_str(), TISTAB | DESTAB | LCPTAB), 0) << errormessage();
+    ASSERT_EQ(freevirtualtables(&vt), 0);
+    EXPECT_EQ(vt.mappedbits, 0u);
+    EXPECT_EQ(vt.lcptab, nullptr);
+    EXPECT_EQ(vt.llvtab, nullptr);
+    ASSERT_EQ(freevirtualtree(&vt), 0);
+  }
+  expectallreleased();
+}
+
+}  // namespace
