@@ -1,0 +1,212 @@
+// Building an index: the builder's options and driver, the prefix-length rules, the suffix sort
+// and the derivation and writing of every table (to files, or in memory for the matcher).
+#pragma once
+
+#include "foundation.h"
+#include "indextables.h"
+
+struct Virtualtree;
+struct Multiseq;
+struct Alphabet;
+
+// -maxdepth: the maximal sorting depth, and whether the option was given (value 0: given
+// without a value, meaning the prefix length).
+struct Maxdepth {
+  Uint value;
+  Uchar given;
+};
+
+// One index build.
+struct Buildinfo {
+  Uchar writefiles;        // write the tables to files (programs 1; in-memory build 0)
+  Uchar rev;               // -rev
+  Uchar cpl;               // -cpl
+  Uint transtable;         // translation table written as specialindex (0: none)
+  Uint demand;             // demand bits of the tables to build
+  Uint numofchars;         // alphabet size for buckets and prefix lengths
+  char indexname[TOLVEXPATHMAX + 1];  // the name (below TOLVEXPATHMAX-4 characters) + suffix
+  char *smapfile;          // copy of the -smap argument (accounted), or NULL
+  Uchar dna, protein;      // -dna, -protein
+  Showverbose showverbose; // set only by -v
+  Maxdepth maxdepth;       // -maxdepth
+  // Library switch, not an option: 1 forces the bucket sort with multikey quicksort also where
+  // the linear-time sort would be used (builds with -maxdepth always use the former).
+  Uchar usebucketsort;
+};
+
+// ---------------------------------------------------------------- prefix-length rules
+// 1 when k >= n/d, else floor(log(n/d)/log(k)), and 1 when that is 0 (also for k <= 1).
+Uint recommendedprefixlength(Uint numofchars, Uint totallength, Uint d);
+// The smallest of: 1 when k >= n/4 else floor(log(n/4)/log(k)); 15;
+// floor(log(2^60-1)/log(k)). For k <= 1 the first two rules decide.
+Uint maximalprefixlength(Uint numofchars, Uint totallength);
+// 0, or -1 with "prefix length %lu is too large, maximal prefix length for this input size and
+// alphabet size is %lu".
+int checkprefixlength(Uint maxprefixlen, Uint prefixlength);
+void showprefixlengthinfo(Showverbose showverbose, Uint maxprefixlen, Uint recommended);
+// The prefix length that a bare -pl (or an in-memory build) takes: the smaller of the
+// recommended and the maximal prefix length.
+Uint automaticprefixlength(Uint numofchars, Uint totallength);
+
+// ---------------------------------------------------------------- options and driver
+// The builder's option parser. 1 help or version shown; 0 success; -1 usage message or a bare
+// -maxdepth problem (printed bare by the caller); other negative codes: an option error.
+// The file table receives the database files first, then the query files (names are accounted
+// copies, owned by the caller's Multiseq file table). *prefixlength is 0 (no -pl), 1024 (bare
+// -pl) or the given value.
+int parsebuildoptions(Uint *prefixlength, Uint *numoffiles, Uint *numofqueryfiles,
+                      Multiseq *multiseq, Buildinfo *buildinfo, int argc, const char **argv,
+                      Uchar writefiles, Showverbose showverbose, Uint *transnum,
+                      bool firstvariant, bool secondvariant);
+
+// Reads the files of multiseq's file table into multiseq. 0 or -2 .. -9 (see the driver).
+int readbuildinput(bool alphabetgiven, bool keepois, bool rev, bool cpl, bool barepl,
+                   bool plgiven, Multiseq *multiseq, bool keepdescriptions, Alphabet *alpha,
+                   Showverbose showverbose);
+
+// Sets specialcharacters, specialranges, lengthofspecialprefix and lengthofspecialsuffix of
+// the store from its codes (codes above 253 are special).
+void countspecialsymbols(Multiseq *multiseq);
+
+// Parses the options, reads the input into virtualtree and builds the tables.
+// 1 help or version shown; 0 success; -1 usage or bare -maxdepth without prefix length (print
+// "%s\n"); -2 other option error; -3 alphabet selection; -4 reading the input; -6 building the
+// tables; -7 maxdepth below the prefix length (print "%s: %s\n").
+// *transnum receives the -transnum value when given (the caller presets its default).
+// usebucketsort is passed on to Buildinfo.usebucketsort.
+int buildindexwithflags(bool firstvariant, bool secondvariant, int argc, const char **argv,
+                        Uchar writefiles, Virtualtree *virtualtree, bool keepdescriptions,
+                        Showverbose showverbose, Uint *transnum, bool usebucketsort = false);
+int buildindex(int argc, const char **argv, Uchar writefiles, Virtualtree *virtualtree,
+               bool keepdescriptions, Showverbose showverbose, bool usebucketsort = false);
+
+// ---------------------------------------------------------------- tables
+// Builds the demanded tables of the Multiseq held by virtualtree (alpha, alphafromal1 and
+// prefixlength set; prefixlength 0 none, 1024 still to be determined is refused).
+// 0, or -1 prefix length / removal, -2 ssp, -3 tis, -4 ois, -5 des/sds, -6 lcp file or special
+// sort, -7 plain sort, -8 lcp close / llv, -9 bck, -10 suf, -12 sti1, -16 bwt, -17 prj,
+// -18 al1/al2, -19 skp. The project file is written last, after every table and the alphabet
+// file, so that a failed build never leaves an index that opens.
+int buildindextables(Buildinfo *buildinfo, Virtualtree *virtualtree);
+
+// In-memory build for the matcher: index name "none", no files, no maxdepth. 0 or -1.
+// The caller has set prefixlength: 0 (none), 1024 (automaticprefixlength) or a value, which is
+// lowered to maximalprefixlength when above it; it releases the constructed tables with
+// freevirtualtables.
+int buildindexinmemory(Virtualtree *virtualtree, Uint demand, Showverbose showverbose);
+
+// Opens "%s.%s" (buildinfo->indexname, suffix) for binary writing; refuses an existing file or
+// symbolic link atomically with "cannot create file \"%s\": it already exists". NULL on failure.
+FILE *createtablefile(Buildinfo *buildinfo, const char *suffix);
+
+// Maps the lcp file of the index read-only. 0; -1 "cannot read %s"; -2 "file %s is must be of
+// size %lu".
+int mapbuiltlcptable(Buildinfo *buildinfo, Uchar **lcptab, Uint totallength);
+
+// bwt[i] = codes[suftab[i]-1], or UNDEFSYMBOL when suftab[i] = 0, for i = 0..n. bwt may be the
+// memory of suftab itself.
+int computebwt(Uchar *bwt, const Uint *suftab, const Uchar *codes, Uint totallength);
+
+// skp[i] = (smallest j > i with lcp[j] < lcp[i]) - 1, or n when there is none; lcp values of
+// 255 are taken from llvtab in order. skp may be the memory of a suffix array already written.
+void makeskiptable(Uint *skp, const Uchar *lcptab, const Largelcpvalue *llvtab,
+                   Uint totallength);
+
+// ---------------------------------------------------------------- suffix sorting
+// Symbol values of every suffix comparison, at position x of the codes (length n):
+//  plain comparison:   codes[x] when x < n, else x + 256;
+//  special comparison: codes[x] when x < n and codes[x] <= 253, else x + 256.
+// So the end, and under the special comparison every wildcard and separator, compares as its
+// position plus 256: larger than every symbol and equal to nothing else. The special comparison
+// serves indexes with an alphabet from a symbol map, -dna or -protein (alphafromal1), the plain
+// comparison raw text.
+
+// A range suftab[first..last] whose suffixes share their first depth symbols.
+struct Pairsuffixptr {
+  Uint first;
+  Uint last;
+  Uint depth;
+};
+
+struct Remainsortinfo;
+
+// The state of one suffix sort.
+struct Sortstate {
+  Uint totallength;          // n
+  Uint *suftab;              // n+1 words; handed to the Virtualtree after the sort
+  Uint *bucketbounds;        // numofbuckets+1 words: first index of each bucket, then n+1
+  Uint maxbucketsize;        // suffixes of the largest bucket
+  Uint *speciallist;         // list form: code*16+depth per special suffix (then sorted)
+  Uint speciallistallocated;
+  Uint speciallistused;
+  Uint *specialpositions;    // list form: the positions of the list entries, in list order
+  Uint specialpositionsallocated;
+  Uint specialpositionsused;
+  Uint *specialcount;        // count form: special suffixes per bucket
+  bool uselist;              // the special suffixes are in list form
+  Uint *lcpbuffer;           // lcp values of the bucket being sorted
+  Pairsuffixptr *stack;      // work stack of the multikey quicksort
+  Uint stackallocated;
+  Uint stacktop;
+  Remainsortinfo *remain;    // ranges left at the maximal depth, or NULL
+};
+
+// Clears every pointer and count of the state.
+void initsortstate(Sortstate *sortstate);
+// Frees exactly the blocks the state holds (suftab too when it is still there).
+void freesortstate(Sortstate *sortstate);
+
+// Sorts all suffixes of virtualtree->multiseq by bucket sort on prefixlength symbols and
+// multikey quicksort (maxdepth: ranges reaching it are finished by prefix doubling). Fills
+// sortstate->suftab, bucketbounds and the special list or counts (when prefixlength > 0), and
+// in the Virtualtree numofbuckets, llvtab/largelcpvalues and maxbranchdepth; with keeplcp the
+// lcp bytes go to lcpfile (when given) or to virtualtree->lcptab (n+1 bytes, allocated by the
+// caller). 0, or -2 when writing lcp bytes fails. The ...special twin uses the special
+// comparison.
+int sortsuffixes(Sortstate *sortstate, Virtualtree *virtualtree, Uint numofchars, bool keeplcp,
+                 FILE *lcpfile, Showverbose showverbose, const Maxdepth *maxdepth);
+int sortsuffixesspecial(Sortstate *sortstate, Virtualtree *virtualtree, Uint numofchars,
+                        bool keeplcp, FILE *lcpfile, Showverbose showverbose,
+                        const Maxdepth *maxdepth);
+
+// Distributes all suffixes into the numofchars^prefixlength buckets (see sortsuffixes). 0.
+int prefixbucketsort(Sortstate *sortstate, Virtualtree *virtualtree, Uint numofchars);
+
+// Counts bucket sizes and the special suffixes per bucket (count form) without placing the
+// suffixes: fills bucketbounds (first index per bucket, then n+1), specialcount and
+// numofbuckets. Used when the suffix array comes from the linear-time sort.
+void countbucketsizes(Sortstate *sortstate, Virtualtree *virtualtree, Uint numofchars);
+
+// The one place where the suffix sort is chosen: sorts all suffixes of virtualtree->multiseq
+// into sortstate->suftab and emits their lcp values (with keeplcp) to lcpfile or
+// virtualtree->lcptab; with prefixlength > 0 also fills the bucket bounds and special counts
+// for the bucket table. Builds with -maxdepth, or with buildinfo->usebucketsort, use the
+// bucket sort with multikey quicksort (sortsuffixes / sortsuffixesspecial); all others the
+// linear-time sort (linearsortsuffixes) with lcp values by the Phi method. Both give identical
+// suffix arrays and lcp values. 0, or a negative code when writing lcp bytes fails.
+int sortsuffixtable(Buildinfo *buildinfo, Virtualtree *virtualtree, Sortstate *sortstate,
+                    bool keeplcp, FILE *lcpfile);
+
+// Emits count lcp values of suffix-array indexes firstindex.. : updates maxbranchdepth, appends
+// Largelcpvalue records for values >= 255 and stores the bytes in virtualtree->lcptab or writes
+// them to lcpfile (values is overwritten by the packed bytes). Without keeplcp nothing is
+// stored. 0, or -1 when the write fails.
+int outlcpvalues(bool keeplcp, Virtualtree *virtualtree, FILE *lcpfile, Uint *values, Uint count,
+                 Uint firstindex);
+
+// ---------------------------------------------------------------- ranges at the maximal depth
+// Queue of ranges that share maxdepth symbols, sorted at the end by prefix doubling.
+// specialcomparison: the order checks compare as the sort does (special or plain comparison).
+Remainsortinfo *initremainsort(Uint *suftab, Uint totallength, const Uchar *codes,
+                               bool specialcomparison);
+// Queues suftab[first..last] known to share depth symbols; prints "already sorted(...)" for a
+// single suffix and "new level with depth = %lu" when depth rises. Verifies the range.
+void addunsortedrange(Remainsortinfo *remain, Uint depth, Uint first, Uint last);
+// Sorts every queued range, checks the whole suffix array, frees the record, clears *remain.
+void sortremainingranges(Remainsortinfo **remain, Uint totallength);
+// Releases the record and its queued ranges without sorting them; clears *remain.
+void wrapremainsort(Remainsortinfo **remain);
+// Stops the program when two neighbours of suftab[first..last] are out of order on their first
+// depth symbols (all symbols when depth is 0), printing the "compareprefix(...)=1" line.
+void checksuffixorder(Uint totallength, const Uchar *codes, bool specialcomparison,
+                      const Uint *suftab, Uint depth, Uint first, Uint last);

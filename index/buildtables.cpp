@@ -1,0 +1,583 @@
+// Building the index tables from a Multiseq and writing them (or keeping them in memory):
+// suffix sort with lcp values, large lcp values, bucket, sti1, Burrows-Wheeler and skip tables,
+// the alphabet file and the project file.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "alphabet.h"
+#include "buildindex.h"
+#include "linearsort.h"
+#include "multiseq.h"
+#include "virtualtree.h"
+
+namespace {
+
+constexpr Uint LCPCHUNK = 65536;   // lcp values emitted at once by the linear-time path
+constexpr Uint SKIPSTACKSTEP = 128;
+
+// The lcp values from the suffix array through the permuted lcp array phi (index type T),
+// emitted in chunks in suffix-array order.
+template <typename T>
+int emitlinearlcpvalues(Sortstate *ss, Virtualtree *virtualtree, FILE *lcpfile, bool special) {
+  const Uint n = ss->totallength;
+  const Uchar *codes = virtualtree->multiseq.sequence;
+  T *phi = ALLOCSPACE(nullptr, T, n + 1);
+  Uint previous = n;
+  linearphiscatter(phi, ss->suftab, n + 1, &previous);
+  linearphitoplcp(phi, codes, n, special);
+  ss->lcpbuffer = ALLOCSPACE(nullptr, Uint, std::min(n + 1, LCPCHUNK));
+  int retcode = 0;
+  for (Uint start = 0; start <= n && retcode == 0; start += LCPCHUNK) {
+    const Uint count = std::min(n + 1 - start, LCPCHUNK);
+    for (Uint j = 0; j < count; j++) {
+      ss->lcpbuffer[j] = start + j == 0 ? 0 : (Uint)phi[ss->suftab[start + j]];
+    }
+    retcode = outlcpvalues(true, virtualtree, lcpfile, ss->lcpbuffer, count, start);
+  }
+  FREESPACE(phi);
+  return retcode;
+}
+
+// The linear-time path: induced sorting, then lcp values by the Phi method and the bucket sizes
+// by one counting scan.
+int linearsortandlcp(Sortstate *ss, Virtualtree *virtualtree, Uint numofchars, bool keeplcp,
+                     FILE *lcpfile, Showverbose showverbose) {
+  const Uint n = virtualtree->multiseq.totallength;
+  const bool special = virtualtree->alphafromal1 != 0;
+  // The same progress lines as the bucket sort with multikey quicksort.
+  if (showverbose != nullptr) {
+    showverbose("initializing data structures");
+    if (virtualtree->prefixlength == 0) {
+      showverbose("sorting suffixes");
+    } else {
+      char line[128];
+      snprintf(line, sizeof line, "sorting suffixes according to prefix of length %lu",
+               virtualtree->prefixlength);
+      showverbose(line);
+      showverbose("sorting all buckets");
+    }
+  }
+  ss->totallength = n;
+  ss->suftab = ALLOCSPACE(nullptr, Uint, n + 1);
+  if (linearsortsuffixes<Uint>(ss->suftab, virtualtree->multiseq.sequence, n, special) != 0) {
+    return -1;
+  }
+  virtualtree->llvtab = nullptr;
+  virtualtree->llvallocated = 0;
+  virtualtree->largelcpvalues = 0;
+  virtualtree->maxbranchdepth = 0;
+  if (virtualtree->prefixlength > 0) {
+    countbucketsizes(ss, virtualtree, numofchars);
+  }
+  if (!keeplcp) {
+    return 0;
+  }
+  if (n <= LINEARSORTMAX32) {
+    return emitlinearlcpvalues<uint32_t>(ss, virtualtree, lcpfile, special);
+  }
+  return emitlinearlcpvalues<Uint>(ss, virtualtree, lcpfile, special);
+}
+
+// sti1[suf[i]] = offset of suffix i within its run of entries sharing prefixlength symbols,
+// saturated at 255.
+void computesti1(Uchar *sti1, const Uint *suftab, const Uchar *lcptab, Uint n, Uint prefixlength) {
+  Uint l = 0;
+  sti1[suftab[0]] = 0;
+  for (Uint i = 1; i <= n; i++) {
+    if (lcptab[i] < prefixlength) {
+      l = 0;
+    } else if (l < 255) {
+      l++;
+    }
+    sti1[suftab[i]] = (Uchar)l;
+  }
+}
+
+// Symbol positions that file f contributes (its sequences with the separators between them).
+Uint filesymbols(const Multiseq *multiseq, Uint f) {
+  const Uint start = f == 0 ? 0 : multiseq->fileseparator[f - 1] + 1;
+  const Uint end =
+      f + 1 < multiseq->numoffiles ? multiseq->fileseparator[f] : multiseq->totallength;
+  return end - start;
+}
+
+int writeprojectfile(Buildinfo *buildinfo, const Virtualtree *virtualtree) {
+  FILE *fp = createtablefile(buildinfo, PRJSUFFIX);
+  if (fp == nullptr) {
+    return -1;
+  }
+  const Multiseq *ms = &virtualtree->multiseq;
+  for (Uint f = 0; f < ms->numoffiles; f++) {
+    fprintf(fp, "%s=", f < ms->numoffiles - ms->numofqueryfiles ? PRJDBFILE : PRJQUERYFILE);
+    fprintf(fp, "%s %lu ", ms->fileinfo[f].filename, ms->fileinfo[f].filelength);
+    fprintf(fp, "%lu\n", filesymbols(ms, f));
+  }
+  fprintf(fp, "%s=%lu\n", PRJTOTALLENGTH, ms->totallength);
+  fprintf(fp, "%s=%lu\n", PRJSPECIALCHARACTERS, ms->specialcharacters);
+  fprintf(fp, "%s=%lu\n", PRJSPECIALRANGES, ms->specialranges);
+  fprintf(fp, "%s=%lu\n", PRJLENGTHOFSPECIALPREFIX, ms->lengthofspecialprefix);
+  fprintf(fp, "%s=%lu\n", PRJLENGTHOFSPECIALSUFFIX, ms->lengthofspecialsuffix);
+  fprintf(fp, "%s=%lu\n", PRJNUMOFSEQUENCES, ms->numofsequences);
+  fprintf(fp, "%s=%lu\n", PRJNUMOFDBSEQUENCES, ms->numofsequences - ms->numofquerysequences);
+  fprintf(fp, "%s=%lu\n", PRJNUMOFQUERYSEQUENCES, ms->numofquerysequences);
+  if (virtualtree->longest.defined) {
+    fprintf(fp, "%s=%lu\n", PRJLONGEST, virtualtree->longest.uint);
+  }
+  fprintf(fp, "%s=%lu\n", PRJPREFIXLENGTH, virtualtree->prefixlength);
+  if (buildinfo->demand & LCPTAB) {
+    fprintf(fp, "%s=%lu\n", PRJLARGELCPVALUES, virtualtree->largelcpvalues);
+    fprintf(fp, "%s=%lu\n", PRJMAXBRANCHDEPTH, virtualtree->maxbranchdepth);
+  } else {
+    fprintf(fp, "%s=0\n%s=0\n", PRJLARGELCPVALUES, PRJMAXBRANCHDEPTH);
+  }
+  fprintf(fp, "%s=%ld\n", PRJINTEGERSIZE, (Sint)64);
+  fprintf(fp, "%s=%c\n", PRJLITTLEENDIAN, islittleendian() ? '1' : '0');
+  if (buildinfo->transtable != 0) {
+    fprintf(fp, "%s=%lu\n", PRJSPECIALINDEX, buildinfo->transtable);
+  }
+  if (ferror(fp)) {
+    ERRORMSG("cannot write file \"%s.%s\": %s", buildinfo->indexname, PRJSUFFIX,
+             strerror(errno));
+    DELETEFILEHANDLE(fp);
+    return -1;
+  }
+  return DELETEFILEHANDLE(fp) == 0 ? 0 : -1;
+}
+
+// Copies the symbol-map file (found as named or along TOLVEXBUILDSMAPDIR) to the al1 file.
+int copysymbolmapfile(Buildinfo *buildinfo) {
+  FILE *in = scanpathsforfile("TOLVEXBUILDSMAPDIR", buildinfo->smapfile);
+  if (in == nullptr) {
+    return -1;
+  }
+  FILE *out = createtablefile(buildinfo, AL1SUFFIX);
+  if (out == nullptr) {
+    DELETEFILEHANDLE(in);
+    return -1;
+  }
+  char buffer[16384];
+  size_t got;
+  int retcode = 0;
+  while (retcode == 0 && (got = fread(buffer, 1, sizeof buffer, in)) > 0) {
+    retcode = WRITETOFILEHANDLE(buffer, 1, (Uint)got, out);
+  }
+  if (retcode == 0 && ferror(in)) {
+    ERRORMSG("cannot read file \"%s\": %s", buildinfo->smapfile, strerror(errno));
+    retcode = -1;
+  }
+  if (DELETEFILEHANDLE(in) != 0) {
+    retcode = -1;
+  }
+  if (DELETEFILEHANDLE(out) != 0) {
+    retcode = -1;
+  }
+  return retcode;
+}
+
+int writealphabetfile(Buildinfo *buildinfo, const Virtualtree *virtualtree) {
+  if (virtualtree->alphafromal1) {
+    if (buildinfo->smapfile != nullptr) {
+      return copysymbolmapfile(buildinfo);
+    }
+    const char *text = buildinfo->dna ? dnaalphabettext : proteinalphabettext;
+    FILE *out = createtablefile(buildinfo, AL1SUFFIX);
+    if (out == nullptr) {
+      return -1;
+    }
+    if (WRITETOFILEHANDLE(text, 1, (Uint)strlen(text), out) != 0) {
+      DELETEFILEHANDLE(out);
+      return -1;
+    }
+    return DELETEFILEHANDLE(out) == 0 ? 0 : -1;
+  }
+  if (virtualtree->prefixlength == 0) {
+    return 0;
+  }
+  Uchar bytes[257];
+  const Uint mapsize = virtualtree->alpha.mapsize;
+  bytes[0] = (Uchar)(mapsize % 256);
+  for (Uint code = 0; code < mapsize; code++) {
+    bytes[code + 1] = virtualtree->alpha.characters[code];
+  }
+  FILE *out = createtablefile(buildinfo, AL2SUFFIX);
+  if (out == nullptr) {
+    return -1;
+  }
+  if (WRITETOFILEHANDLE(bytes, 1, mapsize + 1, out) != 0) {
+    DELETEFILEHANDLE(out);
+    return -1;
+  }
+  return DELETEFILEHANDLE(out) == 0 ? 0 : -1;
+}
+
+// Everything a build holds besides the Virtualtree, released on every path.
+struct Buildstate {
+  Sortstate sortstate;
+  FILE *lcpfile;
+  Uchar *mappedlcp;
+};
+
+void releasebuildstate(Buildstate *bs) {
+  freesortstate(&bs->sortstate);
+  if (bs->lcpfile != nullptr) {
+    DELETEFILEHANDLE(bs->lcpfile);
+    bs->lcpfile = nullptr;
+  }
+  if (bs->mappedlcp != nullptr) {
+    DELETEMEMORYMAP(bs->mappedlcp);
+    bs->mappedlcp = nullptr;
+  }
+}
+
+// The lcp bytes for sti1 and skp: the table in memory, else the written lcp file mapped back.
+int getlcpbytes(Buildinfo *buildinfo, Virtualtree *virtualtree, Buildstate *bs,
+                const Uchar **lcp) {
+  if ((virtualtree->constructedbits | virtualtree->mappedbits) & LCPTAB) {
+    *lcp = virtualtree->lcptab;
+    return 0;
+  }
+  if (mapbuiltlcptable(buildinfo, &bs->mappedlcp, virtualtree->multiseq.totallength) != 0) {
+    return -1;
+  }
+  *lcp = bs->mappedlcp;
+  return 0;
+}
+
+int unmaplcpbytes(Buildstate *bs) {
+  if (bs->mappedlcp == nullptr) {
+    return 0;
+  }
+  const int retcode = DELETEMEMORYMAP(bs->mappedlcp);
+  bs->mappedlcp = nullptr;
+  return retcode == 0 ? 0 : -1;
+}
+
+int buildtablessteps(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
+  Multiseq *ms = &vt->multiseq;
+  const Uint n = ms->totallength;
+  const bool w = bi->writefiles != 0;
+  const Uint f = bi->demand;
+  const bool output = (f & OUTPUTTABMASK) != 0;
+  const Showverbose showverbose = bi->showverbose;
+
+  if (vt->prefixlength != 0) {
+    if (vt->prefixlength == 1024) {
+      ERRORMSG("prefix needs to be determined automatically");
+      return -1;
+    }
+    const Uint maxprefixlen = maximalprefixlength(bi->numofchars, n);
+    if (checkprefixlength(maxprefixlen, vt->prefixlength) != 0) {
+      return -1;
+    }
+    showprefixlengthinfo(showverbose, maxprefixlen,
+                         recommendedprefixlength(bi->numofchars, n, 16));
+  }
+  vt->llvback = vt->llvforward = nullptr;
+  vt->mappedbits = vt->constructedbits = 0;
+  vt->bwttab = nullptr;
+  vt->suftab = nullptr;
+  vt->skptab = nullptr;
+  vt->bcktab = nullptr;
+  vt->lcptab = nullptr;
+  if (showverbose != nullptr) {
+    char line[256];
+    int len = snprintf(line, sizeof line, "total length of sequences: %lu", n);
+    if (ms->numofsequences > 1) {
+      snprintf(line + len, sizeof line - (size_t)len, " (including %lu separator%s)",
+               ms->numofsequences - 1, ms->numofsequences == 2 ? "" : "s");
+    }
+    showverbose(line);
+    if (vt->prefixlength != 0) {
+      showalphabetmapping(&vt->alpha, showverbose);
+    }
+  }
+  if (w && output && removevirtualtree(showverbose, bi->indexname) != 0) {
+    return -1;
+  }
+  if (w && output && ms->numofsequences > 1 &&
+      writeindextable(bi->indexname, indextablesuffixes[3], ms->separatorpos, sizeof(Uint),
+                      ms->numofsequences - 1) != 0) {
+    return -2;
+  }
+  if (w && (f & TISTAB) && writeindextable(bi->indexname, "tis", ms->sequence, 1, n) != 0) {
+    return -3;
+  }
+  if (w && (f & OISTAB) && ms->originalsequence != nullptr &&
+      writeindextable(bi->indexname, "ois", ms->originalsequence, 1, n) != 0) {
+    return -4;
+  }
+  if (w && output && ms->sdstab != nullptr) {
+    const Uint k = ms->numofsequences;
+    if (writeindextable(bi->indexname, "des", ms->descriptions + ms->sdstab[0], 1,
+                        ms->sdstab[k] - ms->sdstab[0]) != 0 ||
+        writeindextable(bi->indexname, SDSSUFFIX, ms->sdstab, sizeof(Uint), k + 1) != 0) {
+      return -5;
+    }
+  }
+  const bool sorted = !((f & (TISTAB | OISTAB)) && !(f & SORTINGTABMASK));
+  Sortstate *ss = &bs->sortstate;
+  if (sorted) {
+    const bool keeplcp = (f & LCPTAB) != 0;
+    if (keeplcp) {
+      if (w) {
+        bs->lcpfile = createtablefile(bi, "lcp");
+        if (bs->lcpfile == nullptr) {
+          return -6;
+        }
+      } else {
+        vt->lcptab = ALLOCSPACE(nullptr, Uchar, n + 1);
+        vt->constructedbits |= LCPTAB;
+      }
+    }
+    if (sortsuffixtable(bi, vt, ss, keeplcp, bs->lcpfile) != 0) {
+      return vt->alphafromal1 ? -6 : -7;
+    }
+    if (w && keeplcp) {
+      const int closed = DELETEFILEHANDLE(bs->lcpfile);
+      bs->lcpfile = nullptr;
+      if (closed != 0 || writeindextable(bi->indexname, LLVSUFFIX, vt->llvtab,
+                                         sizeof(Largelcpvalue), vt->largelcpvalues) != 0) {
+        return -8;
+      }
+    }
+    if (vt->prefixlength != 0) {
+      if (f & BCKTAB) {
+        const Uint numofbuckets = vt->numofbuckets;
+        Bucketboundaries *bck = ALLOCSPACE(nullptr, Bucketboundaries, numofbuckets);
+        Uint listindex = 0;
+        for (Uint b = 0; b < numofbuckets; b++) {
+          Uint specials;
+          if (ss->uselist) {
+            specials = 0;
+            while (ss->speciallist[listindex] / 16 == b) {
+              listindex++;
+              specials++;
+            }
+          } else {
+            specials = ss->specialcount[b];
+          }
+          bck[b].first = ss->bucketbounds[b];
+          bck[b].regularend = ss->bucketbounds[b + 1] - specials;
+        }
+        if (w) {
+          const int retcode = writeindextable(bi->indexname, "bck", bck,
+                                              sizeof(Bucketboundaries), numofbuckets);
+          FREESPACE(bck);
+          if (retcode != 0) {
+            return -9;
+          }
+        } else {
+          vt->bcktab = bck;
+          vt->constructedbits |= BCKTAB;
+        }
+      }
+      FREESPACE(ss->bucketbounds);
+      FREESPACE(ss->speciallist);
+      FREESPACE(ss->specialcount);
+    }
+    vt->suftab = ss->suftab;
+    ss->suftab = nullptr;
+    vt->constructedbits |= SUFTAB;
+    for (Uint i = 0; i <= n; i++) {
+      if (vt->suftab[i] == 0) {
+        vt->longest.uint = i;
+        vt->longest.defined = 1;
+        break;
+      }
+    }
+  }
+  if (w && (f & SUFTAB) &&
+      writeindextable(bi->indexname, "suf", vt->suftab, sizeof(Uint), n + 1) != 0) {
+    return -10;
+  }
+  if (sorted && (f & STI1TAB)) {
+    const Uchar *lcp;
+    if (getlcpbytes(bi, vt, bs, &lcp) != 0) {
+      return -12;
+    }
+    vt->sti1tab = ALLOCSPACE(nullptr, Uchar, n + 1);
+    vt->constructedbits |= STI1TAB;
+    computesti1(vt->sti1tab, vt->suftab, lcp, n, vt->prefixlength);
+    if (unmaplcpbytes(bs) != 0) {
+      return -12;
+    }
+    if (w && writeindextable(bi->indexname, "sti1", vt->sti1tab, 1, n + 1) != 0) {
+      return -12;
+    }
+  }
+  if (sorted && (f & BWTTAB)) {
+    if (w) {
+      // The suffix array has been written: its memory takes the Burrows-Wheeler bytes.
+      Uchar *bwt = reinterpret_cast<Uchar *>(vt->suftab);
+      computebwt(bwt, vt->suftab, ms->sequence, n);
+      if (writeindextable(bi->indexname, "bwt", bwt, 1, n + 1) != 0) {
+        return -16;
+      }
+    } else {
+      vt->bwttab = ALLOCSPACE(nullptr, Uchar, n + 1);
+      vt->constructedbits |= BWTTAB;
+      computebwt(vt->bwttab, vt->suftab, ms->sequence, n);
+    }
+  }
+  if (w && output && writealphabetfile(bi, vt) != 0) {
+    return -18;
+  }
+  if (sorted && (f & SKPTAB)) {
+    const Uchar *lcp;
+    if (getlcpbytes(bi, vt, bs, &lcp) != 0) {
+      return -19;
+    }
+    if (w) {
+      Uint *skp = vt->suftab;
+      makeskiptable(skp, lcp, vt->llvtab, n);
+      if (writeindextable(bi->indexname, "skp", skp, sizeof(Uint), n + 1) != 0) {
+        return -19;
+      }
+    } else {
+      vt->skptab = ALLOCSPACE(nullptr, Uint, n + 1);
+      vt->constructedbits |= SKPTAB;
+      makeskiptable(vt->skptab, lcp, vt->llvtab, n);
+    }
+    if (unmaplcpbytes(bs) != 0) {
+      return -19;
+    }
+  }
+  // The project file comes last: an index whose build failed has none and does not open.
+  if (w && output && writeprojectfile(bi, vt) != 0) {
+    return -17;
+  }
+  if (!(f & LCPTAB)) {
+    vt->largelcpvalues = 0;
+  }
+  if (w) {
+    FREESPACE(vt->llvtab);
+    vt->llvallocated = 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int sortsuffixtable(Buildinfo *buildinfo, Virtualtree *virtualtree, Sortstate *sortstate,
+                    bool keeplcp, FILE *lcpfile) {
+  if (buildinfo->maxdepth.given || buildinfo->usebucketsort) {
+    return virtualtree->alphafromal1
+               ? sortsuffixesspecial(sortstate, virtualtree, buildinfo->numofchars, keeplcp,
+                                     lcpfile, buildinfo->showverbose, &buildinfo->maxdepth)
+               : sortsuffixes(sortstate, virtualtree, buildinfo->numofchars, keeplcp, lcpfile,
+                              buildinfo->showverbose, &buildinfo->maxdepth);
+  }
+  return linearsortandlcp(sortstate, virtualtree, buildinfo->numofchars, keeplcp, lcpfile,
+                          buildinfo->showverbose);
+}
+
+int buildindextables(Buildinfo *buildinfo, Virtualtree *virtualtree) {
+  Buildstate bs;
+  initsortstate(&bs.sortstate);
+  bs.lcpfile = nullptr;
+  bs.mappedlcp = nullptr;
+  const int retcode = buildtablessteps(buildinfo, virtualtree, &bs);
+  releasebuildstate(&bs);
+  return retcode;
+}
+
+int buildindexinmemory(Virtualtree *virtualtree, Uint demand, Showverbose showverbose) {
+  Buildinfo buildinfo;
+  memset(&buildinfo, 0, sizeof buildinfo);
+  strcpy(buildinfo.indexname, "none");
+  buildinfo.writefiles = 0;
+  // sti1 and skp are derived from the lcp values.
+  buildinfo.demand = demand & (STI1TAB | SKPTAB) ? demand | LCPTAB : demand;
+  buildinfo.showverbose = showverbose;
+  buildinfo.numofchars = numofcharsvirtualtree(virtualtree);
+  // The automatic prefix length, and never more than the maximal one.
+  const Uint n = virtualtree->multiseq.totallength;
+  if (virtualtree->prefixlength == 1024) {
+    virtualtree->prefixlength = automaticprefixlength(buildinfo.numofchars, n);
+  } else {
+    virtualtree->prefixlength =
+        std::min(virtualtree->prefixlength, maximalprefixlength(buildinfo.numofchars, n));
+  }
+  return buildindextables(&buildinfo, virtualtree) == 0 ? 0 : -1;
+}
+
+FILE *createtablefile(Buildinfo *buildinfo, const char *suffix) {
+  const std::string path = std::string(buildinfo->indexname) + "." + suffix;
+  // "x": created exclusively (O_CREAT|O_EXCL), so an existing file or symbolic link is refused.
+  FILE *fp = CREATEFILEHANDLE(path.c_str(), "wx");
+  if (fp == nullptr) {
+    struct stat buf;
+    if (lstat(path.c_str(), &buf) == 0) {
+      ERRORMSG("cannot create file \"%s\": it already exists", path.c_str());
+    }
+    return nullptr;
+  }
+  if (buildinfo->showverbose != nullptr) {
+    const std::string line = "create file \"" + path + "\"";
+    buildinfo->showverbose(line.c_str());
+  }
+  return fp;
+}
+
+int mapbuiltlcptable(Buildinfo *buildinfo, Uchar **lcptab, Uint totallength) {
+  const std::string path = std::string(buildinfo->indexname) + ".lcp";
+  Uint size;
+  *lcptab = static_cast<Uchar *>(CREATEMEMORYMAP(path.c_str(), false, &size));
+  if (*lcptab == nullptr) {
+    ERRORMSG("cannot read %s", path.c_str());
+    return -1;
+  }
+  if (size != totallength + 1) {
+    DELETEMEMORYMAP(*lcptab);
+    *lcptab = nullptr;
+    ERRORMSG("file %s is must be of size %lu", path.c_str(), totallength + 1);
+    return -2;
+  }
+  return 0;
+}
+
+int computebwt(Uchar *bwt, const Uint *suftab, const Uchar *codes, Uint totallength) {
+  for (Uint i = 0; i <= totallength; i++) {
+    const Uint s = suftab[i];
+    bwt[i] = s == 0 ? (Uchar)UNDEFSYMBOL : codes[s - 1];
+  }
+  return 0;
+}
+
+void makeskiptable(Uint *skp, const Uchar *lcptab, const Largelcpvalue *llvtab,
+                   Uint totallength) {
+  if (totallength == 0) {
+    skp[0] = 0;
+    return;
+  }
+  struct Stackentry {
+    Uint value;
+    Uint index;
+  };
+  Uint allocated = SKIPSTACKSTEP, top = 0;
+  Stackentry *stack = ALLOCSPACE(nullptr, Stackentry, allocated);
+  stack[top++] = Stackentry{0, 0};
+  const Largelcpvalue *nextlarge = llvtab;
+  for (Uint j = 1; j <= totallength; j++) {
+    Uint v = lcptab[j];
+    if (v == 255) {
+      v = (nextlarge++)->value;
+    }
+    while (top > 0 && v < stack[top - 1].value) {
+      skp[stack[--top].index] = j - 1;
+    }
+    if (top >= allocated) {
+      allocated += SKIPSTACKSTEP;
+      stack = ALLOCSPACE(stack, Stackentry, allocated);
+    }
+    stack[top++] = Stackentry{v, j};
+  }
+  while (top > 0) {
+    skp[stack[--top].index] = totallength;
+  }
+  FREESPACE(stack);
+}

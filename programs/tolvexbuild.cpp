@@ -1,0 +1,52 @@
+// tolvexbuild: builds the index of sequence files (suffix array, lcp, Burrows-Wheeler, bucket
+// and skip tables, project and alphabet files).
+#include <cstring>
+
+#include "buildindex.h"
+#include "options.h"
+#include "utilities.h"
+#include "virtualtree.h"
+
+namespace {
+
+void showline(const char *line) {
+  printf("%s\n", line);
+}
+
+}  // namespace
+
+int main(int argc, const char **argv) {
+  if (argc == 2 && strcmp(argv[1], "-version") == 0) {
+    showprogramversion(stdout, "tolvexbuild");
+    return 0;
+  }
+  Virtualtree virtualtree;
+  initvirtualtree(&virtualtree);
+  const int retcode = buildindex(argc, argv, 1, &virtualtree, true, showline);
+  if (retcode == 1) {
+    return freevirtualtree(&virtualtree) == 0 ? 0 : 1;
+  }
+  if (retcode == -1) {
+    fprintf(stderr, "%s\n", errormessagebuffer());
+    return 1;
+  }
+  if (retcode < 0) {
+    fprintf(stderr, "%s: %s\n", argv[0], errormessagebuffer());
+    return 1;
+  }
+  const Uint totallength = virtualtree.multiseq.totallength;
+  if (freevirtualtree(&virtualtree) != 0) {
+    fprintf(stderr, "%s: %s\n", argv[0], errormessagebuffer());
+    return 1;
+  }
+  if (findoptioninargv("-v", argv, argc) >= 0) {
+    const double peak = (double)getspacepeak();
+    printf("overall space peak: main=%.2f MB (%.2f bytes/symbol), secondary=%.2f MB\n",
+           peak / 1048575.0, totallength == 0 ? 0.0 : peak / (double)totallength,
+           (double)getmmapspacepeak() / 1048575.0);
+  }
+  checkspaceleak();
+  checkmappedspaceleak();
+  checkfilehandles();
+  return 0;
+}

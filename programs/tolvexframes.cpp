@@ -1,0 +1,107 @@
+// tolvexframes: builds the index of DNA sequence files and the index of their six-frame
+// translation (indexname.6fr).
+#include <cstring>
+
+#include "alphabet.h"
+#include "buildindex.h"
+#include "options.h"
+#include "translation.h"
+#include "virtualtree.h"
+
+namespace {
+
+void showline(const char *line) {
+  printf("%s\n", line);
+}
+
+// Builds the protein index of the six-frame translation of the DNA index's sequences.
+// Releases the DNA index. 0, or -1 with the message in the error buffer.
+int buildsixframeindex(Virtualtree *dnaindex, Virtualtree *proteinindex, char **smapfile,
+                       char **indexname, int argc, const char **argv, Uint transnum,
+                       Showverbose showverbose) {
+  const Sint smaparg = findoptioninargv("-smap", argv, argc);
+  if (smaparg >= 0) {
+    if (smaparg + 1 >= argc) {
+      ERRORMSG("missing argument to option %s\n", "-smap");
+      return -1;
+    }
+    *smapfile = DYNAMICSTRDUP(argv[smaparg + 1]);
+    if (readsymbolmap(&proteinindex->alpha, UNDEFSYMBOL, WILDCARD, *smapfile) != 0) {
+      return -1;
+    }
+  } else {
+    assignproteinalphabet(&proteinindex->alpha);
+  }
+  if (makesixframemultiseq(transnum, true, &proteinindex->multiseq, &dnaindex->multiseq,
+                           &proteinindex->alpha) != 0) {
+    return -1;
+  }
+  countspecialsymbols(&proteinindex->multiseq);
+  if (freevirtualtree(dnaindex) != 0) {
+    return -1;
+  }
+  if (getindexnameoption(indexname, argv, argc) != 0) {
+    return -1;
+  }
+  Buildinfo buildinfo;
+  memset(&buildinfo, 0, sizeof buildinfo);
+  if (safestringcopy(buildinfo.indexname, *indexname, sizeof buildinfo.indexname - 4) != 0) {
+    return -1;
+  }
+  strcat(buildinfo.indexname, ".6fr");
+  buildinfo.writefiles = 1;
+  buildinfo.demand = TISTAB | OISTAB | BWTTAB | SUFTAB | LCPTAB;
+  buildinfo.transtable = transnum;
+  buildinfo.numofchars = proteinindex->alpha.mapsize - 1;
+  buildinfo.smapfile = *smapfile;
+  buildinfo.protein = *smapfile == nullptr ? 1 : 0;
+  buildinfo.showverbose = showverbose;
+  proteinindex->alphafromal1 = 1;
+  proteinindex->prefixlength =
+      automaticprefixlength(buildinfo.numofchars, proteinindex->multiseq.totallength);
+  return buildindextables(&buildinfo, proteinindex) == 0 ? 0 : -1;
+}
+
+}  // namespace
+
+int main(int argc, const char **argv) {
+  const Showverbose showverbose = findoptioninargv("-v", argv, argc) >= 0 ? showline : nullptr;
+  Virtualtree dnaindex;
+  initvirtualtree(&dnaindex);
+  Uint transnum = 1;
+  const int retcode =
+      buildindexwithflags(false, true, argc, argv, 1, &dnaindex, true, showverbose, &transnum);
+  if (retcode == 1) {
+    return freevirtualtree(&dnaindex) == 0 ? 0 : 1;
+  }
+  if (retcode == -1) {
+    fprintf(stderr, "%s\n", errormessagebuffer());
+    return 1;
+  }
+  if (retcode < 0) {
+    fprintf(stderr, "%s: %s\n", argv[0], errormessagebuffer());
+    return 1;
+  }
+  Virtualtree proteinindex;
+  initvirtualtree(&proteinindex);
+  char *smapfile = nullptr, *indexname = nullptr;
+  if (buildsixframeindex(&dnaindex, &proteinindex, &smapfile, &indexname, argc, argv, transnum,
+                         showverbose) != 0) {
+    fprintf(stderr, "%s: %s\n", argv[0], errormessagebuffer());
+    return 1;
+  }
+  FREESPACE(indexname);
+  if (freevirtualtree(&proteinindex) != 0) {
+    fprintf(stderr, "%s: %s\n", argv[0], errormessagebuffer());
+    return 1;
+  }
+  FREESPACE(smapfile);
+  if (showverbose != nullptr) {
+    printf("# overall space peak: main=%.2f MB,  secondary=%.2f MB\n",
+           (double)getspacepeak() / 1048575.0, (double)getmmapspacepeak() / 1048575.0);
+  }
+  checkspaceleak();
+  checkmappedspaceleak();
+  checkfilehandles();
+  return 0;
+}

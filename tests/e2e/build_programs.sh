@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# tolvexbuild and tolvexframes end to end: which files a build writes, index names, removal of
+# old files, verbose and -maxdepth output, the six-frame index pair.
+set -u
+build=$1
+e2edir=$(cd "$3" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+export PATH="$build:$PATH"
+unset TOLVEXBUILDSMAPDIR
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+# files PREFIX EXPECTED: the sorted list of files named PREFIX.*
+files() {
+  local got
+  got=$(cd "$(dirname "$1")" && ls -1 -- "$(basename "$1")".* 2>/dev/null | sed "s|^$(basename "$1")\.||" | grep -v '\.' | sort | tr '\n' ' ')
+  [ "$got" = "$2" ] || fail "files of $1: expected '$2', got '$got'"
+}
+run() {
+  "$@" > out.txt 2> err.txt || fail "$* (status $?): $(cat err.txt)"
+}
+
+printf '>s1 first\nacgtnacgtaa\n>s2 second\nggcctt\n' > f.fna
+printf 'acgtacgtaaa' > raw.txt
+printf 'acgtu\nnry\n' > m.map
+printf 'LVIFKREDAGSTNQYWPHMC\nXUBZ*-\n' > prot.map
+
+# -allout writes every table, the alphabet file and the project file.
+run tolvexbuild -db f.fna -dna -pl -allout -indexname all
+files all "al1 bck bwt des lcp llv ois prj sds skp ssp sti1 suf tis "
+cmp -s all.al1 <(printf 'aA\ncC\ngG\ntTuU\nnsywrkvbdhmNSYWRKVBDHM\n') || fail "al1 of -dna"
+grep -qx "dbfile=f.fna $(stat -c %s f.fna) 18" all.prj || fail "dbfile line: $(head -1 all.prj)"
+grep -qx "longest=.*" all.prj || fail "longest line missing"
+
+# Query files follow the database files in the project file.
+printf '>q1\nacgtt\n' > q.fna
+run tolvexbuild -db f.fna -q q.fna -dna -pl -allout -indexname withquery
+grep -qx "queryfile=q.fna $(stat -c %s q.fna) 5" withquery.prj || fail "queryfile line"
+grep -qx 'numofdbsequences=2' withquery.prj || fail "numofdbsequences with a query file"
+grep -qx 'numofquerysequences=1' withquery.prj || fail "numofquerysequences"
+
+# Only tis: no sort, no longest line, zero lcp lines; al1 with -dna.
+run tolvexbuild -db f.fna -dna -tis -indexname tisonly
+files tisonly "al1 des prj sds ssp tis "
+grep -q '^longest=' tisonly.prj && fail "tis-only build has a longest line"
+grep -qx 'largelcpvalues=0' tisonly.prj || fail "tis-only largelcpvalues"
+grep -qx 'maxbranchdepth=0' tisonly.prj || fail "tis-only maxbranchdepth"
+
+# No output option: the suffixes are sorted and nothing is written.
+run tolvexbuild -db f.fna -dna -pl
+[ -z "$(ls f.fna.* 2>/dev/null)" ] || fail "build without output option wrote files"
+
+# Raw text: al2 with -pl, no alphabet file without; index named after the file.
+run tolvexbuild -db raw.txt -pl 1 -tis -suf
+files raw.txt "al2 prj suf tis "
+cmp -s raw.txt.al2 <(printf '\004acgt') || fail "al2 content"
+run tolvexbuild -db raw.txt -suf
+files raw.txt "prj suf "
+
+# Suffixes of -rev and -cpl; a file named -5 is a file.
+run tolvexbuild -db f.fna -dna -tis -rev -cpl -indexname x
+files x.rcp "al1 des prj sds ssp tis "
+cp f.fna ./-5
+run tolvexbuild -db -5 -dna -tis
+files ./-5 "al1 des prj sds ssp tis "
+
+# A rebuild removes every old file first; a planted symbolic link is removed, not followed.
+echo keep > target.txt
+ln -s target.txt all.cld
+run tolvexbuild -db f.fna -dna -suf -indexname all
+files all "al1 des prj sds ssp suf "
+[ "$(cat target.txt)" = keep ] || fail "link target changed"
+[ -L all.cld ] && fail "planted link not removed"
+
+# Verbose lines and the space peak line.
+run tolvexbuild -db f.fna -dna -pl 1 -suf -lcp -v -indexname verbose
+grep -qx 'reading file "f.fna"' out.txt || fail "verbose reading line"
+grep -qx 'total length of sequences: 18 (including 1 separator)' out.txt || fail "verbose total length"
+grep -qx 'create file "verbose.lcp"' out.txt || fail "verbose create line"
+grep -q '^overall space peak: main=.* MB (.* bytes/symbol), secondary=.* MB$' out.txt || fail "space peak line"
+
+# -maxdepth: ranges left at the maximal depth are announced and the two counts agree.
+printf '>r\n%s\n' "$(printf 'acgt%.0s' $(seq 1 50))" > rep.fna
+run tolvexbuild -db rep.fna -dna -pl 2 -maxdepth -suf -lcp -indexname md
+grep -q '^addunsortedrange(' out.txt || fail "no addunsortedrange line"
+grep -q '^new level with depth = 2$' out.txt || fail "no level line for depth 2"
+grep -q '^new level with depth = 4$' out.txt || fail "no level line for depth 4"
+[ "$(grep -c '^# countovermaxdepth=' out.txt)" = 2 ] || fail "countovermaxdepth lines"
+[ "$(grep '^# countovermaxdepth=' out.txt | sort -u | wc -l)" = 1 ] || fail "countovermaxdepth differs"
+run tolvexbuild -db rep.fna -dna -pl 2 -suf -indexname nomd
+cmp -s md.suf nomd.suf || fail "-maxdepth changes the suffix array"
+
+# gzip input.
+gzip -c f.fna > fz.fna.gz
+run tolvexbuild -db fz.fna.gz -dna -pl -allout -indexname gz -v
+grep -qx 'reading gzipped file "fz.fna.gz"' out.txt || fail "gzip reading line"
+run tolvexbuild -db f.fna -dna -pl -allout -indexname plain
+for t in tis ois des sds ssp suf lcp bwt bck sti1 skp; do
+  cmp -s gz.$t plain.$t || fail "gzip and plain input differ in $t"
+done
+
+# tolvexframes: the DNA index and the six-frame index.
+run tolvexframes -db f.fna -indexname fr
+files fr "al1 des ois prj sds ssp tis "
+files fr.6fr "al1 bwt des lcp llv ois prj sds ssp suf tis "
+grep -qx 'specialindex=1' fr.6fr.prj || fail "specialindex=1"
+cmp -s fr.6fr.al1 <(printf 'L\nV\nI\nF\nK\nR\nE\nD\nA\nG\nS\nT\nN\nQ\nY\nW\nP\nH\nM\nC\nXUBZ*-\n') || fail "six-frame al1"
+run tolvexframes -db f.fna -indexname fr11 -transnum 11 -smap prot.map
+grep -qx 'specialindex=11' fr11.6fr.prj || fail "specialindex=11"
+cmp -s fr11.6fr.al1 prot.map || fail "six-frame al1 is not the -smap file"
+run tolvexframes -db f.fna -indexname frc -cpl
+files frc.cpl "al1 des ois prj sds ssp tis "
+[ -f frc.6fr.prj ] || fail "six-frame index of -cpl is not x.6fr"
+run tolvexframes -db f.fna -indexname frv -v
+grep -q '^# overall space peak: main=.* MB,  secondary=.* MB$' out.txt || fail "frames space peak line"
+grep -qx 'create file "frv.6fr.prj"' out.txt || fail "frames verbose of the second build"
+
+# The README's main job on the bundled example.
+run tolvexbuild -db "$e2edir/../../examples/example.fna" -dna -pl -allout -indexname example
+[ -f example.prj ] || fail "example index"
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures failures"
+  exit 1
+fi
+echo "all build programs as expected"

@@ -1,0 +1,580 @@
+// Index construction against an independent brute force: random inputs (DNA with wildcards and
+// several sequences and files, protein, symbol maps, raw text) are built with the builder's
+// command line, with the bucket sort and multikey quicksort and with the linear-time sort, with
+// and without -maxdepth, and every written file is compared byte for byte with tables computed
+// naively.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "buildindex.h"
+#include "index_build_testutil.h"
+#include "virtualtree.h"
+
+namespace {
+
+struct Sequencecase {
+  std::string header;
+  std::string chars;
+};
+
+// What a build should produce, independent of the library.
+struct Expected {
+  std::vector<Uchar> codes;
+  std::vector<Uchar> ois;  // empty: no ois file
+  bool withdescriptions = false;
+  std::string descriptions;
+  std::vector<Uint> sds;
+  std::vector<Uint> ssp;
+  bool special = false;
+  Uint numofchars = 0;
+  std::vector<std::pair<std::string, Uint>> files;  // name, length
+  std::vector<Uint> filesymbols;
+  Uint numofsequences = 0;
+  Bytes al1, al2;
+  bool counts = true;  // special counts from the codes (0 for raw text)
+};
+
+Uint value(const std::vector<Uchar> &codes, Uint x, bool special) {
+  if (x < codes.size() && (!special || codes[x] <= 253)) {
+    return codes[x];
+  }
+  return x + 256;
+}
+
+Uint naivelcp(const std::vector<Uchar> &codes, Uint p, Uint q, bool special) {
+  Uint d = 0;
+  while (value(codes, p + d, special) == value(codes, q + d, special)) {
+    d++;
+  }
+  return d;
+}
+
+std::vector<Uint> naivesuffixarray(const std::vector<Uchar> &codes, bool special) {
+  std::vector<Uint> suf(codes.size() + 1);
+  for (Uint i = 0; i < suf.size(); i++) {
+    suf[i] = i;
+  }
+  std::sort(suf.begin(), suf.end(), [&](Uint p, Uint q) {
+    if (p == q) {
+      return false;
+    }
+    const Uint d = naivelcp(codes, p, q, special);
+    return value(codes, p + d, special) < value(codes, q + d, special);
+  });
+  return suf;
+}
+
+// The log-based prefix-length rules as the builder documents them.
+Uint maxprefix(Uint k, Uint n) {
+  Uint m = (double)k >= n / 4.0 ? 1 : k <= 1 ? 15 : (Uint)floor(log(n / 4.0) / log((double)k));
+  m = std::min<Uint>(m, 15);
+  if (k > 1) {
+    m = std::min<Uint>(m, (Uint)floor(log((double)((1UL << 60) - 1)) / log((double)k)));
+  }
+  return m;
+}
+
+Uint recprefix(Uint k, Uint n) {
+  if (k <= 1 || (double)k >= n / 16.0) {
+    return 1;
+  }
+  const Uint p = (Uint)floor(log(n / 16.0) / log((double)k));
+  return p == 0 ? 1 : p;
+}
+
+struct Checkoptions {
+  Uint prefixlength;
+  bool maxdepth;
+  Uint maxdepthvalue;
+};
+
+// Compares every file of the index with the brute force.
+void checkindex(const std::string &indexname, const Expected &e, const Checkoptions &opt,
+                const std::string &context) {
+  SCOPED_TRACE(context);
+  const std::vector<Uchar> &codes = e.codes;
+  const Uint n = codes.size();
+  const Uint pl = opt.prefixlength;
+  const std::vector<Uint> suf = naivesuffixarray(codes, e.special);
+  std::vector<Uint> truelcp(n + 1, 0);
+  for (Uint i = 1; i <= n; i++) {
+    truelcp[i] = naivelcp(codes, suf[i - 1], suf[i], e.special);
+  }
+  // Under -maxdepth the lcp values inside ranges left at the maximal depth are that depth.
+  const Bytes lcpfile = readfile(indexname + ".lcp");
+  ASSERT_EQ(lcpfile.size(), n + 1);
+  const std::vector<Largelcpvalue> llv = readtable<Largelcpvalue>(indexname + ".llv");
+  std::vector<Uint> lcp(n + 1);
+  {
+    Uint next = 0;
+    for (Uint i = 0; i <= n; i++) {
+      const Uint byte = (Uchar)lcpfile[i];
+      if (byte == 255) {
+        ASSERT_LT(next, llv.size());
+        ASSERT_EQ(llv[next].idx, i);
+        ASSERT_GE(llv[next].value, 255u);
+        lcp[i] = llv[next++].value;
+      } else {
+        lcp[i] = byte;
+      }
+    }
+    ASSERT_EQ(next, llv.size());
+  }
+  for (Uint i = 0; i <= n; i++) {
+    if (!opt.maxdepth || truelcp[i] < opt.maxdepthvalue) {
+      ASSERT_EQ(lcp[i], truelcp[i]) << "lcp entry " << i;
+    } else {
+      ASSERT_TRUE(lcp[i] == truelcp[i] || lcp[i] == opt.maxdepthvalue) << "lcp entry " << i;
+    }
+  }
+  const Uint maxbranchdepth = *std::max_element(lcp.begin(), lcp.end());
+
+  EXPECT_EQ(readfile(indexname + ".suf"), asbytes(suf));
+  EXPECT_EQ(readfile(indexname + ".tis"), Bytes(codes.begin(), codes.end()));
+  std::vector<Uchar> bwt(n + 1);
+  for (Uint i = 0; i <= n; i++) {
+    bwt[i] = suf[i] == 0 ? 253 : codes[suf[i] - 1];
+  }
+  EXPECT_EQ(readfile(indexname + ".bwt"), asbytes(bwt));
+  std::vector<Uint> skp(n + 1, n);
+  for (Uint i = 0; i <= n; i++) {
+    for (Uint j = i + 1; j <= n; j++) {
+      if (lcp[j] < lcp[i]) {
+        skp[i] = j - 1;
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(readfile(indexname + ".skp"), asbytes(skp));
+  EXPECT_EQ(access((indexname + ".ois").c_str(), F_OK) == 0, !e.ois.empty());
+  if (!e.ois.empty()) {
+    EXPECT_EQ(readfile(indexname + ".ois"), asbytes(e.ois));
+  }
+  EXPECT_EQ(access((indexname + ".des").c_str(), F_OK) == 0, e.withdescriptions);
+  if (e.withdescriptions) {
+    EXPECT_EQ(readfile(indexname + ".des"), e.descriptions);
+    EXPECT_EQ(readfile(indexname + ".sds"), asbytes(e.sds));
+  }
+  EXPECT_EQ(access((indexname + ".ssp").c_str(), F_OK) == 0, !e.ssp.empty());
+  if (!e.ssp.empty()) {
+    EXPECT_EQ(readfile(indexname + ".ssp"), asbytes(e.ssp));
+  }
+  Uint longest = 0;
+  while (suf[longest] != 0) {
+    longest++;
+  }
+  if (pl > 0) {
+    const Uint k = e.numofchars;
+    Uint numofbuckets = 1;
+    for (Uint i = 0; i < pl; i++) {
+      numofbuckets *= k;
+    }
+    std::vector<Uint> total(numofbuckets, 0), regular(numofbuckets, 0);
+    for (Uint p = 0; p <= n; p++) {
+      Uint code = 0, d = 0;
+      while (d < pl && p + d < n && codes[p + d] <= 253) {
+        code = code * k + codes[p + d];
+        d++;
+      }
+      const bool isregular = d == pl;
+      for (; d < pl; d++) {
+        code = code * k + (k - 1);
+      }
+      total[code]++;
+      regular[code] += isregular ? 1 : 0;
+    }
+    std::vector<Bucketboundaries> bck(numofbuckets);
+    Uint first = 0;
+    for (Uint b = 0; b < numofbuckets; b++) {
+      bck[b] = Bucketboundaries{first, first + regular[b]};
+      first += total[b];
+    }
+    EXPECT_EQ(readfile(indexname + ".bck"), asbytes(bck));
+    std::vector<Uchar> sti1(n + 1);
+    Uint l = 0;
+    sti1[suf[0]] = 0;
+    for (Uint i = 1; i <= n; i++) {
+      l = lcp[i] < pl ? 0 : std::min<Uint>(l + 1, 255);
+      sti1[suf[i]] = (Uchar)l;
+    }
+    EXPECT_EQ(readfile(indexname + ".sti1"), asbytes(sti1));
+  }
+  EXPECT_EQ(access((indexname + ".al1").c_str(), F_OK) == 0, !e.al1.empty());
+  if (!e.al1.empty()) {
+    EXPECT_EQ(readfile(indexname + ".al1"), e.al1);
+  }
+  EXPECT_EQ(access((indexname + ".al2").c_str(), F_OK) == 0, !e.al2.empty() && pl > 0);
+  if (!e.al2.empty() && pl > 0) {
+    EXPECT_EQ(readfile(indexname + ".al2"), e.al2);
+  }
+  Uint specialcharacters = 0, specialranges = 0, prefix = 0, suffix = 0;
+  if (e.counts) {
+    for (Uint i = 0; i < n; i++) {
+      if (codes[i] > 253) {
+        specialcharacters++;
+        if (i == 0 || codes[i - 1] <= 253) {
+          specialranges++;
+        }
+      }
+    }
+    while (prefix < n && codes[prefix] > 253) {
+      prefix++;
+    }
+    while (suffix < n && codes[n - 1 - suffix] > 253) {
+      suffix++;
+    }
+  }
+  std::string prj;
+  for (Uint f = 0; f < e.files.size(); f++) {
+    prj += "dbfile=" + e.files[f].first + " " + std::to_string(e.files[f].second) + " " +
+           std::to_string(e.filesymbols[f]) + "\n";
+  }
+  prj += "totallength=" + std::to_string(n) + "\n";
+  prj += "specialcharacters=" + std::to_string(specialcharacters) + "\n";
+  prj += "specialranges=" + std::to_string(specialranges) + "\n";
+  prj += "lengthofspecialprefix=" + std::to_string(prefix) + "\n";
+  prj += "lengthofspecialsuffix=" + std::to_string(suffix) + "\n";
+  prj += "numofsequences=" + std::to_string(e.numofsequences) + "\n";
+  prj += "numofdbsequences=" + std::to_string(e.numofsequences) + "\n";
+  prj += "numofquerysequences=0\n";
+  prj += "longest=" + std::to_string(longest) + "\n";
+  prj += "prefixlength=" + std::to_string(pl) + "\n";
+  prj += "largelcpvalues=" + std::to_string(llv.size()) + "\n";
+  prj += "maxbranchdepth=" + std::to_string(maxbranchdepth) + "\n";
+  prj += "integersize=64\nlittleendian=1\n";
+  EXPECT_EQ(readfile(indexname + ".prj"), prj);
+}
+
+using Buildbruteforce = Scratchdirtest;
+
+// Random characters of one class map: regular classes and wildcards with their codes.
+struct Charmap {
+  std::vector<std::string> classes;  // characters of each regular class (code = index)
+  std::string wildcards;
+};
+
+Charmap dnamap() {
+  return Charmap{{"aA", "cC", "gG", "tTuU"}, "nsywrkvbdhmNSYWRKVBDHM"};
+}
+
+Charmap proteinmap() {
+  Charmap m;
+  for (char c : std::string("LVIFKREDAGSTNQYWPHMC")) {
+    m.classes.push_back(std::string(1, c));
+  }
+  m.wildcards = "XUBZJO*-";
+  return m;
+}
+
+// A random symbol map over letters: 1 to 5 regular classes and a wildcard line.
+Charmap randomsmap(std::mt19937 &gen, Bytes *text) {
+  std::string letters = "abcdefghijklmnopqrstuvwxyz";
+  std::shuffle(letters.begin(), letters.end(), gen);
+  Charmap m;
+  const Uint classes = 1 + gen() % 5;
+  Uint used = 0;
+  for (Uint c = 0; c < classes; c++) {
+    const Uint size = 1 + gen() % 3;
+    m.classes.push_back(letters.substr(used, size));
+    used += size;
+  }
+  m.wildcards = letters.substr(used, 1 + gen() % 2);
+  text->clear();
+  for (const std::string &cls : m.classes) {
+    *text += cls + "\n";
+  }
+  *text += m.wildcards + "\n";
+  return m;
+}
+
+// A random sequence over the map; repeats make long common prefixes (lcp values above 255).
+Sequencecase randomsequence(std::mt19937 &gen, const Charmap &map, Uint length, double wildrate,
+                            bool repeat, Uint seqnum) {
+  Sequencecase s;
+  s.header = "seq" + std::to_string(seqnum) + " random";
+  const Uint usedclasses = 1 + gen() % map.classes.size();
+  std::string base;
+  for (Uint i = 0; i < length; i++) {
+    if (!map.wildcards.empty() && std::uniform_real_distribution<>(0, 1)(gen) < wildrate) {
+      base += map.wildcards[gen() % map.wildcards.size()];
+    } else {
+      const std::string &cls = map.classes[gen() % usedclasses];
+      base += cls[gen() % cls.size()];
+    }
+  }
+  s.chars = repeat ? base + base.substr(0, base.size() / 2) + base : base;
+  return s;
+}
+
+Uchar codeofchar(const Charmap &map, char c) {
+  for (Uint k = 0; k < map.classes.size(); k++) {
+    if (map.classes[k].find(c) != std::string::npos) {
+      return (Uchar)k;
+    }
+  }
+  return 254;
+}
+
+// Writes the sequences as Fasta files and fills the expectation.
+void makefastacase(const std::string &dir, const Charmap &map,
+                   const std::vector<std::vector<Sequencecase>> &files, Expected *e) {
+  e->special = true;
+  e->numofchars = map.classes.size();
+  e->withdescriptions = true;
+  e->sds.push_back(0);
+  Uint seqnum = 0;
+  for (Uint f = 0; f < files.size(); f++) {
+    std::string content;
+    Uint symbols = 0;
+    for (Uint s = 0; s < files[f].size(); s++) {
+      const Sequencecase &sq = files[f][s];
+      if (seqnum > 0) {
+        e->ssp.push_back(e->codes.size());
+        e->codes.push_back(255);
+        e->ois.push_back(255);
+        if (s > 0) {
+          symbols++;
+        }
+      }
+      content += ">" + sq.header + "\n";
+      for (Uint i = 0; i < sq.chars.size(); i += 60) {
+        content += sq.chars.substr(i, 60) + "\n";
+      }
+      for (char c : sq.chars) {
+        e->codes.push_back(codeofchar(map, c));
+        e->ois.push_back((Uchar)c);
+      }
+      symbols += sq.chars.size();
+      e->descriptions += sq.header + "\n";
+      e->sds.push_back(e->descriptions.size());
+      seqnum++;
+    }
+    const std::string name = dir + "/in" + std::to_string(f) + ".fna";
+    writefile(name, content);
+    e->files.emplace_back(name, content.size());
+    e->filesymbols.push_back(symbols);
+  }
+  e->numofsequences = seqnum;
+}
+
+struct Runvariant {
+  bool bucketsort;
+  bool maxdepth;
+  Uint maxdepthvalue;  // 0: bare -maxdepth
+};
+
+void buildandcheck(const std::string &dir, const std::vector<std::string> &inputargs,
+                   const Expected &e, Uint pl, bool barepl, const Runvariant &variant,
+                   const std::string &context) {
+  const std::string indexname = dir + "/idx";
+  std::vector<std::string> args = inputargs;
+  if (pl > 0 || barepl) {
+    args.push_back("-pl");
+    if (!barepl) {
+      args.push_back(std::to_string(pl));
+    }
+    args.push_back("-allout");
+  } else {
+    for (const char *t : {"-tis", "-ois", "-suf", "-lcp", "-bwt", "-skp"}) {
+      args.push_back(t);
+    }
+  }
+  if (variant.maxdepth) {
+    args.push_back("-maxdepth");
+    if (variant.maxdepthvalue > 0) {
+      args.push_back(std::to_string(variant.maxdepthvalue));
+    }
+  }
+  args.push_back("-indexname");
+  args.push_back(indexname);
+  const std::string fullcontext = context + (variant.bucketsort ? " bucket sort" : " linear") +
+                                  (variant.maxdepth ? " maxdepth " +
+                                                          std::to_string(variant.maxdepthvalue)
+                                                    : "");
+  ASSERT_EQ(runbuild(args, variant.bucketsort), 0) << fullcontext << ": " << errormessagebuffer();
+  ASSERT_EQ(getspacecurrent(), 0u) << fullcontext;
+  const Uint mdvalue = variant.maxdepthvalue > 0 ? variant.maxdepthvalue : pl;
+  checkindex(indexname, e, Checkoptions{pl, variant.maxdepth, mdvalue}, fullcontext);
+}
+
+std::vector<Runvariant> variantsfor(std::mt19937 &gen, Uint pl) {
+  std::vector<Runvariant> v = {{true, false, 0}, {false, false, 0}};
+  const Uint md = pl + 1 + gen() % 4;
+  v.push_back({true, true, md});
+  if (pl > 0) {
+    v.push_back({true, true, 0});
+  }
+  return v;
+}
+
+TEST_F(Buildbruteforce, FastaAlphabetsEveryPrefixLength) {
+  std::mt19937 gen(20261214);
+  for (int round = 0; round < 36; round++) {
+    const int kind = round % 3;  // 0 dna, 1 protein, 2 symbol map
+    Charmap map;
+    Expected e;
+    std::vector<std::string> args;
+    if (kind == 0) {
+      map = dnamap();
+      args = {"-dna"};
+      e.al1 = "aA\ncC\ngG\ntTuU\nnsywrkvbdhmNSYWRKVBDHM\n";
+    } else if (kind == 1) {
+      map = proteinmap();
+      args = {"-protein"};
+      e.al1 = "L\nV\nI\nF\nK\nR\nE\nD\nA\nG\nS\nT\nN\nQ\nY\nW\nP\nH\nM\nC\nXUBZ*-\n";
+    } else {
+      map = randomsmap(gen, &e.al1);
+      const std::string mapname = dir + "/map" + std::to_string(round);
+      writefile(mapname, e.al1);
+      args = {"-smap", mapname};
+    }
+    const Uint numfiles = 1 + gen() % 3;
+    std::vector<std::vector<Sequencecase>> files(numfiles);
+    Uint seqnum = 0;
+    for (auto &f : files) {
+      const Uint numseq = 1 + gen() % 3;
+      for (Uint s = 0; s < numseq; s++) {
+        const bool repeat = gen() % 4 == 0;
+        f.push_back(randomsequence(gen, map, 1 + gen() % (repeat ? 200 : 120),
+                                   (gen() % 3) * 0.05, repeat, seqnum++));
+      }
+    }
+    makefastacase(dir, map, files, &e);
+    args.insert(args.begin(), "-db");
+    for (Uint f = 0; f < numfiles; f++) {
+      args.insert(args.begin() + 1 + f, e.files[f].first);
+    }
+    const Uint maxpl = maxprefix(e.numofchars, e.codes.size());
+    for (Uint pl = 0; pl <= maxpl; pl++) {
+      for (const Runvariant &variant : variantsfor(gen, pl)) {
+        buildandcheck(dir, args, e, pl, false, variant,
+                      "round " + std::to_string(round) + " pl " + std::to_string(pl));
+      }
+    }
+    const Uint autopl = std::min(recprefix(e.numofchars, e.codes.size()), maxpl);
+    buildandcheck(dir, args, e, autopl, true, {false, false, 0},
+                  "round " + std::to_string(round) + " bare -pl");
+  }
+}
+
+TEST_F(Buildbruteforce, RawText) {
+  std::mt19937 gen(4711);
+  for (int round = 0; round < 30; round++) {
+    // First byte 'x', then bytes of a random set (newlines, blanks, 254 and 255 included).
+    std::string set = "x";
+    const std::string pool = "xyz!\n \t\xfe\xff\x01~";
+    const Uint size = gen() % 6;
+    for (Uint i = 0; i < size; i++) {
+      set += pool[gen() % pool.size()];
+    }
+    const Uint length = 1 + gen() % 300;
+    std::string text = "x";
+    const bool repeat = gen() % 3 == 0;
+    for (Uint i = 1; i < length; i++) {
+      text += set[gen() % set.size()];
+    }
+    if (repeat) {
+      text += text;
+    }
+    const std::string name = dir + "/raw" + std::to_string(round);
+    writefile(name, text);
+    Expected e;
+    e.special = false;
+    e.counts = false;
+    e.files.emplace_back(name, text.size());
+    e.filesymbols.push_back(text.size());
+    e.numofsequences = 1;
+    std::vector<Uchar> distinct(text.begin(), text.end());
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    e.numofchars = distinct.size();
+    e.al2 = std::string(1, (char)(distinct.size() % 256)) + Bytes(distinct.begin(), distinct.end());
+    const std::vector<std::string> args = {"-db", name};
+    const Uint maxpl = maxprefix(e.numofchars, text.size());
+    for (Uint pl = 0; pl <= maxpl; pl++) {
+      e.codes.clear();
+      for (char c : text) {
+        const Uchar byte = (Uchar)c;
+        e.codes.push_back(pl == 0 ? byte
+                                  : (Uchar)(std::lower_bound(distinct.begin(), distinct.end(),
+                                                             byte) -
+                                            distinct.begin()));
+      }
+      for (const Runvariant &variant : variantsfor(gen, pl)) {
+        buildandcheck(dir, args, e, pl, false, variant,
+                      "raw round " + std::to_string(round) + " pl " + std::to_string(pl));
+      }
+    }
+  }
+}
+
+TEST_F(Buildbruteforce, OneSymbolTexts) {
+  // A text of one symbol, a long run of one symbol (lcp values far above 255, and ranges at
+  // 2, 4, 8, ... times the maximal depth), and wildcards only.
+  const std::vector<std::string> texts = {"a", std::string(700, 'a'), "nnnn", "an", "na"};
+  for (const std::string &text : texts) {
+    const Charmap map = dnamap();
+    Expected e;
+    e.al1 = "aA\ncC\ngG\ntTuU\nnsywrkvbdhmNSYWRKVBDHM\n";
+    makefastacase(dir, map, {{Sequencecase{"s", text}}}, &e);
+    const std::vector<std::string> args = {"-db", e.files[0].first, "-dna"};
+    const Uint maxpl = maxprefix(4, text.size());
+    for (Uint pl = 0; pl <= maxpl; pl++) {
+      for (const Runvariant &variant :
+           std::vector<Runvariant>{{true, false, 0}, {false, false, 0}, {true, true, pl + 1}}) {
+        buildandcheck(dir, args, e, pl, false, variant,
+                      "text of length " + std::to_string(text.size()));
+      }
+    }
+  }
+}
+
+TEST(Buildprefixlength, RulesAndAutomaticChoice) {
+  // A one-symbol alphabet takes no logarithm of 1 as divisor.
+  EXPECT_EQ(recommendedprefixlength(1, 1000000, 16), 1u);
+  EXPECT_EQ(maximalprefixlength(1, 1000000), 15u);
+  EXPECT_EQ(recommendedprefixlength(4, 1000000, 16), 7u);
+  EXPECT_EQ(maximalprefixlength(4, 1000000), 8u);
+  EXPECT_EQ(maximalprefixlength(4, 2000000000000UL), 15u);
+  EXPECT_EQ(maximalprefixlength(20, 16), 1u);
+  // The automatic choice never exceeds the maximal prefix length.
+  for (Uint k = 1; k < 300; k += 7) {
+    for (Uint n = 1; n < 100000000; n = n * 3 + 1) {
+      EXPECT_LE(automaticprefixlength(k, n), maximalprefixlength(k, n));
+      EXPECT_GE(automaticprefixlength(k, n), 1u);
+    }
+  }
+  EXPECT_EQ(checkprefixlength(5, 5), 0);
+  EXPECT_EQ(checkprefixlength(5, 6), -1);
+  EXPECT_STREQ(errormessagebuffer(), "prefix length 6 is too large, maximal prefix length for "
+                                     "this input size and alphabet size is 5");
+}
+
+TEST(Buildskiptable, SmallTables) {
+  const Uchar lcp1[] = {0, 0};
+  Uint skp[8];
+  makeskiptable(skp, lcp1, nullptr, 1);
+  EXPECT_EQ(skp[0], 1u);
+  EXPECT_EQ(skp[1], 1u);
+  // lcp 0 3 255(300) 2 0: skp = n for 0 and the last, 1 -> 2 (lcp[3]=2<3), 2 -> 2.
+  const Uchar lcp2[] = {0, 3, 255, 2, 0};
+  const Largelcpvalue llv[] = {{2, 300}};
+  makeskiptable(skp, lcp2, llv, 4);
+  const Uint expected[] = {4, 2, 2, 3, 4};
+  for (int i = 0; i < 5; i++) {
+    EXPECT_EQ(skp[i], expected[i]) << i;
+  }
+  makeskiptable(skp, lcp1, nullptr, 0);
+  EXPECT_EQ(skp[0], 0u);
+}
+
+}  // namespace

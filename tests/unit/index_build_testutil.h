@@ -1,0 +1,97 @@
+// Helpers of the index-construction tests: running the builder in this process, reading and
+// writing whole files.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "buildindex.h"
+#include "virtualtree.h"
+
+namespace {
+
+using Bytes = std::string;
+
+inline Bytes readfile(const std::string &path) {
+  Bytes content;
+  FILE *in = fopen(path.c_str(), "rb");
+  if (in == nullptr) {
+    return content;
+  }
+  char buffer[65536];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, in)) > 0) {
+    content.append(buffer, got);
+  }
+  fclose(in);
+  return content;
+}
+
+inline void writefile(const std::string &path, const Bytes &content) {
+  std::ofstream out(path, std::ios::binary);
+  out << content;
+}
+
+template <typename T>
+Bytes asbytes(const std::vector<T> &v) {
+  return Bytes(reinterpret_cast<const char *>(v.data()), v.size() * sizeof(T));
+}
+
+// The entries of a table file.
+template <typename T>
+std::vector<T> readtable(const std::string &path) {
+  const Bytes bytes = readfile(path);
+  std::vector<T> table(bytes.size() / sizeof(T));
+  if (!table.empty()) {
+    memcpy(table.data(), bytes.data(), table.size() * sizeof(T));
+  }
+  return table;
+}
+
+// Runs the builder in this process with stdout silenced (the -maxdepth sort reports there).
+inline int runbuild(const std::vector<std::string> &args, bool bucketsort) {
+  std::vector<const char *> argv;
+  argv.push_back("tolvexbuild");
+  for (const std::string &a : args) {
+    argv.push_back(a.c_str());
+  }
+  fflush(stdout);
+  const int saved = dup(1);
+  FILE *devnull = fopen("/dev/null", "w");
+  dup2(fileno(devnull), 1);
+  Virtualtree vt;
+  initvirtualtree(&vt);
+  int retcode = buildindex((int)argv.size(), argv.data(), 1, &vt, true, nullptr, bucketsort);
+  if (freevirtualtree(&vt) != 0) {
+    retcode = -100;
+  }
+  fflush(stdout);
+  dup2(saved, 1);
+  close(saved);
+  fclose(devnull);
+  return retcode;
+}
+
+// A fixture with a fresh scratch directory, removed afterwards.
+class Scratchdirtest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tolvexbuildtestXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override {
+    const std::string command = "rm -rf " + dir;
+    ASSERT_EQ(system(command.c_str()), 0);
+  }
+  std::string dir;
+};
+
+}  // namespace
