@@ -12,9 +12,6 @@
 
 #include "foundation.h"
 
-// A printer of one progress or verbose text line (no newline); NULL means silence.
-typedef void (*Showverbose)(const char *line);
-
 // A plain record held by value in its owner; copied whole by copyalphabet.
 struct Alphabet {
   Uchar characters[256];  // characters[c]: shown for code c; characters[254]: the wildcard's

@@ -32,6 +32,9 @@ constexpr Uint SEPARATOR = 255;    // stands between two sequences
 // Longest path or file name the suite handles (the platform's PATH_MAX).
 constexpr Uint TOLVEXPATHMAX = 4096;
 
+// A printer of one progress or verbose text line (no newline); NULL means silence.
+typedef void (*Showverbose)(const char *line);
+
 // The source module name passed with every call that records its caller.
 #define TOLVEXFILE __FILE_NAME__
 

@@ -27,10 +27,10 @@ struct Fileinfo {
 
 struct Multiseq {
   Uint *separatorpos;            // numofsequences-1 ascending separator positions
-  Uint allocatedseparatorpos;    // entries allocated (grows by 128)
+  Uint allocatedseparatorpos;    // entries allocated (whole steps of 128)
   Uint nextfreeseparatorpos;     // entries used
   Uint *sdstab;                  // numofsequences+1 description offsets; NULL without them
-  Uint allocatedsdstab;          // entries of sdstab allocated (grows by 128)
+  Uint allocatedsdstab;          // entries of sdstab allocated (whole steps of 128)
   Uint numofsequences;
   Uint totallength;              // codes, separators included
   Uint fileseparator[MAXNUMOFFILES];  // position of the separator ending file i (not the last)
@@ -44,7 +44,7 @@ struct Multiseq {
   Uint lengthofspecialsuffix;    // trailing codes above 253
   Fileinfo fileinfo[MAXNUMOFFILES];
   Uchar *descriptions;           // header lines without '>', each with its newline
-  Uint allocateddescriptions;    // bytes allocated (grows by 4096)
+  Uint allocateddescriptions;    // bytes allocated (whole steps of 4096)
   Uint descriptionlength;        // bytes used
   Uchar *sequence;               // the codes (tis table)
   Uchar *rcsequence;             // reverse complement per sequence (accounted), or NULL
@@ -85,8 +85,9 @@ void initfiletable(Multiseq *multiseq);
 // array; text becomes multiseq->sequence (the store owns it from then on, also on failure).
 // The file table must be set; for several files fileseparator[i] holds on entry the text
 // offset at which file i+1 begins and on return the separator position ending file i.
-// 0; -1 "Illegal character '%c' in file \"%s\" line %lu"; -2 "no sequences in multiple fasta
-// file"; -3 "sequence %lu is empty". The query part is located when numofqueryfiles > 0.
+// 0; -1 "Illegal character '%c' in file \"%s\" line %lu" (an undefined byte, a '>' inside a
+// line, or a symbol before the first header); -2 "no sequences in multiple fasta file" (no
+// header at all); -3 "sequence %lu is empty". The query part is located when numofqueryfiles > 0.
 int makemultiseqfromtext(const Alphabet *alpha, bool keepdescriptions, Multiseq *multiseq,
                          Uchar *text, Uint length);
 

@@ -12,10 +12,23 @@ static constexpr Uint SEPARATORSTEP = 128;
 static constexpr Uint SDSTABSTEP = 128;
 static constexpr Uint DESCRIPTIONSTEP = 4096;
 
+// The new size of a growing array that needs room for needed entries: whole steps, and at least
+// half the current size more, so that n appends copy O(n) entries in all (a store of millions
+// of sequences would otherwise copy its arrays once per step).
+static Uint grownsize(Uint allocated, Uint needed, Uint step)
+{
+  Uint size = allocated + (allocated / 2 > step ? allocated / 2 : step);
+  if (size < needed) {
+    size = needed;
+  }
+  return (size + step - 1) / step * step;
+}
+
 static void appendseparator(Multiseq *multiseq, Uint position)
 {
   if (multiseq->nextfreeseparatorpos >= multiseq->allocatedseparatorpos) {
-    multiseq->allocatedseparatorpos += SEPARATORSTEP;
+    multiseq->allocatedseparatorpos = grownsize(
+        multiseq->allocatedseparatorpos, multiseq->nextfreeseparatorpos + 1, SEPARATORSTEP);
     multiseq->separatorpos =
         ALLOCSPACE(multiseq->separatorpos, Uint, multiseq->allocatedseparatorpos);
   }
@@ -25,7 +38,7 @@ static void appendseparator(Multiseq *multiseq, Uint position)
 static void setsdstab(Multiseq *multiseq, Uint seqnum, Uint offset)
 {
   if (seqnum >= multiseq->allocatedsdstab) {
-    multiseq->allocatedsdstab += SDSTABSTEP;
+    multiseq->allocatedsdstab = grownsize(multiseq->allocatedsdstab, seqnum + 1, SDSTABSTEP);
     multiseq->sdstab = ALLOCSPACE(multiseq->sdstab, Uint, multiseq->allocatedsdstab);
   }
   multiseq->sdstab[seqnum] = offset;
@@ -34,9 +47,8 @@ static void setsdstab(Multiseq *multiseq, Uint seqnum, Uint offset)
 static void appenddescription(Multiseq *multiseq, const Uchar *bytes, Uint count)
 {
   if (multiseq->descriptionlength + count > multiseq->allocateddescriptions) {
-    while (multiseq->descriptionlength + count > multiseq->allocateddescriptions) {
-      multiseq->allocateddescriptions += DESCRIPTIONSTEP;
-    }
+    multiseq->allocateddescriptions = grownsize(
+        multiseq->allocateddescriptions, multiseq->descriptionlength + count, DESCRIPTIONSTEP);
     multiseq->descriptions =
         ALLOCSPACE(multiseq->descriptions, Uchar, multiseq->allocateddescriptions);
   }
@@ -94,14 +106,27 @@ int makemultiseqfromtext(const Alphabet *alpha, bool keepdescriptions, Multiseq 
   }
   Uint w = 0, r = 0, line = 1, filenum = 0, specialcharacters = 0, specialranges = 0;
   bool lastspecial = false;
-  // A symbol before the first header belongs to no sequence.
-  while (r < length && kind[text[r]] != SYMBOLBYTE && kind[text[r]] != UNDEFINEDBYTE &&
-         kind[text[r]] != HEADERBYTE) {
-    line += kind[text[r++]] == NEWLINEBYTE ? 1 : 0;
+  // Before the first header: an undefined byte is refused where it stands; a text without any
+  // header has no sequences; a symbol followed by a header would belong to no sequence and is
+  // refused.
+  Uint firstsymbol = length, firstsymbolline = 0;
+  while (r < length && kind[text[r]] != HEADERBYTE) {
+    const Uchar c = text[r];
+    if (kind[c] == UNDEFINEDBYTE) {
+      ERRORMSG("Illegal character '%c' in file \"%s\" line %lu", c,
+               nameoffile(multiseq, filenum), line);
+      return -1;
+    }
+    if (kind[c] == SYMBOLBYTE && firstsymbol == length) {
+      firstsymbol = r;
+      firstsymbolline = line;
+    }
+    line += kind[c] == NEWLINEBYTE ? 1 : 0;
+    r++;
   }
-  if (r < length && kind[text[r]] != HEADERBYTE) {
-    ERRORMSG("Illegal character '%c' in file \"%s\" line %lu", text[r],
-             nameoffile(multiseq, filenum), line);
+  if (r < length && firstsymbol < length) {
+    ERRORMSG("Illegal character '%c' in file \"%s\" line %lu", text[firstsymbol],
+             nameoffile(multiseq, filenum), firstsymbolline);
     return -1;
   }
   while (r < length) {
@@ -403,7 +428,9 @@ void showdescription(FILE *fp, const Showdescinfo *descinfo, const Multiseq *mul
     len--;
   }
   Uint end = len;
-  if (descinfo->maxlength > 0 && descinfo->skipprefix + descinfo->maxlength < end) {
+  // Compared as a difference: a very large maximal length must not wrap around.
+  if (descinfo->maxlength > 0 && descinfo->skipprefix < end &&
+      descinfo->maxlength < end - descinfo->skipprefix) {
     end = descinfo->skipprefix + descinfo->maxlength;
   }
   for (Uint i = descinfo->skipprefix; i < end; i++) {

@@ -105,6 +105,10 @@ TEST_F(Multiseqtest, EmptySequencesAreRefused)
       {">a\n>b\n>c\n", -3, "sequence 1 is empty"},
       {"", -2, "no sequences in multiple fasta file"},
       {"\n\n", -2, "no sequences in multiple fasta file"},
+      // Symbols without any header make no sequence; an undefined byte is still refused first.
+      {"ACGT\n", -2, "no sequences in multiple fasta file"},
+      {"AC\nG T\n", -2, "no sequences in multiple fasta file"},
+      {"AC\nGxT\n", -1, "Illegal character 'x' in file \"test.fna\" line 2"},
   };
   for (const auto &c : cases) {
     Store s(c.fasta);
@@ -125,6 +129,7 @@ TEST_F(Multiseqtest, IllegalCharactersNameFileAndLine)
       {">a\nAC\nG>T\n", "Illegal character '>' in file \"test.fna\" line 3"},
       {">a\nAC\n\nGxT\n", "Illegal character 'x' in file \"test.fna\" line 4"},
       {"AC\n>a\nAC\n", "Illegal character 'A' in file \"test.fna\" line 1"},
+      {"\n\n  C\n>a\nAC\n", "Illegal character 'C' in file \"test.fna\" line 3"},
   };
   for (const auto &c : cases) {
     Store s(c.fasta);
@@ -307,6 +312,40 @@ TEST_F(Multiseqtest, StoreAgreesWithANaiveBuilderOnRandomText)
   }
 }
 
+TEST_F(Multiseqtest, ManySequencesGrowTheArraysCorrectly)
+{
+  // Enough records that the separator, sdstab and description arrays grow many times, with
+  // descriptions of very different lengths (one longer than a whole growth step).
+  std::mt19937 gen(4711);
+  Alphabet alpha;
+  assigndnaalphabet(&alpha);
+  std::string text;
+  for (int k = 0; k < 40000; k++) {
+    text += ">s" + std::to_string(k) + std::string(k == 777 ? 9000 : gen() % 40, 'd') + "\n";
+    for (Uint i = 1 + gen() % 5; i > 0; i--) {
+      text.push_back("ACGTN"[gen() % 5]);
+    }
+    text += "\n";
+  }
+  const Naivestore expected = naivestore(text, alpha);
+  Store s(text);
+  ASSERT_EQ(s.retcode, 0) << errortext();
+  EXPECT_EQ(s.ms.numofsequences, 40000UL);
+  ASSERT_EQ(s.codes(), expected.codes);
+  EXPECT_EQ(std::vector<Uint>(s.ms.separatorpos, s.ms.separatorpos + s.ms.nextfreeseparatorpos),
+            expected.separators);
+  EXPECT_EQ(std::vector<Uint>(s.ms.sdstab, s.ms.sdstab + s.ms.numofsequences + 1),
+            expected.sdstab);
+  EXPECT_EQ(s.descriptions(), expected.descriptions);
+  // The arrays grow in whole steps and hold what they must.
+  EXPECT_EQ(s.ms.allocatedseparatorpos % 128, 0UL);
+  EXPECT_GE(s.ms.allocatedseparatorpos, s.ms.nextfreeseparatorpos);
+  EXPECT_EQ(s.ms.allocatedsdstab % 128, 0UL);
+  EXPECT_GE(s.ms.allocatedsdstab, s.ms.numofsequences + 1);
+  EXPECT_EQ(s.ms.allocateddescriptions % 4096, 0UL);
+  EXPECT_GE(s.ms.allocateddescriptions, s.ms.descriptionlength);
+}
+
 TEST_F(Multiseqtest, UnitNumberOfBoundaries)
 {
   const Uint b[] = {3, 4, 9};
@@ -412,6 +451,9 @@ TEST_F(Multiseqtest, ShowDescriptionSettings)
       {{1, 1, 0, 6, 6}, "word_a"},
       {{1, 0, 0, 30, 0}, ""},
       {{1, 0, 1, 5, 0}, ""},
+      {{1, 1, 0, 6, 1000}, "word_and_more"},
+      {{1, 0, 0, 6, ~0UL}, "word\tand more"},  // no wrap-around of skip + maximal length
+      {{1, 0, 0, 1, ~0UL - 1}, "irst word\tand more"},
   };
   for (const auto &c : cases) {
     const std::string out =
