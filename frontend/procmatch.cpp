@@ -1,0 +1,381 @@
+// The run driver of the matcher: legend, seed length, best-match store, E-value table,
+// registration of the process-match function, the choice of the receiver of each final match,
+// the dispatch to the search the options ask for, the wrap-up of post-processing and the
+// release of the run's state.
+#include <cstring>
+
+#include "evalues.h"
+#include "frontend.h"
+#include "matchlines.h"
+#include "seqinput.h"
+
+namespace {
+
+// The failure of a step that this version of the matcher does not provide.
+void notavailable(const char *what) {
+  ERRORMSG("%s is not available in this version", what);
+}
+
+// Registers function under name in the Processmatchinfo, releasing the previous name copy.
+void registerprocessmatch(Processmatchinfo *info, const char *name, Processmatchfunction function,
+                          void *userdata) {
+  FREESPACE(info->functionname);
+  info->functionname = DYNAMICSTRDUP(name);
+  info->function = function;
+  info->processinfo = userdata;
+}
+
+bool keeptableof(const Matchoptions *mo) {
+  return mo->chaininfo.chaining != 0 || mo->clusterinfo.on != 0;
+}
+
+void showverbosetext(Showverbose showverbose, const char *text) {
+  if (showverbose != nullptr) {
+    showverbose(text);
+  }
+}
+
+// The online mode: every query sequence is indexed on its own and matched against the database,
+// which takes the role of the query.
+Sint runonlinemode(Matchoptions *mo, Virtualtree *virtualtree, Virtualtree *queryvirtualtree,
+                   Finalmatchinfo *finalmatchinfo, Evaluetable *evaluetable) {
+  Multiseq *query = &queryvirtualtree->multiseq;
+  if ((mo->searchkind & SEARCHMUM) && !(mo->searchkind & SEARCHMUMCAND) &&
+      query->numofsequences > 1) {
+    ERRORMSG("options -mum, -q, and -online can only be combined if there is exactly one "
+             "sequence in the query file");
+    return -1;
+  }
+  Querypositionpair *pairs = nullptr;
+  if (parsequerypositions(query, &pairs, &virtualtree->multiseq) != 0) {
+    return -1;
+  }
+  query->numofqueryfiles = 0;
+  query->numofquerysequences = 0;
+  query->querylength = 0;
+  queryvirtualtree->alphafromal1 = virtualtree->alphafromal1;
+  copyalphabet(&queryvirtualtree->alpha, &virtualtree->alpha);
+  Queryinfo queryinfo;
+  memset(&queryinfo, 0, sizeof queryinfo);
+  queryinfo.querymultiseq = &virtualtree->multiseq;
+  Sint rval = foreachquerysequence(queryvirtualtree, mo, pairs, &queryinfo, finalmatchinfo,
+                                   evaluetable, matchqueryonline);
+  FREESPACE(pairs);
+  return rval;
+}
+
+}  // namespace
+
+Sint immediatelycountmatch(void *info, Multiseq *database, Multiseq *query, Storematch *match) {
+  (void)database;
+  (void)query;
+  adddistribution(&static_cast<Matchoutputinfo *>(info)->countdistribution, match->length1);
+  return 0;
+}
+
+void showmatchcounts(FILE *outfp, Uint leastlength, const Distribution *distribution) {
+  Uint all = 0;
+  for (Uint length = leastlength; length < distribution->used; length++) {
+    all += distribution->counts[length];
+  }
+  fprintf(outfp, "# all %lu\n", all);
+  if (all == 0) {
+    return;
+  }
+  for (Uint length = leastlength; length < distribution->used; length++) {
+    if (distribution->counts[length] > 0) {
+      fprintf(outfp, "# %lu %lu\n", length, distribution->counts[length]);
+    }
+  }
+}
+
+Sint runselfcomparison(Matchoptions *mo, Virtualtree *virtualtree,
+                       Finalmatchinfo *finalmatchinfo, Evaluetable *evaluetable) {
+  Matchparams *mp = &mo->matchparams;
+  Matchoutputinfo *oi = &mo->outinfo;
+  const bool keeptable = keeptableof(mo);
+  if (oi->showstring & SHOWDIRECT) {
+    if (mo->searchkind & SEARCHTANDEM) {
+      showverbosetext(mo->showverbose, "find right branching tandem repeats");
+      notavailable("the search for tandem repeats (option -tandem)");
+      return -1;
+    }
+    Uint kind;
+    if (mo->searchkind & SEARCHSUPERMAX) {
+      showverbosetext(mo->showverbose, "find direct substring matches (supermaximal repeats)");
+      kind = SELFSUPERMAX;
+    } else if (mo->searchkind & SEARCHMUM) {
+      if (mo->searchkind & SEARCHMUMCAND) {
+        ERRORMSG("option -mum cand also requires option -q");
+        return -1;
+      }
+      showverbosetext(mo->showverbose,
+                      "find direct substring matches (minimal unique matches)");
+      kind = SELFMUM;
+    } else {
+      showverbosetext(mo->showverbose, "find direct substring matches (repeats)");
+      kind = SELFMAXPAIRS;
+      if (mp->gapbounds.lowerset) {
+        int fast = checkonoff("FASTBOUNDEDGAPS");
+        if (fast < 0) {
+          return -1;
+        }
+        if (fast == 1) {
+          kind = SELFBOUNDEDGAPS;
+        }
+      }
+    }
+    if (kind == SELFMUM) {
+      notavailable("the search for maximal unique matches (option -mum)");
+      return -1;
+    }
+    if (kind == SELFBOUNDEDGAPS) {
+      notavailable("the search for pairs with bounded gaps (FASTBOUNDEDGAPS=on)");
+      return -1;
+    }
+    if (mp->distancekind != 0 || mp->xdrop != 0) {
+      notavailable("the extension of seeds to matches with mismatches or differences (options "
+                   "-h, -e, -hxdrop, -exdrop)");
+      return -1;
+    }
+    if (countpathonly(mo->searchkind, mp->gapbounds.lowerset != 0, mo->clusterinfo.on != 0,
+                      mp->distancekind, mp->xdrop, &mo->maskinfo, &mo->nomatchinfo,
+                      oi->showstring)) {
+      if (countmaxpairs(virtualtree, mp->minimallength, &oi->countdistribution) != 0) {
+        return -1;
+      }
+    } else if (findselfmatches(kind, virtualtree, mp, oi->bestmode,
+                               (oi->showstring & SHOWNOEVALUE) != 0, false, oi->selbundle,
+                               finalmatchinfo, 1, processfinalmatch, evaluetable,
+                               keeptable) != 0) {
+      return -1;
+    }
+  }
+  if (oi->showstring & SHOWPALINDROMIC) {
+    if (virtualtree->multiseq.numofqueryfiles > 0) {
+      ERRORMSG("option -p for self comparison does not allow queryfiles in the index");
+      return -2;
+    }
+    oi->showstring |= SHOWSELFPALINDROMIC;
+    showverbosetext(mo->showverbose, "find palindromic substring matches");
+    notavailable("the search for palindromic matches (option -p)");
+    return -2;
+  }
+  return 0;
+}
+
+Sint runquerymatching(Matchoptions *mo, Virtualtree *virtualtree, Uint queryseqnum,
+                      Queryinfo *queryinfo, Finalmatchinfo *finalmatchinfo, bool rolesswapped,
+                      Evaluetable *evaluetable) {
+  (void)virtualtree;
+  (void)queryseqnum;
+  (void)queryinfo;
+  (void)finalmatchinfo;
+  (void)rolesswapped;
+  (void)evaluetable;
+  if (mo->outinfo.showstring & SHOWDIRECT) {
+    notavailable("matching against query sequences (option -q)");
+    return -2;
+  }
+  notavailable("palindromic matching against query sequences (options -q and -p)");
+  return -3;
+}
+
+Sint runcompletematching(Matchoptions *mo, Virtualtree *virtualtree, Queryinfo *queryinfo,
+                         Finalmatchinfo *finalmatchinfo, Evaluetable *evaluetable) {
+  (void)virtualtree;
+  (void)queryinfo;
+  (void)finalmatchinfo;
+  (void)evaluetable;
+  if (mo->outinfo.showstring & SHOWDIRECT) {
+    showverbosetext(mo->showverbose, "find direct complete matches");
+    notavailable("complete matching of query sequences (option -complete)");
+    return -2;
+  }
+  showverbosetext(mo->showverbose, "find palindromic complete matches");
+  notavailable("palindromic complete matching of query sequences (options -complete and -p)");
+  return -3;
+}
+
+Sint initpostprocessing(Matchoptions *mo, Finalmatchinfo *finalmatchinfo, bool *registered,
+                        bool *wrapneeded) {
+  Matchoutputinfo *oi = &mo->outinfo;
+  Processmatchinfo *info = &finalmatchinfo->processmatchinfo;
+  *registered = false;
+  *wrapneeded = false;
+  if (info->function != nullptr) {
+    return 0;
+  }
+  if (mo->dbclusterset) {
+    notavailable("clustering of database sequences (option -dbcluster)");
+    return -1;
+  }
+  if (mo->nomatchinfo.set) {
+    notavailable("the output of regions without matches (options -dbnomatch, -qnomatch)");
+    return -1;
+  }
+  if (mo->maskinfo.set) {
+    notavailable("the masking of matches (options -dbmaskmatch, -qmaskmatch)");
+    return -1;
+  }
+  *registered = true;
+  if (mo->searchkind & SEARCHCOUNTONLY) {
+    FREESPACE(oi->countdistribution.counts);
+    oi->countdistribution.allocated = 0;
+    oi->countdistribution.used = 0;
+    registerprocessmatch(info, "immediatelycountmatch", immediatelycountmatch, oi);
+    *wrapneeded = true;
+    return 0;
+  }
+  registerprocessmatch(info, "immediatelyechothematch", immediatelyechothematch, oi);
+  *wrapneeded = oi->bestmode == BESTMODEBEST ||
+                (oi->selbundle != nullptr && oi->selbundle->selectmatchFinaltable != nullptr) ||
+                keeptableof(mo);
+  return 0;
+}
+
+Sint wrappostprocessing(Matchoptions *mo, Finalmatchinfo *finalmatchinfo, bool registered) {
+  Matchoutputinfo *oi = &mo->outinfo;
+  if (oi->bestmode == BESTMODEBEST) {
+    if (keeptableof(mo)) {
+      getbestmatchtable(&finalmatchinfo->matchtable, &finalmatchinfo->bestmatches);
+    } else if (showbestmatches(finalmatchinfo->database, finalmatchinfo->query,
+                               &finalmatchinfo->bestmatches, oi->sortmode,
+                               &finalmatchinfo->processmatchinfo, mo->showverbose) != 0) {
+      return -1;
+    }
+  }
+  if (mo->chaininfo.chaining) {
+    notavailable("the chaining of matches (option -pp chain)");
+    return -2;
+  }
+  if (mo->clusterinfo.on) {
+    notavailable("the clustering of matches (option -pp tolvexgroup)");
+    return -3;
+  }
+  if (oi->selbundle != nullptr && oi->selbundle->selectmatchFinaltable != nullptr) {
+    ArrayStorematch *table =
+        oi->selbundle->selectmatchFinaltable(oi->alpha, finalmatchinfo->database,
+                                             finalmatchinfo->query);
+    if (table == nullptr) {
+      ERRORMSG("selectmatchFinaltable delivers NULL-ptr");
+      return -3;
+    }
+    if (processfinaltable(&finalmatchinfo->processmatchinfo, finalmatchinfo->database,
+                          finalmatchinfo->query, table) != 0) {
+      return -4;
+    }
+  }
+  if (mo->searchkind & SEARCHCOUNTONLY) {
+    showmatchcounts(oi->outfp == nullptr ? stdout : oi->outfp, mo->matchparams.minimallength,
+                    &oi->countdistribution);
+    FREESPACE(oi->countdistribution.counts);
+    oi->countdistribution.allocated = 0;
+    oi->countdistribution.used = 0;
+  }
+  if (registered) {
+    finalmatchinfo->processmatchinfo.function = nullptr;
+  }
+  return 0;
+}
+
+// Steps of procmatch from selectmatchInit to selectmatchWrap: the bundle's start, the choice of
+// the match receiver, the dispatch, the wrap-up and the unregistration.
+static Sint runandwrap(Matchoptions *mo, Virtualtree *virtualtree,
+                       Virtualtree *queryvirtualtree, Finalmatchinfo *finalmatchinfo,
+                       Uchar querywasmapped, Evaluetable *evaluetable) {
+  Matchoutputinfo *oi = &mo->outinfo;
+  Selectionbundle *bundle = oi->selbundle;
+  if (bundle != nullptr && bundle->selectmatchInit != nullptr &&
+      bundle->selectmatchInit(oi->alpha, finalmatchinfo->database, finalmatchinfo->query) != 0) {
+    return -2;
+  }
+  bool registered, wrapneeded;
+  if (initpostprocessing(mo, finalmatchinfo, &registered, &wrapneeded) != 0) {
+    return -4;
+  }
+  if (mo->numofqueryfiles > 0) {
+    Queryinfo queryinfo = {&queryvirtualtree->multiseq, 0,
+                           querywasmapped ? queryvirtualtree : nullptr};
+    if (mo->searchkind & SEARCHCOMPLETE) {
+      if (mo->motifplugin.libraryhandle != nullptr) {
+        if (mo->motifplugin.functions[PLUGINSEARCH](&mo->motifcontext) != 0) {
+          return -6;
+        }
+      } else if (runcompletematching(mo, virtualtree, &queryinfo, finalmatchinfo,
+                                     evaluetable) != 0) {
+        return -7;
+      }
+    } else if (mo->searchkind & SEARCHONLINE) {
+      if (runonlinemode(mo, virtualtree, queryvirtualtree, finalmatchinfo, evaluetable) != 0) {
+        return -8;
+      }
+    } else if (runquerymatching(mo, virtualtree, 0, &queryinfo, finalmatchinfo, false,
+                                evaluetable) != 0) {
+      return -9;
+    }
+  } else if (runselfcomparison(mo, virtualtree, finalmatchinfo, evaluetable) != 0) {
+    return -5;
+  }
+  if (wrapneeded && wrappostprocessing(mo, finalmatchinfo, registered) != 0) {
+    return -10;
+  }
+  registerprocessmatch(&finalmatchinfo->processmatchinfo, "NULL", nullptr, nullptr);
+  if (bundle != nullptr && bundle->selectmatchWrap != nullptr &&
+      bundle->selectmatchWrap(oi->alpha, finalmatchinfo->database, finalmatchinfo->query) != 0) {
+    return -2;
+  }
+  return 0;
+}
+
+Sint procmatch(Matchoptions *mo, Virtualtree *virtualtree, Virtualtree *queryvirtualtree,
+               Finalmatchinfo *finalmatchinfo, Uchar querywasmapped, const char *functionname,
+               void *userdata, Processmatchfunction processmatch) {
+  Matchoutputinfo *oi = &mo->outinfo;
+  Matchparams *mp = &mo->matchparams;
+  Processmatchinfo *info = &finalmatchinfo->processmatchinfo;
+  const bool keeptable = keeptableof(mo);
+
+  if (oi->outfp == stdout && mo->showverbose != nullptr && !mo->dbclusterset &&
+      !mo->nomatchinfo.set && !mo->maskinfo.set && !(mo->searchkind & SEARCHCOUNTONLY)) {
+    if (showmatchlegend(oi->outfp, mo->numofqueryfiles > 0, oi->showstring, &oi->showdesc,
+                        mp->transnum != 0) != 0) {
+      return -2;
+    }
+  }
+  if (!(mo->searchkind & SEARCHCOMPLETE) &&
+      checkmatchlengthparams(mo->numofqueryfiles, mp, mo->showverbose) != 0) {
+    return -3;
+  }
+  if (oi->bestmode == BESTMODEBEST) {
+    initbestmatches(&finalmatchinfo->bestmatches, oi->bestnumber);
+  } else if (keeptable) {
+    finalmatchinfo->matchtable.count = 0;
+  }
+  Evaluetable evaluetable;
+  initevalues(&evaluetable, 1.0 / (double)numofcharsvirtualtree(virtualtree));
+  registerprocessmatch(info, functionname, processmatch, userdata);
+  const Sint rval =
+      runandwrap(mo, virtualtree, queryvirtualtree, finalmatchinfo, querywasmapped, &evaluetable);
+  // The run's state is released also after a failure, so that a caller of the library entry
+  // keeps no memory of a failed run.
+  freeevalues(&evaluetable);
+  if (oi->bestmode == BESTMODEBEST) {
+    freebestmatches(&finalmatchinfo->bestmatches);
+  } else if (keeptable) {
+    FREESPACE(finalmatchinfo->matchtable.records);
+  }
+  FREESPACE(info->functionname);
+  if (rval != 0) {
+    return rval;
+  }
+  if (mo->motifplugin.libraryhandle != nullptr &&
+      mo->motifplugin.functions[PLUGINEND](&mo->motifcontext) != 0) {
+    return -11;
+  }
+  if (mo->pfxscanplugin.libraryhandle != nullptr &&
+      mo->pfxscanplugin.functions[PLUGINEND](&mo->pfxscancontext) != 0) {
+    return -13;
+  }
+  return 0;
+}

@@ -1,0 +1,182 @@
+// The settings of one matcher run: every option of tolvex as parsekx stores it, the output
+// settings of the match lines, masking and no-match settings, the match-clustering and chaining
+// settings of -pp, and the handles and host records of loaded -complete plug-ins.
+//
+// Ownership: a Matchoptions is filled by parsekx (frontend.h) and released by freematchoptions,
+// which frees every owned text (query file names, the -dnavsprot symbol-map name, argstext,
+// the -dbcluster prefix, the -nonredundant name, the texts of Chaincallinfo and Clustercallinfo),
+// the count table of -i and a selection bundle the record loaded itself. The sequence and
+// alphabet pointers of Matchoutputinfo are borrowed from the opened index and queries.
+#pragma once
+
+#include "alphabet.h"
+#include "foundation.h"
+#include "matchinfo.h"
+#include "matchlines.h"
+#include "multiseq.h"
+#include "selection.h"
+#include "distribution.h"
+
+// Longest index name, match file name and program name a Matchoptions holds (with its end).
+constexpr Uint MATCHOPTIONSNAMEMAX = 260;
+// Largest number of query files of -q.
+constexpr Uint MAXNUMOFQUERYFILES = 256;
+
+// Bits of Matchoptions.searchkind.
+constexpr Uint SEARCHONLINE = 0x1;      // -online
+constexpr Uint SEARCHCOMPLETE = 0x2;    // -complete
+constexpr Uint SEARCHMUM = 0x4;         // -mum
+constexpr Uint SEARCHMUMCAND = 0x8;     // -mum cand
+constexpr Uint SEARCHSUPERMAX = 0x10;   // -supermax
+constexpr Uint SEARCHTANDEM = 0x20;     // -tandem
+constexpr Uint SEARCHCOUNTONLY = 0x40;  // -i
+
+// Bits of Matchoutputinfo.showstring (the output flags).
+constexpr Uint SHOWDIRECT = 0x1;       // -d
+constexpr Uint SHOWPALINDROMIC = 0x2;  // -p
+constexpr Uint SHOWSELFPALINDROMIC = 0x4;  // a palindromic self comparison runs as query search
+constexpr Uint SHOWABSOLUTE = 0x8;     // -absolute
+constexpr Uint SHOWNODIST = 0x10;      // -nodist
+constexpr Uint SHOWNOEVALUE = 0x20;    // -noevalue
+constexpr Uint SHOWNOSCORE = 0x40;     // -noscore
+constexpr Uint SHOWNOIDENTITY = 0x80;  // -noidentity
+constexpr Uint SHOWFILE = 0x100;       // -f
+
+// The show mode of -s: bits 0-9 the line width, the keyword bits above.
+constexpr Uint SHOWMODEWIDTHMASK = 0x3FF;
+constexpr Uint SHOWMODEMAXWIDTH = 1023;
+constexpr Uint SHOWMODEDEFAULTWIDTH = 60;
+constexpr Uint SHOWMODELEFTSEQ = Uint(1) << 63;
+constexpr Uint SHOWMODERIGHTSEQ = Uint(1) << 62;
+constexpr Uint SHOWMODEABBREV = Uint(1) << 61;
+constexpr Uint SHOWMODEABBREVIUB = Uint(1) << 60;
+constexpr Uint SHOWMODEXML = Uint(1) << 59;
+
+// Best modes of Matchoutputinfo.bestmode.
+constexpr int BESTMODEALLMAX = 0;  // -allmax
+constexpr int BESTMODEDEFAULT = 1;
+constexpr int BESTMODEBEST = 2;    // -best
+
+
+// Mask character values of Maskinfo.maskchar besides a printable character.
+constexpr Uchar MASKTOUPPER = 0;
+constexpr Uchar MASKTOLOWER = 1;
+
+// -dbmaskmatch / -qmaskmatch.
+struct Maskinfo {
+  Uchar maskchar;     // MASKTOUPPER, MASKTOLOWER, or the character itself ('!'..'~')
+  Uchar set;          // 1 when one of the two options is given
+  Uchar database;     // 1 for -dbmaskmatch, 0 for -qmaskmatch
+  Uchar keepleft, keepright, keepleftifsamesequence, keeprightifsamesequence;  // each 1
+};
+
+// -dbnomatch / -qnomatch.
+struct Nomatchinfo {
+  Uint minlength;     // minimal length of a region without matches
+  Uchar set;          // 1 when one of the two options is given
+  Uchar database;     // 1 for -dbnomatch, 0 for -qnomatch
+  Uchar keepleft, keepright, keepleftifsamesequence, keeprightifsamesequence;  // each 1
+};
+
+// The distance of -h or -e: "n", "np" (percentage) or "nb" (best).
+constexpr int QUALIFIEDPLAIN = 0;
+constexpr int QUALIFIEDPERCENTAGE = 1;
+constexpr int QUALIFIEDBEST = 2;
+struct Qualifiedinteger {
+  int32_t qualtag;  // QUALIFIEDPLAIN, QUALIFIEDPERCENTAGE or QUALIFIEDBEST
+  Uint integervalue;  // > 0; at most 100 for the percentage and best forms
+};
+
+// Kinds of match clustering (Clustercallinfo.kind).
+constexpr int32_t CLUSTERERATE = 0;
+constexpr int32_t CLUSTERGAPSIZE = 1;
+constexpr int32_t CLUSTEROVERLAP = 2;
+constexpr int32_t CLUSTERNONE = 3;
+
+// Settings of match clustering: -pp tolvexgroup and the program tolvexgroup.
+struct Clustercallinfo {
+  Uchar on;         // 1 once parseclusteringoptions ran
+  Uint erate;       // -erate, percentage
+  Uint gapsize;     // -gapsize
+  Uint overlap;     // -overlap, percentage
+  int32_t kind;     // CLUSTERERATE .. CLUSTERNONE
+  char *outprefix;  // -outprefix, owned, or NULL
+  char *matchfile;  // the match file (tolvexgroup) or "indexname" (-pp), owned, or NULL
+};
+
+// The chain kind and its parameters of -pp chain.
+struct Chainkindinfo {
+  int32_t kind;         // 0 to 6
+  Uint gaplimit;        // 0: no limit
+  Sint scorethreshold;  // kind 4
+  Uint bestcount;       // kind 5
+  Uint percentfrombest; // kind 6
+};
+
+// The chaining settings of -pp chain.
+struct Chaincallinfo {
+  Uchar chaining;       // chaining was requested
+  Uchar silent;
+  Uchar thread;
+  Uchar withinborders;
+  Chainkindinfo kindinfo;
+  double weightfactor;
+  char matchfile[MATCHOPTIONSNAMEMAX];
+  char *outprefix;      // owned, or NULL
+  Showverbose verboseprinter;
+  Uint minlen1, maxerror1, minlen2, maxerror2;
+};
+
+// The substring (start,end) of the one query sequence given with -q.
+struct Querysubstring {
+  Uchar defined;  // a (start,end) was given
+  Uint start, end;
+};
+
+// The output settings of a run; immediatelyechothematch receives them as its user data.
+struct Matchoutputinfo {
+  Showdescinfo showdesc;     // -showdesc
+  Uint showstring;           // output flags SHOW*
+  Uint showmode;             // -s, 0 none
+  Uint sortmode;             // -sort; numofsortmodes (12) means no sorting
+  int32_t bestmode;          // BESTMODE*
+  Uint bestnumber;           // -best
+  Fieldwidths fieldwidths;   // 5, 6, 6, 3, 3 until the index sets them
+  FILE *outfp;               // stream of the match output, or NULL
+  Uchar selbundleiscallers;  // 1 when selbundle belongs to the caller of calltolvex
+  Selectionbundle *selbundle;  // the selection functions, or NULL
+  Distribution countdistribution;  // match lengths counted by -i
+  Multiseq *database;        // borrowed: the database sequences
+  Multiseq *query;           // borrowed: the query sequences, or NULL
+  Uint reserved;
+  Alphabet *alpha;           // borrowed: the alphabet of the index
+};
+
+// Every setting of one matcher run.
+struct Matchoptions {
+  Uint numofqueryfiles;
+  Uint searchkind;  // SEARCH* bits
+  Maskinfo maskinfo;
+  Nomatchinfo nomatchinfo;
+  char programname[MATCHOPTIONSNAMEMAX];
+  char indexname[MATCHOPTIONSNAMEMAX];
+  char *argstext;   // shortened argument text, owned, or NULL
+  char *queryfiles[MAXNUMOFQUERYFILES];  // owned
+  Uchar mode;       // 1 matcher, 0 tolvexpick
+  Querysubstring querysubstring;
+  Matchparams matchparams;
+  Matchoutputinfo outinfo;
+  Uchar dbclusterset;
+  Uint dbclminsize;      // 1
+  Uint dbclmaxsize;      // 0: unbounded
+  Uchar dbclpercentages[2];  // of the shorter, of the longer sequence
+  char *dbclusterprefix;     // owned, or NULL
+  char *nonredundantfile;    // owned, or NULL
+  Showverbose showverbose;   // set by -v, else NULL
+  Chaincallinfo chaininfo;
+  Clustercallinfo clusterinfo;
+  Pluginhandle motifplugin;
+  Pluginhandle pfxscanplugin;
+  Plugincontext motifcontext;
+  Pfxscancontext pfxscancontext;
+};

@@ -1,0 +1,55 @@
+// The matcher tolvex: maximal repeats, supermaximal repeats and matches of queries in an
+// index, from the command line to the end-of-program checks.
+#include <cstring>
+
+#include "frontend.h"
+#include "utilities.h"
+
+int main(int argc, const char **argv) {
+  if (argc == 2 && strcmp(argv[1], "-version") == 0) {
+    showprogramversion(stdout, "tolvex");
+    return 0;
+  }
+  int showtimespace = checkonoff("TOLVEXSHOWTIMESPACE");
+  if (showtimespace < 0) {
+    fprintf(stderr, "%s: %s\n", argv[0], errormessagebuffer());
+    return 1;
+  }
+  const char *functionname = "NULL";
+  Processmatchfunction processmatch = nullptr;
+  if (showtimespace == 1) {
+    initclock();
+    functionname = "swallocmatch";
+    processmatch = swallocmatch;
+  }
+  Virtualtree virtualtree, queryvirtualtree, sixframeofqueryvirtualtree, dnavirtualtree;
+  initvirtualtree(&virtualtree);
+  initvirtualtree(&queryvirtualtree);
+  initvirtualtree(&sixframeofqueryvirtualtree);
+  initvirtualtree(&dnavirtualtree);
+  Sint rval = calltolvex(argc, argv, nullptr, nullptr, functionname, processmatch,
+                         showverboseline, stdout, nullptr, &virtualtree, &queryvirtualtree,
+                         &sixframeofqueryvirtualtree, &dnavirtualtree);
+  if (rval == -1) {
+    fprintf(stderr, "%s\n", errormessagebuffer());
+    return 1;
+  }
+  if (rval < 0) {
+    fprintf(stderr, "%s: %s\n", argv[0], errormessagebuffer());
+    return 1;
+  }
+  if (rval == 0 && freevirtualtrees(&virtualtree, &queryvirtualtree,
+                                    &sixframeofqueryvirtualtree, &dnavirtualtree) != 0) {
+    fprintf(stderr, "%s: %s\n", argv[0], errormessagebuffer());
+    return 1;
+  }
+  if (showtimespace == 1) {
+    printf("# TIME %s %.2f\n", argv[0], getelapsedseconds());
+    printf("# SPACE %s %.2f\n", argv[0],
+           (double)(getmmapspacepeak() + getspacepeak()) / 1048575.0);
+  }
+  checkspaceleak();
+  checkmappedspaceleak();
+  checkfilehandles();
+  return 0;
+}
