@@ -14,9 +14,6 @@
 
 struct Multiseq;
 
-// A verbose printer: receives one text line without its newline.
-typedef void (*Showverbose)(const char *);
-
 // ---------------------------------------------------------------- table numbers and demand bits
 // Table number i is bit i of a demand word and the removal order of the index files.
 constexpr Uint TISTAB = 0x1;        // 0 tis: symbol codes (n bytes)

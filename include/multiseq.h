@@ -120,7 +120,8 @@ Sint getseqnumandoffset(Uint *offset, const Multiseq *multiseq, Uint position);
 int getsequenceposinfo(Sequenceposinfo *info, const Multiseq *multiseq, Uint position);
 Sint getfilenumofposition(const Multiseq *multiseq, Uint position);
 // First and last position of sequence seqnum; -1 with
-// "unit %lu does not exist: maximal number of units is %lu".
+// "unit %lu does not exist: maximal number of units is %lu"; -2 when the store holds several
+// sequences but no separator positions (an index opened without tis and ssp).
 int getsequencerange(Uint *firstpos, Uint *lastpos, const Multiseq *multiseq, Uint seqnum);
 // First position of sequence seqnum; -1 with "unit %lu does not exist".
 Sint getsequencestart(const Multiseq *multiseq, Uint seqnum);

@@ -57,10 +57,13 @@ Sint showvirtualtree(Virtualtree *virtualtree, const char *indexname, Showverbos
     Uint separators = multiseq->numofsequences - 1;
     printline(showverbose, "databaselength=%lu (including %lu separator%s)", databaselength,
               separators, separators == 1 ? "" : "s");
-    Sequencelengthstats stats;
-    getsequencelengthstats(multiseq, &stats);
-    printline(showverbose, "sequence lengths: minimal=%lu, maximal=%lu, average=%.2f",
-              stats.minlength, stats.maxlength, stats.averagelength);
+    // The lengths need the separator positions, which a demand without tis and ssp leaves out.
+    if (multiseq->separatorpos != nullptr) {
+      Sequencelengthstats stats;
+      getsequencelengthstats(multiseq, &stats);
+      printline(showverbose, "sequence lengths: minimal=%lu, maximal=%lu, average=%.2f",
+                stats.minlength, stats.maxlength, stats.averagelength);
+    }
   } else {
     printline(showverbose, "databaselength=%lu", databaselength);
   }

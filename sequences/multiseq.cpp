@@ -144,6 +144,11 @@ int getsequencerange(Uint *firstpos, Uint *lastpos, const Multiseq *multiseq, Ui
              multiseq->numofsequences);
     return -1;
   }
+  if (multiseq->numofsequences > 1 && multiseq->separatorpos == nullptr) {
+    ERRORMSG("separator positions of the %lu sequences are not available",
+             multiseq->numofsequences);
+    return -2;
+  }
   *firstpos = seqnum == 0 ? 0 : multiseq->separatorpos[seqnum - 1] + 1;
   *lastpos = seqnum == multiseq->numofsequences - 1 ? multiseq->totallength - 1
                                                      : multiseq->separatorpos[seqnum] - 1;

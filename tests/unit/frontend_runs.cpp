@@ -136,6 +136,12 @@ TEST_F(FrontendRuns, DemandOpensExactlyTheTables) {
   const std::string query = scratch->path + "/example.fna";
   Runresult none = tolvex("-q " + query + " -complete tolvexmotiftest.so", {}, plugindir());
   EXPECT_EQ(none.status, 0) << none.err;
+  // Described with -v, such an index shows no sequence lengths (it has no separator table).
+  Runresult noneverbose =
+      tolvex("-v -q " + query + " -complete tolvexmotiftest.so", {}, plugindir());
+  EXPECT_EQ(noneverbose.status, 0) << noneverbose.err;
+  EXPECT_NE(noneverbose.out.find("# databaselength="), std::string::npos) << noneverbose.out;
+  EXPECT_EQ(noneverbose.out.find("# sequence lengths"), std::string::npos) << noneverbose.out;
   Runresult kept = tolvex("-v -q " + query + " -complete tolvexmotiftest.so",
                           {{"TOLVEXMOTIFTESTKEEP", "1"}}, plugindir());
   EXPECT_EQ(kept.status, 0) << kept.err;

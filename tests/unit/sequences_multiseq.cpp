@@ -218,6 +218,16 @@ TEST_F(Multiseqtest, PositionQueriesAgreeWithANaiveScan)
                                " does not exist: maximal number of units is " + std::to_string(n));
     EXPECT_EQ(getsequencestart(&s.ms, n), -1);
     EXPECT_EQ(errortext(), "unit " + std::to_string(n) + " does not exist");
+    // A store without its separator positions (an index opened without tis and ssp) refuses
+    // instead of reading through a null table.
+    if (n > 1) {
+      Uint *separators = s.ms.separatorpos;
+      s.ms.separatorpos = nullptr;
+      EXPECT_EQ(getsequencerange(&f, &l, &s.ms, 1), -2);
+      EXPECT_EQ(errortext(), "separator positions of the " + std::to_string(n) +
+                                 " sequences are not available");
+      s.ms.separatorpos = separators;
+    }
   }
 }
 
