@@ -1,7 +1,9 @@
 // Building the index tables from a Multiseq and writing them (or keeping them in memory):
 // suffix sort with lcp values, large lcp values, bucket, sti1, Burrows-Wheeler and skip tables,
 // the alphabet file and the project file.
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,9 +17,15 @@
 #include "virtualtree.h"
 
 namespace {
+void dbgphase(const char *w){ FILE*f=fopen("/proc/self/status","r"); char line[256]; long rss=0; while(fgets(line,256,f)) if(!strncmp(line,"VmRSS:",6)) rss=atol(line+6); fclose(f); fprintf(stderr,"DBG %s acc=%lu map=%lu rss=%ld\n",w,getspacecurrent()>>20,getmmapspacecurrent()>>20,rss>>10);}
 
 constexpr Uint LCPCHUNK = 65536;   // lcp values emitted at once by the linear-time path
 constexpr Uint SKIPSTACKSTEP = 128;
+// Entries of a derived table computed and written at once by the lean file build.
+constexpr Uint TABLECHUNK = 65536;
+// The lean file build keeps the permuted lcp value of every SPARSESTEP-th text position only.
+constexpr Uint SPARSESTEP = 4;
+constexpr Uint PREFETCHAHEAD = 32;
 
 // The lcp values from the suffix array through the permuted lcp array phi (index type T),
 // emitted in chunks in suffix-array order.
@@ -42,13 +50,8 @@ int emitlinearlcpvalues(Sortstate *ss, Virtualtree *virtualtree, FILE *lcpfile, 
   return retcode;
 }
 
-// The linear-time path: induced sorting, then lcp values by the Phi method and the bucket sizes
-// by one counting scan.
-int linearsortandlcp(Sortstate *ss, Virtualtree *virtualtree, Uint numofchars, bool keeplcp,
-                     FILE *lcpfile, Showverbose showverbose) {
-  const Uint n = virtualtree->multiseq.totallength;
-  const bool special = virtualtree->alphafromal1 != 0;
-  // The same progress lines as the bucket sort with multikey quicksort.
+// The progress lines of the bucket sort with multikey quicksort, shown by the linear-time sort.
+void showsortprogress(const Virtualtree *virtualtree, Showverbose showverbose) {
   if (showverbose != nullptr) {
     showverbose("initializing data structures");
     if (virtualtree->prefixlength == 0) {
@@ -61,9 +64,18 @@ int linearsortandlcp(Sortstate *ss, Virtualtree *virtualtree, Uint numofchars, b
       showverbose("sorting all buckets");
     }
   }
+}
+
+// The linear-time path: induced sorting, then lcp values by the Phi method and the bucket sizes
+// by one counting scan.
+int linearsortandlcp(Sortstate *ss, Virtualtree *virtualtree, Uint numofchars, bool keeplcp,
+                     FILE *lcpfile, Showverbose showverbose) {
+  const Uint n = virtualtree->multiseq.totallength;
+  const bool special = virtualtree->alphafromal1 != 0;
+  showsortprogress(virtualtree, showverbose);
   ss->totallength = n;
   ss->suftab = ALLOCSPACE(nullptr, Uint, n + 1);
-  if (linearsortsuffixes<Uint>(ss->suftab, virtualtree->multiseq.sequence, n, special) != 0) {
+  if (linearsortsuffixeswide(ss->suftab, virtualtree->multiseq.sequence, n, special) != 0) {
     return -1;
   }
   virtualtree->llvtab = nullptr;
@@ -82,12 +94,34 @@ int linearsortandlcp(Sortstate *ss, Virtualtree *virtualtree, Uint numofchars, b
   return emitlinearlcpvalues<Uint>(ss, virtualtree, lcpfile, special);
 }
 
+// Entries between two releases of the pages of a mapped lcp file already read.
+constexpr Uint RELEASESTEP = (Uint)1 << 22;
+
+// Gives back the pages of the read-only file mapping that lie wholly before address + done: read
+// sequentially, they are not needed again, and would otherwise stay resident (the file keeps
+// its bytes; a later access would read them again).
+void releasereadpages(const Uchar *address, Uint done) {
+  const Uint pagesize = (Uint)sysconf(_SC_PAGESIZE);
+  const Uint start = (Uint)reinterpret_cast<uintptr_t>(address);
+  const Uint first = (start + pagesize - 1) / pagesize * pagesize;
+  const Uint end = (start + done) / pagesize * pagesize;
+  if (end > first) {
+    madvise(reinterpret_cast<void *>(first), end - first, MADV_DONTNEED);
+  }
+}
+
 // sti1[suf[i]] = offset of suffix i within its run of entries sharing prefixlength symbols,
-// saturated at 255.
-void computesti1(Uchar *sti1, const Uint *suftab, const Uchar *lcptab, Uint n, Uint prefixlength) {
+// saturated at 255. With mapped, the lcp bytes are a file mapping whose pages are given back
+// as they are read.
+template <typename S>
+void computesti1(Uchar *sti1, const S *suftab, const Uchar *lcptab, Uint n, Uint prefixlength,
+                 bool mapped) {
   Uint l = 0;
   sti1[suftab[0]] = 0;
   for (Uint i = 1; i <= n; i++) {
+    if (mapped && i % RELEASESTEP == 0) {
+      releasereadpages(lcptab, i);
+    }
     if (lcptab[i] < prefixlength) {
       l = 0;
     } else if (l < 255) {
@@ -95,6 +129,64 @@ void computesti1(Uchar *sti1, const Uint *suftab, const Uchar *lcptab, Uint n, U
     }
     sti1[suftab[i]] = (Uchar)l;
   }
+}
+
+// The skip table (see makeskiptable) into entries of type T, which must hold n.
+// The stack holds strictly increasing lcp values: an entry j whose value equals the one on top
+// (index r, every value between them at least as large) is popped with r in any case, so
+// skp[j] = skp[r]; it is not pushed but linked, skp[j] = r < j, and resolved by a last pass
+// (a final value skp[j] is never below j). So runs of equal values cost no stack space.
+// With mapped, the lcp bytes are a file mapping whose pages are given back as they are read.
+template <typename T>
+void makeskiptablegeneric(T *skp, const Uchar *lcptab, const Largelcpvalue *llvtab,
+                          Uint totallength, bool mapped) {
+  if (totallength == 0) {
+    skp[0] = 0;
+    return;
+  }
+  struct Stackentry {
+    Uint value;
+    Uint index;
+  };
+  Uint allocated = SKIPSTACKSTEP, top = 0;
+  Stackentry *stack = ALLOCSPACE(nullptr, Stackentry, allocated);
+  stack[top++] = Stackentry{0, 0};
+  const Largelcpvalue *nextlarge = llvtab;
+  for (Uint j = 1; j <= totallength; j++) {
+    if (mapped && j % RELEASESTEP == 0) {
+      releasereadpages(lcptab, j);
+    }
+    Uint v = lcptab[j];
+    if (v == 255) {
+      v = (nextlarge++)->value;
+    }
+    while (top > 0 && v < stack[top - 1].value) {
+      skp[stack[--top].index] = (T)(j - 1);
+    }
+    if (top > 0 && v == stack[top - 1].value) {
+      skp[j] = (T)stack[top - 1].index;
+      continue;
+    }
+    if (top >= allocated) {
+      allocated += std::max(SKIPSTACKSTEP, allocated / 2);
+      stack = ALLOCSPACE(stack, Stackentry, allocated);
+    }
+    stack[top++] = Stackentry{v, j};
+  }
+  while (top > 0) {
+    skp[stack[--top].index] = (T)totallength;
+  }
+  FREESPACE(stack);
+  for (Uint j = 1; j <= totallength; j++) {
+    if ((Uint)skp[j] < j) {
+      skp[j] = skp[(Uint)skp[j]];
+    }
+  }
+}
+
+// The Burrows-Wheeler entry of the suffix at position s.
+inline Uchar bwtentry(const Uchar *codes, Uint s) {
+  return s == 0 ? (Uchar)UNDEFSYMBOL : codes[s - 1];
 }
 
 // Symbol positions that file f contributes (its sequences with the separators between them).
@@ -219,10 +311,12 @@ struct Buildstate {
   Sortstate sortstate;
   FILE *lcpfile;
   Uchar *mappedlcp;
+  uint32_t *suftab32;  // the lean file build's suffix array, later its skip table
 };
 
 void releasebuildstate(Buildstate *bs) {
   freesortstate(&bs->sortstate);
+  FREESPACE(bs->suftab32);
   if (bs->lcpfile != nullptr) {
     DELETEFILEHANDLE(bs->lcpfile);
     bs->lcpfile = nullptr;
@@ -254,6 +348,229 @@ int unmaplcpbytes(Buildstate *bs) {
   const int retcode = DELETEMEMORYMAP(bs->mappedlcp);
   bs->mappedlcp = nullptr;
   return retcode == 0 ? 0 : -1;
+}
+
+// ---------------------------------------------------------------- lean file build
+// A file build with the linear-time sort and n <= LINEARSORTMAX32 keeps a 32-bit suffix array
+// and never an n-entry table of 64-bit words: suf and skp are widened piece by piece while they
+// are written, bwt is written piece by piece, the skip table takes the memory of the suffix
+// array once bwt is written, and the lcp values come from a sparse permuted lcp array of
+// (n / SPARSESTEP + 1) 32-bit words.
+
+// Writes "%s.%s" (index name, suffix) of entries values of type E, TABLECHUNK at a time:
+// fill(buffer, first, count) puts the entries first .. first+count-1 into buffer. Created
+// exclusively, as writeindextable does. 0, -1 open, -2 write, -3 close.
+template <typename E, typename Fill>
+int writetablepieces(const Buildinfo *buildinfo, const char *suffix, Uint entries, Fill fill) {
+  const std::string path = std::string(buildinfo->indexname) + "." + suffix;
+  FILE *fp = CREATEFILEHANDLE(path.c_str(), "wx");
+  if (fp == nullptr) {
+    return -1;
+  }
+  E *buffer = ALLOCSPACE(nullptr, E, std::max(std::min(entries, TABLECHUNK), (Uint)1));
+  int retcode = 0;
+  for (Uint first = 0; first < entries && retcode == 0; first += TABLECHUNK) {
+    const Uint count = std::min(entries - first, TABLECHUNK);
+    fill(buffer, first, count);
+    if (WRITETOFILEHANDLE(buffer, sizeof(E), count, fp) != 0) {
+      retcode = -2;
+    }
+  }
+  FREESPACE(buffer);
+  if (DELETEFILEHANDLE(fp) != 0 && retcode == 0) {
+    retcode = -3;
+  }
+  return retcode;
+}
+
+// The 32-bit table as 64-bit words.
+int writewidenedtable(const Buildinfo *buildinfo, const char *suffix, const uint32_t *table,
+                      Uint entries) {
+  return writetablepieces<Uint>(buildinfo, suffix, entries,
+                                [table](Uint *buffer, Uint first, Uint count) {
+                                  std::copy(table + first, table + first + count, buffer);
+                                });
+}
+
+// The length of the common prefix of the suffixes p and q (p != q), known to be at least l.
+template <bool SPECIAL>
+inline Uint extendcommonprefix(const Uchar *codes, Uint n, Uint p, Uint q, Uint l) {
+  while (p + l < n && q + l < n && codes[p + l] == codes[q + l] &&
+         !(SPECIAL && codes[p + l] > UNDEFSYMBOL)) {
+    l++;
+  }
+  return l;
+}
+
+// The lcp values of suftab[0..n] in suffix-array order, emitted TABLECHUNK at a time to the lcp
+// file (with the large values and maxbranchdepth), from a sparse permuted lcp array: plcp[p]
+// (the lcp of suffix p with its predecessor in suffix-array order) is kept for the positions p
+// that are multiples of SPARSESTEP. Since plcp[p+1] >= plcp[p] - 1, the value of any position
+// p = s + r (s sampled) is at least plcp[s] - r; the comparison of p with its predecessor goes on
+// from there, which costs O(SPARSESTEP) symbol comparisons per entry in the amortised sum.
+template <bool SPECIAL>
+int emitsparselcpvalues(Sortstate *ss, Virtualtree *virtualtree, FILE *lcpfile,
+                        const uint32_t *suftab) {
+  const Uint n = virtualtree->multiseq.totallength;
+  const Uchar *codes = virtualtree->multiseq.sequence;
+  const Uint samples = n / SPARSESTEP + 1;
+  uint32_t *splcp = ALLOCSPACE(nullptr, uint32_t, samples);
+  // The predecessor of every sampled suffix; n marks the suffix without one (suftab[0]).
+  Uint previous = n;
+  for (Uint i = 0; i <= n; i++) {
+    const Uint s = suftab[i];
+    if (s % SPARSESTEP == 0) {
+      splcp[s / SPARSESTEP] = (uint32_t)previous;
+    }
+    previous = s;
+  }
+  Uint l = 0;
+  for (Uint k = 0; k < samples; k++) {
+    if (k + PREFETCHAHEAD < samples) {
+      const Uint ahead = (Uint)splcp[k + PREFETCHAHEAD] + l;
+      if (ahead < n) {
+        __builtin_prefetch(codes + ahead);
+      }
+    }
+    l = extendcommonprefix<SPECIAL>(codes, n, k * SPARSESTEP, splcp[k], l);
+    splcp[k] = (uint32_t)l;
+    l = l > SPARSESTEP ? l - SPARSESTEP : 0;
+  }
+  auto lowerbound = [splcp](Uint p) {
+    const Uint r = p % SPARSESTEP, sampled = splcp[p / SPARSESTEP];
+    return sampled > r ? sampled - r : 0;
+  };
+  ss->lcpbuffer = ALLOCSPACE(nullptr, Uint, std::min(n + 1, LCPCHUNK));
+  int retcode = 0;
+  for (Uint start = 0; start <= n && retcode == 0; start += LCPCHUNK) {
+    const Uint count = std::min(n + 1 - start, LCPCHUNK);
+    for (Uint j = 0; j < count; j++) {
+      const Uint i = start + j;
+      if (i + 2 * PREFETCHAHEAD <= n) {
+        __builtin_prefetch(splcp + suftab[i + 2 * PREFETCHAHEAD] / SPARSESTEP);
+      }
+      if (i + PREFETCHAHEAD <= n) {
+        const Uint p = suftab[i + PREFETCHAHEAD], q = suftab[i + PREFETCHAHEAD - 1];
+        const Uint bound = lowerbound(p);
+        __builtin_prefetch(codes + std::min(p + bound, n));
+        __builtin_prefetch(codes + std::min(q + bound, n));
+      }
+      if (i == 0) {
+        ss->lcpbuffer[j] = 0;
+      } else {
+        const Uint p = suftab[i];
+        ss->lcpbuffer[j] = extendcommonprefix<SPECIAL>(codes, n, p, suftab[i - 1], lowerbound(p));
+      }
+    }
+    retcode = outlcpvalues(true, virtualtree, lcpfile, ss->lcpbuffer, count, start);
+  }
+  FREESPACE(ss->lcpbuffer);
+  dbgphase("lcpdone"); FREESPACE(splcp);
+  return retcode;
+}
+
+// The lean file build from the sort up to bwt: lcp (into the open lcp file), llv, bck, suf,
+// sti1 and bwt, with the codes of buildindextables. The suffix array stays in bs->suftab32
+// for the skip table.
+int leansortandtables(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
+  const Multiseq *ms = &vt->multiseq;
+  const Uint n = ms->totallength;
+  const Uint f = bi->demand;
+  const bool special = vt->alphafromal1 != 0;
+  Sortstate *ss = &bs->sortstate;
+  const int sortfailure = special ? -6 : -7;
+  showsortprogress(vt, bi->showverbose);
+  bs->suftab32 = ALLOCSPACE(nullptr, uint32_t, n + 1);
+  if (linearsortsuffixes<uint32_t>(bs->suftab32, ms->sequence, n, special) != 0) {
+    return sortfailure;
+  }
+  const uint32_t *suftab = bs->suftab32;
+  vt->llvtab = nullptr;
+  vt->llvallocated = 0;
+  vt->largelcpvalues = 0;
+  vt->maxbranchdepth = 0;
+  if (f & LCPTAB) {
+    const int retcode = special ? emitsparselcpvalues<true>(ss, vt, bs->lcpfile, suftab)
+                                : emitsparselcpvalues<false>(ss, vt, bs->lcpfile, suftab);
+    if (retcode != 0) {
+      return sortfailure;
+    }
+    const int closed = DELETEFILEHANDLE(bs->lcpfile);
+    bs->lcpfile = nullptr;
+    if (closed != 0 || writeindextable(bi->indexname, LLVSUFFIX, vt->llvtab,
+                                       sizeof(Largelcpvalue), vt->largelcpvalues) != 0) {
+      return -8;
+    }
+  }
+  dbgphase("    // Counted after");
+  if (vt->prefixlength != 0) {
+    // Counted after the lcp values, whose work array is gone by now.
+    countbucketsizes(ss, vt, bi->numofchars);
+    if ((f & BCKTAB) &&
+        writetablepieces<Bucketboundaries>(
+            bi, "bck", vt->numofbuckets, [ss](Bucketboundaries *buffer, Uint first, Uint count) {
+              for (Uint b = first; b < first + count; b++) {
+                buffer[b - first] = Bucketboundaries{
+                    ss->bucketbounds[b], ss->bucketbounds[b + 1] - ss->specialcount[b]};
+              }
+            }) != 0) {
+      return -9;
+    }
+    FREESPACE(ss->bucketbounds);
+    FREESPACE(ss->specialcount);
+  }
+  dbgphase("    if (suftab[i] ==");
+  for (Uint i = 0; i <= n; i++) {
+    if (suftab[i] == 0) {
+      vt->longest.uint = i;
+      vt->longest.defined = 1;
+      break;
+    }
+  }
+  if ((f & SUFTAB) && writewidenedtable(bi, "suf", suftab, n + 1) != 0) {
+    return -10;
+  }
+  dbgphase("    const Uchar *lcp");
+  if (f & STI1TAB) {
+    const Uchar *lcp;
+    if (getlcpbytes(bi, vt, bs, &lcp) != 0) {
+      return -12;
+    }
+    vt->sti1tab = ALLOCSPACE(nullptr, Uchar, n + 1);
+    vt->constructedbits |= STI1TAB;
+    computesti1(vt->sti1tab, suftab, lcp, n, vt->prefixlength, bs->mappedlcp != nullptr); dbgphase("sti1done");
+    if (unmaplcpbytes(bs) != 0 ||
+        writeindextable(bi->indexname, "sti1", vt->sti1tab, 1, n + 1) != 0) {
+      return -12;
+    }
+  }
+  dbgphase("      writetablepiec");
+  if ((f & BWTTAB) &&
+      writetablepieces<Uchar>(bi, "bwt", n + 1,
+                              [suftab, ms](Uchar *buffer, Uint first, Uint count) {
+                                for (Uint i = first; i < first + count; i++) {
+                                  buffer[i - first] = bwtentry(ms->sequence, suftab[i]);
+                                }
+                              }) != 0) {
+    return -16;
+  }
+  return 0;
+}
+
+// The lean file build's skip table, in the memory of the 32-bit suffix array (written and no
+// longer needed), widened while it is written.
+int leanskiptable(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
+  const Uint n = vt->multiseq.totallength;
+  const Uchar *lcp;
+  if (getlcpbytes(bi, vt, bs, &lcp) != 0) {
+    return -19;
+  }
+  dbgphase("makeskiptablegeneric");
+  makeskiptablegeneric(bs->suftab32, lcp, vt->llvtab, n, bs->mappedlcp != nullptr);
+  dbgphase("skpdone"); if (unmaplcpbytes(bs) != 0 || writewidenedtable(bi, "skp", bs->suftab32, n + 1) != 0) {
+    return -19;
+  }
+  return 0;
 }
 
 int buildtablessteps(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
@@ -319,6 +636,8 @@ int buildtablessteps(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
     }
   }
   const bool sorted = !((f & (TISTAB | OISTAB)) && !(f & SORTINGTABMASK));
+  const bool lean = w && sorted && n <= LINEARSORTMAX32 && !bi->maxdepth.given &&
+                    !bi->usebucketsort;
   Sortstate *ss = &bs->sortstate;
   if (sorted) {
     const bool keeplcp = (f & LCPTAB) != 0;
@@ -333,6 +652,14 @@ int buildtablessteps(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
         vt->constructedbits |= LCPTAB;
       }
     }
+  }
+  if (lean) {
+    const int retcode = leansortandtables(bi, vt, bs);
+    if (retcode != 0) {
+      return retcode;
+    }
+  } else if (sorted) {
+    const bool keeplcp = (f & LCPTAB) != 0;
     if (sortsuffixtable(bi, vt, ss, keeplcp, bs->lcpfile) != 0) {
       return vt->alphafromal1 ? -6 : -7;
     }
@@ -390,18 +717,18 @@ int buildtablessteps(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
       }
     }
   }
-  if (w && (f & SUFTAB) &&
+  if (!lean && w && (f & SUFTAB) &&
       writeindextable(bi->indexname, "suf", vt->suftab, sizeof(Uint), n + 1) != 0) {
     return -10;
   }
-  if (sorted && (f & STI1TAB)) {
+  if (!lean && sorted && (f & STI1TAB)) {
     const Uchar *lcp;
     if (getlcpbytes(bi, vt, bs, &lcp) != 0) {
       return -12;
     }
     vt->sti1tab = ALLOCSPACE(nullptr, Uchar, n + 1);
     vt->constructedbits |= STI1TAB;
-    computesti1(vt->sti1tab, vt->suftab, lcp, n, vt->prefixlength);
+    computesti1(vt->sti1tab, vt->suftab, lcp, n, vt->prefixlength, bs->mappedlcp != nullptr);
     if (unmaplcpbytes(bs) != 0) {
       return -12;
     }
@@ -409,7 +736,7 @@ int buildtablessteps(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
       return -12;
     }
   }
-  if (sorted && (f & BWTTAB)) {
+  if (!lean && sorted && (f & BWTTAB)) {
     if (w) {
       // The suffix array has been written: its memory takes the Burrows-Wheeler bytes.
       Uchar *bwt = reinterpret_cast<Uchar *>(vt->suftab);
@@ -426,7 +753,12 @@ int buildtablessteps(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
   if (w && output && writealphabetfile(bi, vt) != 0) {
     return -18;
   }
-  if (sorted && (f & SKPTAB)) {
+  if (lean && (f & SKPTAB)) {
+    const int retcode = leanskiptable(bi, vt, bs);
+    if (retcode != 0) {
+      return retcode;
+    }
+  } else if (sorted && (f & SKPTAB)) {
     const Uchar *lcp;
     if (getlcpbytes(bi, vt, bs, &lcp) != 0) {
       return -19;
@@ -480,6 +812,7 @@ int buildindextables(Buildinfo *buildinfo, Virtualtree *virtualtree) {
   initsortstate(&bs.sortstate);
   bs.lcpfile = nullptr;
   bs.mappedlcp = nullptr;
+  bs.suftab32 = nullptr;
   const int retcode = buildtablessteps(buildinfo, virtualtree, &bs);
   releasebuildstate(&bs);
   return retcode;
@@ -542,42 +875,12 @@ int mapbuiltlcptable(Buildinfo *buildinfo, Uchar **lcptab, Uint totallength) {
 
 int computebwt(Uchar *bwt, const Uint *suftab, const Uchar *codes, Uint totallength) {
   for (Uint i = 0; i <= totallength; i++) {
-    const Uint s = suftab[i];
-    bwt[i] = s == 0 ? (Uchar)UNDEFSYMBOL : codes[s - 1];
+    bwt[i] = bwtentry(codes, suftab[i]);
   }
   return 0;
 }
 
 void makeskiptable(Uint *skp, const Uchar *lcptab, const Largelcpvalue *llvtab,
                    Uint totallength) {
-  if (totallength == 0) {
-    skp[0] = 0;
-    return;
-  }
-  struct Stackentry {
-    Uint value;
-    Uint index;
-  };
-  Uint allocated = SKIPSTACKSTEP, top = 0;
-  Stackentry *stack = ALLOCSPACE(nullptr, Stackentry, allocated);
-  stack[top++] = Stackentry{0, 0};
-  const Largelcpvalue *nextlarge = llvtab;
-  for (Uint j = 1; j <= totallength; j++) {
-    Uint v = lcptab[j];
-    if (v == 255) {
-      v = (nextlarge++)->value;
-    }
-    while (top > 0 && v < stack[top - 1].value) {
-      skp[stack[--top].index] = j - 1;
-    }
-    if (top >= allocated) {
-      allocated += SKIPSTACKSTEP;
-      stack = ALLOCSPACE(stack, Stackentry, allocated);
-    }
-    stack[top++] = Stackentry{v, j};
-  }
-  while (top > 0) {
-    skp[stack[--top].index] = totallength;
-  }
-  FREESPACE(stack);
+  makeskiptablegeneric(skp, lcptab, llvtab, totallength, false);
 }

@@ -1,0 +1,41 @@
+// E-values of matches: the expected number of matches of a length and distance in a random
+// text of the searched size, from per-error-count probability runs computed on demand.
+//
+// The table is created once per matcher run with x = 1 / (number of regular symbols) and freed
+// with freeevalues; the probability runs are accounted memory owned by the table.
+#pragma once
+
+#include "foundation.h"
+
+// Probability runs per error count k: p_k(L) = (L choose k) x^(L-k) (1-x)^(k+2) for
+// L = k+1, k+2, ... while above 1e-300; p_k(L) = values[offsets[k] + L].
+struct Evaluetable {
+  Sint *offsets;          // per error count; one more entry after the last as end marker
+  Uint offsetsallocated;
+  Uint ncounts;           // error counts 0 .. ncounts-1 are computed
+  double *values;         // the runs of all computed counts, one after the other
+  Uint valuesallocated;
+  Uint nvalues;
+  double nextstart;       // first value of the next count's run
+  double x;               // probability that two symbols match
+};
+
+// Largest error count with a nonzero E-value.
+constexpr Sint MAXEVALUEDISTANCE = 120;
+
+// Stores x, clears the table (no storage) and sets nextstart = (1-x)^2 x.
+void initevalues(Evaluetable *table, double x);
+// The E-value of a match of length L with distance k (<= 0 exact or hamming, > 0 edit) in a
+// search space of the given size. 0.0 for k > 120, for a length outside its run (at most |k| or
+// beyond the run's end) and when x is not strictly between 0 and 1.
+double computeevalue(Evaluetable *table, double searchspace, Sint distance, Uint length);
+// Releases the runs and clears the references.
+void freeevalues(Evaluetable *table);
+
+// Computes the runs of the error counts 0 .. maxdistance at once.
+void precomputeevalues(Evaluetable *table, Uint maxdistance);
+// computeevalue in a table precomputed by precomputeevalues, without growing it: a distance
+// beyond the computed counts gives 0.0.
+double lookupevalue(const Evaluetable *table, double searchspace, Sint distance, Uint length);
+// Whether two E-values are equal as printed: their "%.2e" texts are equal.
+bool evaluesequal(double evalue1, double evalue2);

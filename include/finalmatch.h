@@ -1,0 +1,144 @@
+// Final match processing: the Storematch record every later step works on, the match flags, the
+// final match handler of all searches, the length/identity/score/E-value/gap bounds, the store
+// of the N best matches and the removal of contained matches.
+//
+// Ownership: a Finalmatchinfo belongs to the front end for one run; the records of its
+// best-match store and of its match table are accounted memory, released by the front end with
+// freebestmatches and FREESPACE(matchtable.records). A Storematch handed to a process-match
+// function is lent for the call.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation.h"
+#include "matchinfo.h"
+#include "dictmaxsize.h"
+
+// ---------------------------------------------------------------- match flags
+constexpr Uint MATCHXDROPMASK = 0xFF;          // bits 0-7: X-drop value of the extension
+constexpr Uint FLAGQUERY = 0x100;              // instance 2 lies in a query sequence
+constexpr Uint FLAGPALINDROMIC = 0x200;        // instance 2 is the reverse complement
+constexpr Uint FLAGSELFPALINDROMIC = 0x400;    // self match found through the query route
+constexpr Uint FLAGNOALIGNMENT = 0x800;        // no alignment can be shown
+constexpr Uint FLAGCOMPLETEMATCH = 0x1000;     // complete match of a whole query sequence
+constexpr Uint FLAGSEQNUMRELPOS = 0x2000;      // instance 2 given by seqnum2 and relpos2
+constexpr Uint FLAGREVERSE1 = 0x4000;          // instance 1 on the reverse strand
+constexpr Uint FLAGREVERSE2 = 0x8000;          // instance 2 on the reverse strand
+constexpr Uint MATCHTRANSNUMSHIFT = 16;        // bits 16-20: translation-table number
+constexpr Uint MATCHTRANSNUMMASK = 0x1F;
+
+// ---------------------------------------------------------------- records
+
+// One final match: twelve 64-bit words in this order.
+struct Storematch {
+  Uint idnumber;   // accepted matches are numbered 0, 1, 2, ... per search run
+  Uint flags;
+  Sint distance;   // 0 exact; negative hamming; positive edit
+  Uint position1;  // start of instance 1 in the concatenated database sequences
+  Uint length1;
+  Uint position2;  // start of instance 2 (in the queries when FLAGQUERY is set)
+  Uint length2;
+  Uint seqnum1;
+  Uint relpos1;
+  Uint seqnum2;
+  Uint relpos2;
+  double evalue;   // 0.0 when E-values are switched off
+};
+
+// A growable table of final matches (grown by 128 records unless stated otherwise).
+struct ArrayStorematch {
+  Storematch *records;  // accounted memory or NULL
+  Uint allocated;
+  Uint count;
+};
+
+// A process-match function: 0 to go on, nonzero for failure. The match is lent for the call.
+typedef Sint (*Processmatchfunction)(void *info, Multiseq *database, Multiseq *query,
+                                     Storematch *match);
+
+// The registered process-match function.
+struct Processmatchinfo {
+  char *functionname;  // owned copy of the registration name, or NULL
+  Processmatchfunction function;
+  void *processinfo;   // its user data
+};
+
+// The store of the N best matches (-best N).
+struct Bestmatchstore {
+  Uint step;            // growth step: N + 1 when N <= 32, else N/4 + 1
+  Storematch *records;  // accounted memory or NULL; at most N + 1 records
+  Uint allocated;
+  Uint count;
+  Dictmaxsize dictionary;  // keys are indices into records, stored as pointer-sized values
+  Uchar hasfreeslot;       // the previous insertion left a slot free for the next one
+  Uint freeslot;
+};
+
+// The state of final processing of one matcher run.
+struct Finalmatchinfo {
+  Multiseq *database;       // database sequences (for a six-frame index the DNA behind it)
+  Multiseq *query;          // query sequences or NULL
+  Multiseq *sixframequery;  // six-frame translation of DNA queries (-dnavsprot) or NULL
+  int32_t translationmode;  // 0 six-frame index, 1 translated query, 2 none
+  Processmatchinfo processmatchinfo;
+  Bestmatchstore bestmatches;  // best mode 2
+  ArrayStorematch matchtable;  // accepted matches kept for chaining or match clustering
+};
+
+// ---------------------------------------------------------------- derived values
+
+// 'F'..'I' with a translation-table number (plus 2 for FLAGREVERSE1, 1 for FLAGREVERSE2),
+// else 'P' for FLAGPALINDROMIC, else 'D'.
+char matchtypecharacter(Uint flags);
+// length1 + length2 - 3|distance|, negated when distance < 0.
+Sint matchscore(Uint length1, Uint length2, Sint distance);
+// (1 - |distance| / max(length1, length2)) * 100.
+double matchidentity(Uint length1, Uint length2, Sint distance);
+
+// ---------------------------------------------------------------- the final handler
+
+// Completes the found match into a Storematch, numbers it, computes its E-value, asks the
+// selection bundle, applies matchokay and hands the accepted match on (best store, match table
+// or the registered process-match function). Returns 0 (accepted or dropped), or: -1 a position
+// lies in no sequence; -2 a six-frame position failed to map back; -3 the query sequence of the
+// E-value is missing; -4 the selection function failed; -5 the best-match store failed; -6 the
+// process-match function failed. The found match may be modified.
+Sint processfinalmatch(Matchinfo *matchinfo, Foundmatch *match);
+
+// Whether a match satisfies the length, identity, score, E-value and gap bounds of the
+// parameters. With gap bounds set, position1 > position2 (or equal without
+// FLAGSELFPALINDROMIC) ends the program with a message on stderr, status 1.
+bool matchokay(Uint length1, Uint position1, Uint length2, Uint position2, Sint distance,
+               double evalue, Uint flags, const Matchparams *params);
+
+// ---------------------------------------------------------------- best matches
+
+void initbestmatches(Bestmatchstore *store, Uint bestcount);
+// 0, or -1 when the dictionary fails (message in the error buffer).
+Sint addbestmatch(Bestmatchstore *store, const Storematch *match);
+// Releases the records and the dictionary's tree (not its keys).
+void freebestmatches(Bestmatchstore *store);
+// The dictionary's order over indices into records (greater is better): the first difference of
+// smaller evalue, longer length1, smaller position1, longer length2, smaller position2, direct
+// before palindromic. Returns -1, 0 or 1.
+int comparebestmatches(Uint a, Uint b, const Storematch *records);
+// Hands the best matches (best first, containment removed, sorted by sortmode unless it is the
+// no-sorting mode) to the process-match function. Returns 0; -1 the walk failed (also when the
+// process-match function failed during it); -2 the function failed on the collected table.
+// The printer receives "remove %lu contained matches" when given.
+Sint showbestmatches(Multiseq *database, Multiseq *query, Bestmatchstore *store, Uint sortmode,
+                     Processmatchinfo *processmatchinfo, void (*showverbose)(const char *));
+// Lets table refer to the matches the store holds (moved to the front of its array, in array
+// order); the store keeps ownership.
+void getbestmatchtable(ArrayStorematch *table, Bestmatchstore *store);
+
+// Hands each record to the process-match function; 0, or -1 at the first nonzero result.
+Sint processfinaltable(Processmatchinfo *processmatchinfo, Multiseq *database, Multiseq *query,
+                       ArrayStorematch *table);
+// 0, or -1 when the function returns nonzero.
+Sint callprocessmatch(Processmatchinfo *processmatchinfo, Multiseq *database, Multiseq *query,
+                      Storematch *match);
+
+// Sorts the table by position1, length1, position2 and removes every record contained in
+// another (of identical records one stays). Returns the number of records removed.
+Uint removecontainedmatches(ArrayStorematch *table);

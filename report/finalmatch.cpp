@@ -1,0 +1,308 @@
+// The final match handler of every search: completes a found match into a Storematch, attaches
+// its E-value, applies the selection function and the bounds, and hands it on.
+#include <cmath>
+#include <cstdlib>
+
+#include "evalues.h"
+#include "finalmatch.h"
+#include "multiseq.h"
+#include "selection.h"
+#include "translation.h"
+#include "virtualtree.h"
+
+char matchtypecharacter(Uint flags) {
+  if (((flags >> MATCHTRANSNUMSHIFT) & MATCHTRANSNUMMASK) != 0) {
+    char type = 'F';
+    if (flags & FLAGREVERSE1) {
+      type += 2;
+    }
+    if (flags & FLAGREVERSE2) {
+      type += 1;
+    }
+    return type;
+  }
+  return (flags & FLAGPALINDROMIC) ? 'P' : 'D';
+}
+
+Sint matchscore(Uint length1, Uint length2, Sint distance) {
+  const Sint absdistance = distance < 0 ? -distance : distance;
+  const Sint score = (Sint)(length1 + length2) - 3 * absdistance;
+  return distance < 0 ? -score : score;
+}
+
+double matchidentity(Uint length1, Uint length2, Sint distance) {
+  const Sint absdistance = distance < 0 ? -distance : distance;
+  const Uint maxlength = length1 > length2 ? length1 : length2;
+  return (1.0 - (double)absdistance / (double)maxlength) * 100.0;
+}
+
+bool matchokay(Uint length1, Uint position1, Uint length2, Uint position2, Sint distance,
+               double evalue, Uint flags, const Matchparams *params) {
+  if (length1 < params->minimallength || length2 < params->minimallength) {
+    return false;
+  }
+  if (params->identity != 0 &&
+      (double)params->identity > matchidentity(length1, length2, distance)) {
+    return false;
+  }
+  if (params->leastscore != 0) {
+    const Sint score = matchscore(length1, length2, distance);
+    if (params->leastscore >= 0) {
+      if (score < params->leastscore) {
+        return false;
+      }
+    } else if (distance != 0) {
+      if (score > params->leastscore) {
+        return false;
+      }
+    } else if (score < -params->leastscore) {
+      return false;
+    }
+  }
+  if (params->evalue != NOEVALUEBOUND && evalue > params->evalue) {
+    return false;
+  }
+  const Gapbounds *gapbounds = &params->gapbounds;
+  if (!gapbounds->lowerset) {
+    return true;
+  }
+  if (position1 > position2) {
+    fprintf(stderr, "matchokay: startpos1 = %lu > %lu = startpos2 not expected\n", position1,
+            position2);
+    exit(EXIT_FAILURE);
+  }
+  if (position1 == position2 && !(flags & FLAGSELFPALINDROMIC)) {
+    fprintf(stderr,
+            "matchokay: startpos1 = %lu == %lu = startpos2 not expected for direct matches\n",
+            position1, position2);
+    exit(EXIT_FAILURE);
+  }
+  const Sint gap = (Sint)position2 - (Sint)(position1 + length1);
+  const Sint lower = gapbounds->lowerfunction != nullptr
+                         ? gapbounds->lowerfunction(length1, gapbounds->lowerdata)
+                         : gapbounds->lowerfixed;
+  if (gap < lower) {
+    return false;
+  }
+  if (!gapbounds->upperset) {
+    return true;
+  }
+  const Sint upper = gapbounds->upperfunction != nullptr
+                         ? gapbounds->upperfunction(length1, gapbounds->upperdata)
+                         : gapbounds->upperfixed;
+  return gap <= upper;
+}
+
+namespace {
+
+// Maps instance (length, six-frame sequence, relative position) back to its DNA sequence.
+// Returns 0 or -2.
+Sint sixframeinstancetodna(const Multiseq *dna, Uint *position, Uint *length, Uint *seqnum,
+                           Uint *relpos, bool *reverse) {
+  Uint strand, dnarelpos, sequencestart;
+  if (sixframetodnaposition(dna, &strand, &dnarelpos, &sequencestart, *length, *seqnum,
+                            *relpos) != 0) {
+    return -2;
+  }
+  *reverse = strand == 1;
+  *relpos = dnarelpos;
+  *position = sequencestart + dnarelpos;
+  *seqnum = *seqnum / 6;
+  *length = 3 * *length;
+  return 0;
+}
+
+// The search space of the E-value; -3 when the query sequence is missing.
+Sint evaluesearchspace(double *searchspace, const Matchinfo *matchinfo,
+                       const Multiseq *database, const Storematch *match) {
+  const double n = (double)database->totallength;
+  const Finalmatchinfo *finalmatchinfo = matchinfo->finalmatchinfo;
+  if (match->flags & FLAGQUERY) {
+    if (match->flags & FLAGCOMPLETEMATCH) {
+      *searchspace = n;
+    } else if (match->flags & FLAGSELFPALINDROMIC) {
+      *searchspace = 0.5 * n * (double)finalmatchinfo->query->totallength;
+    } else {
+      Uint firstpos, lastpos;
+      if (getsequencerange(&firstpos, &lastpos, finalmatchinfo->query, match->seqnum2) != 0) {
+        return -3;
+      }
+      *searchspace = (double)(lastpos - firstpos + 1) * n;
+    }
+  } else if (database->numofqueryfiles > 0) {
+    *searchspace = (n - 1.0 - (double)database->querylength) * (double)database->querylength;
+  } else {
+    *searchspace = 0.5 * n * n;
+  }
+  return 0;
+}
+
+}  // namespace
+
+Sint processfinalmatch(Matchinfo *matchinfo, Foundmatch *found) {
+  Multiseq *indexseq = &matchinfo->virtualtree->multiseq;
+  Finalmatchinfo *finalmatchinfo = matchinfo->finalmatchinfo;
+  const Queryinfo *queryinfo = matchinfo->queryinfo;
+  Sequenceposinfo info1;
+  if (getsequenceposinfo(&info1, indexseq, found->position1) != 0) {
+    return -1;
+  }
+  Uint start2 = 0, length2ofseq = 0;
+  if (queryinfo != nullptr && queryinfo->querymultiseq != nullptr) {
+    Uint firstpos, lastpos;
+    if (getsequencerange(&firstpos, &lastpos, queryinfo->querymultiseq, found->seqnum2) != 0) {
+      return -1;
+    }
+    found->position2 = firstpos + found->relpos2;
+    start2 = firstpos;
+    length2ofseq = lastpos + 1 - firstpos;
+  } else if (!(found->flags & FLAGSEQNUMRELPOS)) {
+    Sequenceposinfo info2;
+    if (getsequenceposinfo(&info2, indexseq, found->position2) != 0) {
+      return -1;
+    }
+    found->seqnum2 = info2.seqnum;
+    found->relpos2 = info2.relpos;
+    start2 = info2.firstpos;
+    length2ofseq = info2.length;
+  }
+  if (found->flags & FLAGPALINDROMIC) {
+    found->relpos2 = length2ofseq - found->length2 - found->relpos2;
+    found->position2 = start2 + found->relpos2;
+    if (found->flags & FLAGSELFPALINDROMIC) {
+      if (found->seqnum2 < info1.seqnum ||
+          (found->seqnum2 == info1.seqnum && found->relpos2 < info1.relpos)) {
+        return 0;
+      }
+    }
+  }
+  const Uint offset = queryinfo != nullptr ? queryinfo->queryoffset : 0;
+  const Uint relpos2 = found->relpos2 + offset;
+
+  Storematch match;
+  if (matchinfo->rolesswapped) {
+    const Multiseq *queryseq = finalmatchinfo->translationmode == 1
+                                   ? finalmatchinfo->sixframequery
+                                   : finalmatchinfo->query;
+    Uint firstpos, lastpos;
+    if (getsequencerange(&firstpos, &lastpos, queryseq, matchinfo->indexedseqnum) != 0) {
+      return -1;
+    }
+    match.position1 = found->position2 + offset;
+    match.length1 = found->length2;
+    match.seqnum1 = found->seqnum2;
+    match.relpos1 = relpos2;
+    match.length2 = found->length1;
+    match.seqnum2 = matchinfo->indexedseqnum;
+    match.relpos2 = info1.relpos;
+    match.position2 = firstpos + info1.relpos;
+  } else {
+    match.position1 = found->position1;
+    match.length1 = found->length1;
+    match.seqnum1 = info1.seqnum;
+    match.relpos1 = info1.relpos;
+    match.length2 = found->length2;
+    match.relpos2 = relpos2;
+    if (found->flags & FLAGQUERY) {
+      match.position2 = found->position2 + offset;
+      match.seqnum2 = found->seqnum2;
+    } else {
+      match.position2 = found->position2;
+      match.seqnum2 = found->seqnum2;
+      if (indexseq->numofqueryfiles > 0) {
+        match.position2 -= indexseq->totallength - indexseq->querylength;
+        match.seqnum2 -= indexseq->numofsequences - indexseq->numofquerysequences;
+      }
+    }
+  }
+  match.flags = found->flags;
+  match.distance = found->distance;
+
+  if (finalmatchinfo->translationmode == 1) {
+    bool reverse;
+    match.flags |= matchinfo->transnum << MATCHTRANSNUMSHIFT;
+    if (sixframeinstancetodna(finalmatchinfo->query, &match.position2, &match.length2,
+                              &match.seqnum2, &match.relpos2, &reverse) != 0) {
+      return -2;
+    }
+    if (reverse) {
+      match.flags |= FLAGREVERSE2;
+    }
+  } else if (finalmatchinfo->translationmode == 0) {
+    bool reverse;
+    match.flags |= matchinfo->transnum << MATCHTRANSNUMSHIFT;
+    if (sixframeinstancetodna(finalmatchinfo->database, &match.position1, &match.length1,
+                              &match.seqnum1, &match.relpos1, &reverse) != 0) {
+      return -2;
+    }
+    if (reverse) {
+      match.flags |= FLAGREVERSE1;
+    }
+    if (sixframeinstancetodna(finalmatchinfo->database, &match.position2, &match.length2,
+                              &match.seqnum2, &match.relpos2, &reverse) != 0) {
+      return -2;
+    }
+    if (reverse) {
+      match.flags |= FLAGREVERSE2;
+    }
+  }
+
+  if (matchinfo->noevalue) {
+    match.evalue = 0.0;
+  } else {
+    double searchspace;
+    if (evaluesearchspace(&searchspace, matchinfo, indexseq, &match) != 0) {
+      return -3;
+    }
+    Uint length = match.length2;
+    if (!(match.flags & FLAGCOMPLETEMATCH) && match.distance != 0 &&
+        match.length1 > match.length2) {
+      length = match.length1;
+    }
+    match.evalue = computeevalue(matchinfo->evaluetable, searchspace, match.distance, length);
+  }
+
+  match.idnumber = matchinfo->matchcounter++;
+  const Selectionbundle *bundle = matchinfo->selectionbundle;
+  if (bundle != nullptr && bundle->selectmatch != nullptr) {
+    const Sint selected = bundle->selectmatch(&matchinfo->virtualtree->alpha,
+                                              finalmatchinfo->database, finalmatchinfo->query,
+                                              &match);
+    if (selected < 0) {
+      matchinfo->matchcounter--;
+      return -4;
+    }
+    if (selected != 1) {
+      matchinfo->matchcounter--;
+      return 0;
+    }
+  }
+  if (!matchokay(match.length1, match.position1, match.length2, match.position2,
+                 match.distance, match.evalue, match.flags, &matchinfo->matchparams)) {
+    matchinfo->matchcounter--;
+    return 0;
+  }
+  if (matchinfo->bestmode == 2) {
+    if (addbestmatch(&finalmatchinfo->bestmatches, &match) != 0) {
+      matchinfo->matchcounter--;
+      return -5;
+    }
+    return 0;
+  }
+  if (matchinfo->keeptable) {
+    ArrayStorematch *table = &finalmatchinfo->matchtable;
+    if (table->count == table->allocated) {
+      table->allocated += 128;
+      table->records = ALLOCSPACE(table->records, Storematch, table->allocated);
+    }
+    table->records[table->count++] = match;
+    return 0;
+  }
+  Processmatchinfo *processmatchinfo = &finalmatchinfo->processmatchinfo;
+  if (processmatchinfo->function(processmatchinfo->processinfo, finalmatchinfo->database,
+                                 finalmatchinfo->query, &match) != 0) {
+    matchinfo->matchcounter--;
+    return -6;
+  }
+  return 0;
+}

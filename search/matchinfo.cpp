@@ -1,0 +1,174 @@
+// The search context of a matcher run, the reporters that turn found pairs and query matches
+// into found-match records, and the self-comparison driver.
+#include <cstring>
+
+#include "matchinfo.h"
+#include "multiseq.h"
+#include "virtualtree.h"
+
+Sint initmatchinfo(Matchinfo *matchinfo, Virtualtree *virtualtree, Queryinfo *queryinfo,
+                   const Matchparams *params, int32_t bestmode, bool noevalue,
+                   bool selfviaquery, Selectionbundle *selectionbundle, Uint indexedseqnum,
+                   Finalmatchinfo *finalmatchinfo, int32_t direction, bool rolesswapped,
+                   Finalmatchhandler finalhandler, Evaluetable *evaluetable, bool keeptable) {
+  matchinfo->matchcounter = 0;
+  matchinfo->indexedseqnum = indexedseqnum;
+  matchinfo->transnum = params->transnum;
+  matchinfo->virtualtree = virtualtree;
+  matchinfo->queryinfo = queryinfo;
+  if (bestmode == 0 && params->distancekind != 0) {
+    matchinfo->storedmatches = ArrayFoundmatch{nullptr, 0, 0};
+    matchinfo->seedmatches = ArrayFoundmatch{nullptr, 0, 0};
+  }
+  matchinfo->matchparams = *params;
+  matchinfo->bestmode = bestmode;
+  matchinfo->selectionbundle = selectionbundle;
+  matchinfo->selfviaquery = selfviaquery ? 1 : 0;
+  matchinfo->noevalue = noevalue ? 1 : 0;
+  matchinfo->keeptable = keeptable ? 1 : 0;
+  matchinfo->rolesswapped = rolesswapped ? 1 : 0;
+  matchinfo->direction = direction;
+  matchinfo->finalmatchinfo = finalmatchinfo;
+  matchinfo->finalhandler = finalhandler;
+  matchinfo->evaluetable = evaluetable;
+  return 0;
+}
+
+namespace {
+
+// Extensions of seeds (X-drop, or hamming/edit distance) belong to searches this library does
+// not hold; a request for them fails with a clear message.
+void extensionnotavailable(Sint xdrop) {
+  if (xdrop != 0) {
+    ERRORMSG("X-drop extension of seeds is not available in this version");
+  } else {
+    ERRORMSG("matches with hamming or edit distance are not available in this version");
+  }
+}
+
+}  // namespace
+
+Sint storeselfmatch(void *info, Uint length, Uint position1, Uint position2) {
+  Matchinfo *matchinfo = static_cast<Matchinfo *>(info);
+  Uint left = position1, right = position2;
+  if (left > right) {
+    left = position2;
+    right = position1;
+  }
+  const Multiseq *multiseq = &matchinfo->virtualtree->multiseq;
+  if (multiseq->numofqueryfiles > 0) {
+    if (!(left < matchinfo->databaselength && matchinfo->databaselength < right)) {
+      return 0;
+    }
+  }
+  Foundmatch match;
+  match.flags = 0;
+  match.distance = 0;
+  match.position1 = left;
+  match.length1 = length;
+  match.position2 = right;
+  match.length2 = length;
+  match.seqnum2 = multiseq->numofsequences;
+  match.relpos2 = 0;
+  if (matchinfo->matchparams.xdrop != 0) {
+    extensionnotavailable(matchinfo->matchparams.xdrop);
+    return -3;
+  }
+  if (matchinfo->matchparams.distancekind == 0) {
+    if (matchinfo->finalhandler(matchinfo, &match) != 0) {
+      return -1;
+    }
+    return 0;
+  }
+  extensionnotavailable(0);
+  return -1;
+}
+
+Sint processquerymatch(Matchinfo *matchinfo, Uint length, Uint dbposition, Uint queryseqnum,
+                       Uint relpos) {
+  const Multiseq *querymultiseq = matchinfo->queryinfo->querymultiseq;
+  Uint firstpos, lastpos;
+  if (getsequencerange(&firstpos, &lastpos, querymultiseq, queryseqnum) != 0) {
+    return -1;
+  }
+  Foundmatch match;
+  if (matchinfo->selfviaquery) {
+    match.flags = matchinfo->direction == 2 ? 0x600 : 0x400;
+  } else {
+    match.flags = matchinfo->direction == 2 ? 0x300 : 0x100;
+  }
+  match.distance = 0;
+  match.position1 = dbposition;
+  match.length1 = length;
+  match.position2 = firstpos + relpos;
+  match.length2 = length;
+  match.seqnum2 = queryseqnum;
+  match.relpos2 = relpos;
+  if (matchinfo->matchparams.xdrop != 0) {
+    extensionnotavailable(matchinfo->matchparams.xdrop);
+    return -3;
+  }
+  if (matchinfo->matchparams.distancekind == 0) {
+    if (matchinfo->finalhandler(matchinfo, &match) != 0) {
+      return -2;
+    }
+    return 0;
+  }
+  extensionnotavailable(0);
+  return -1;
+}
+
+Sint findselfmatches(Uint kind, Virtualtree *virtualtree, const Matchparams *params,
+                     int32_t bestmode, bool noevalue, bool selfviaquery,
+                     Selectionbundle *selectionbundle, Finalmatchinfo *finalmatchinfo,
+                     int32_t direction, Finalmatchhandler finalhandler,
+                     Evaluetable *evaluetable, bool keeptable) {
+  Matchinfo matchinfo;
+  memset(&matchinfo, 0, sizeof matchinfo);
+  if (initmatchinfo(&matchinfo, virtualtree, nullptr, params, bestmode, noevalue, selfviaquery,
+                    selectionbundle, 0, finalmatchinfo, direction, false, finalhandler,
+                    evaluetable, keeptable) != 0) {
+    return -1;
+  }
+  const Multiseq *multiseq = &virtualtree->multiseq;
+  if (multiseq->totallength <= 1) {
+    ERRORMSG("repeat search requires a sequence of length >= 2");
+    return -2;
+  }
+  if (kind == SELFMUM && multiseq->numofqueryfiles == 0) {
+    ERRORMSG("search for maximal unique matches requires at least one query file");
+    return -3;
+  }
+  if (kind == SELFSUPERMAX && multiseq->numofqueryfiles > 0) {
+    ERRORMSG("supermaximal repeat search does not allow query files in index");
+    return -3;
+  }
+  if (multiseq->numofqueryfiles > 0) {
+    matchinfo.databaselength = getdatabaselength(multiseq);
+  }
+  const Uint searchlength = matchinfo.matchparams.searchlength;
+  Sint retcode;
+  switch (kind) {
+    case SELFSUPERMAX:
+      retcode = findsupermax(virtualtree, searchlength, &matchinfo.matchparams.gapbounds,
+                             &matchinfo, storeselfmatch);
+      break;
+    case SELFMAXPAIRS:
+      retcode = findmaxpairs(virtualtree, searchlength, &matchinfo, storeselfmatch);
+      break;
+    case SELFMUM:
+      ERRORMSG("maximal unique matches of one index are not available in this version");
+      retcode = -1;
+      break;
+    case SELFBOUNDEDGAPS:
+      ERRORMSG("bounded-gap repeats by leaf-block trees are not available in this version");
+      retcode = -1;
+      break;
+    default:
+      NOTSUPPOSED;
+  }
+  if (retcode != 0) {
+    return -4;
+  }
+  return 0;
+}

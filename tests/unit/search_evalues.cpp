@@ -1,0 +1,128 @@
+// E-values against the closed formula E = M f(k) C(L,k) x^(L-k) (1-x)^(k+2), on DNA and protein
+// probabilities, for a table of lengths and distances.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "evalues.h"
+
+namespace {
+
+double binomialcoefficient(Uint n, Uint k) {
+  return std::exp(std::lgamma((double)n + 1) - std::lgamma((double)k + 1) -
+                  std::lgamma((double)(n - k) + 1));
+}
+
+double closedformula(double x, double searchspace, Sint distance, Uint length) {
+  const Uint k = distance < 0 ? (Uint)-distance : (Uint)distance;
+  static const double factors[] = {0.0,      3.97,     12.8,      32.6,      76.0,
+                                   171.0,    377.0,    822.0,     1780.0,    3910.0,
+                                   8500.0,   17600.0,  37800.0,   79800.0,   166000.0,
+                                   358000.0, 744000.0, 1520000.0, 3200000.0, 6400000.0,
+                                   13100000.0};
+  double factor = 1.0;
+  if (distance > 0) {
+    factor = k <= 20 ? factors[k] : std::pow(2.0, (double)k - 20) * 13100000.0;
+  }
+  const double logp = std::log(binomialcoefficient(length, k)) + (double)(length - k) * std::log(x) +
+                      (double)(k + 2) * std::log(1.0 - x);
+  if (logp <= std::log(1e-300)) {
+    return 0.0;
+  }
+  return searchspace * factor * std::exp(logp);
+}
+
+class Evalues : public ::testing::Test {
+ protected:
+  void TearDown() override { EXPECT_EQ(getspacecurrent(), (Uint)0); }
+};
+
+TEST_F(Evalues, TableAgreesWithTheClosedFormula) {
+  const Sint distances[] = {0, -1, -3, -10, 1, 2, 3, 7, 20, 21, 35, 120};
+  const Uint lengths[] = {1, 2, 5, 12, 20, 25, 40, 80, 150, 400};
+  for (double x : {0.25, 0.05}) {
+    Evaluetable table;
+    initevalues(&table, x);
+    for (Sint distance : distances) {
+      for (Uint length : lengths) {
+        const Uint k = distance < 0 ? (Uint)-distance : (Uint)distance;
+        const double expected = length <= k ? 0.0 : closedformula(x, 1e6, distance, length);
+        const double computed = computeevalue(&table, 1e6, distance, length);
+        if (expected == 0.0 || expected < 1e-290) {
+          EXPECT_LT(computed, 1e-280) << "x " << x << " k " << distance << " L " << length;
+        } else {
+          EXPECT_NEAR(computed / expected, 1.0, 1e-9)
+              << "x " << x << " k " << distance << " L " << length;
+        }
+      }
+    }
+    freeevalues(&table);
+  }
+}
+
+TEST_F(Evalues, ExamplesAndFactors) {
+  Evaluetable table;
+  initevalues(&table, 0.25);
+  EXPECT_NEAR(computeevalue(&table, 1e6, 0, 20) / (1e6 * std::pow(0.25, 20) * 0.75 * 0.75), 1.0,
+              1e-12);
+  const double hamming = computeevalue(&table, 1000.0, -3, 30);
+  const double edit = computeevalue(&table, 1000.0, 3, 30);
+  EXPECT_NEAR(edit / hamming, 32.6, 1e-9);
+  EXPECT_NEAR(computeevalue(&table, 1.0, 21, 60) / computeevalue(&table, 1.0, -21, 60), 26200000.0,
+              1e-3);
+  EXPECT_NEAR(computeevalue(&table, 1.0, 120, 200) / computeevalue(&table, 1.0, -120, 200),
+              std::pow(2.0, 100) * 13100000.0, std::pow(2.0, 100) * 13100000.0 * 1e-9);
+  EXPECT_EQ(computeevalue(&table, 1.0, 121, 200), 0.0);
+  EXPECT_EQ(computeevalue(&table, 1.0, 0, 100000), 0.0) << "beyond the end of the run";
+  freeevalues(&table);
+  initevalues(&table, 0.25);
+  computeevalue(&table, 1.0, 50, 60);
+  EXPECT_EQ(table.ncounts, (Uint)51) << "asking for 50 computes the runs 0 to 50";
+  freeevalues(&table);
+}
+
+TEST_F(Evalues, LengthsOutsideTheirRunAreZero) {
+  Evaluetable table;
+  initevalues(&table, 0.25);
+  // Computing the run of 5 puts the runs of 0..4 before it; a match no longer than its
+  // distance must not read the end of the previous run.
+  for (Sint k = 0; k <= 5; k++) {
+    for (Uint length = 0; length <= (Uint)k; length++) {
+      EXPECT_EQ(computeevalue(&table, 1e6, k, length), 0.0) << k << " " << length;
+      EXPECT_EQ(computeevalue(&table, 1e6, -k, length), 0.0) << k << " " << length;
+    }
+  }
+  freeevalues(&table);
+}
+
+TEST_F(Evalues, DegenerateProbabilityGivesZero) {
+  for (double x : {1.0, std::numeric_limits<double>::infinity(), 0.0}) {
+    Evaluetable table;
+    initevalues(&table, x);
+    EXPECT_EQ(computeevalue(&table, 1e6, 0, 20), 0.0);
+    EXPECT_EQ(computeevalue(&table, 1e6, 2, 20), 0.0);
+    precomputeevalues(&table, 4);
+    EXPECT_EQ(lookupevalue(&table, 1e6, 0, 20), 0.0);
+    freeevalues(&table);
+  }
+}
+
+TEST_F(Evalues, PrecomputedLookupAndPrintedEquality) {
+  Evaluetable grown, precomputed;
+  initevalues(&grown, 0.05);
+  initevalues(&precomputed, 0.05);
+  precomputeevalues(&precomputed, 10);
+  for (Sint k = -10; k <= 10; k++) {
+    for (Uint length = 11; length < 60; length += 7) {
+      EXPECT_EQ(lookupevalue(&precomputed, 50.0, k, length), computeevalue(&grown, 50.0, k, length));
+    }
+  }
+  EXPECT_EQ(lookupevalue(&precomputed, 50.0, 11, 30), 0.0) << "not grown by a lookup";
+  EXPECT_TRUE(evaluesequal(1.234e-5, 1.2349e-5));
+  EXPECT_FALSE(evaluesequal(1.234e-5, 1.236e-5));
+  freeevalues(&grown);
+  freeevalues(&precomputed);
+}
+
+}  // namespace

@@ -1,0 +1,257 @@
+// Helpers of the search and report tests: indexes built in memory from sequence text, random
+// sequences with planted repeats, and independent brute-force maximal pairs and supermaximal
+// repeats over the symbol codes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "alphabet.h"
+#include "buildindex.h"
+#include "foundation.h"
+#include "multiseq.h"
+#include "virtualtree.h"
+
+namespace searchtest {
+
+enum class Alphakind { dna, protein, raw };
+
+// An index of Fasta text (database files, then query files), built in memory with every table
+// the self searches read; released at the end of its scope.
+class Testindex {
+ public:
+  // files: the Fasta text of each input file; the last numofqueryfiles are query files.
+  Testindex(const std::vector<std::string> &files, Alphakind kind, Uint numofqueryfiles = 0) {
+    initvirtualtree(&vt);
+    std::string text;
+    for (const std::string &file : files) {
+      text += file;
+    }
+    if (kind == Alphakind::dna) {
+      assigndnaalphabet(&vt.alpha);
+      vt.alphafromal1 = 1;
+    } else if (kind == Alphakind::protein) {
+      assignproteinalphabet(&vt.alpha);
+      vt.alphafromal1 = 1;
+    } else {
+      std::string symbols;
+      bool inheader = false;
+      for (char c : text) {
+        if (inheader) {
+          inheader = c != '\n';
+        } else if (c == '>') {
+          inheader = true;
+        } else if (c != '\n') {
+          symbols += c;
+        }
+      }
+      alphabetoftext(&vt.alpha, reinterpret_cast<const Uchar *>(symbols.data()), symbols.size(),
+                     UNDEFSYMBOL);
+      vt.alphafromal1 = 0;
+    }
+    Multiseq *multiseq = &vt.multiseq;
+    multiseq->numoffiles = files.size();
+    multiseq->numofqueryfiles = numofqueryfiles;
+    Uint offset = 0;
+    for (Uint f = 0; f < files.size(); f++) {
+      multiseq->fileinfo[f].filename = DYNAMICSTRDUP(("file" + std::to_string(f) + ".fa").c_str());
+      multiseq->fileinfo[f].filelength = files[f].size();
+      offset += files[f].size();
+      if (f + 1 < files.size()) {
+        multiseq->fileseparator[f] = offset;
+      }
+    }
+    Uchar *buffer = ALLOCSPACE(nullptr, Uchar, text.size());
+    memcpy(buffer, text.data(), text.size());
+    if (makemultiseqfromtext(&vt.alpha, true, multiseq, buffer, text.size()) != 0) {
+      ADD_FAILURE() << "makemultiseqfromtext: " << errormessagebuffer();
+      return;
+    }
+    vt.prefixlength = 1024;
+    if (buildindexinmemory(&vt, TISTAB | SSPTAB | BWTTAB | SUFTAB | LCPTAB, nullptr) != 0) {
+      ADD_FAILURE() << "buildindexinmemory: " << errormessagebuffer();
+      return;
+    }
+    built = true;
+  }
+  ~Testindex() { freevirtualtree(&vt); }
+  Testindex(const Testindex &) = delete;
+  Testindex &operator=(const Testindex &) = delete;
+
+  std::vector<Uchar> codes() const {
+    return std::vector<Uchar>(vt.multiseq.sequence,
+                              vt.multiseq.sequence + vt.multiseq.totallength);
+  }
+
+  Virtualtree vt;
+  bool built = false;
+};
+
+// The suite's random generator keeps the tests reproducible on every platform.
+class Randomsource {
+ public:
+  explicit Randomsource(Uint seed) : state((uint32_t)seed) {}
+  Uint next(Uint bound) {
+    state = state * 214013u + 2531011u;
+    const Uint high = (state >> 16) & 0x7FFF;
+    state = state * 214013u + 2531011u;
+    const Uint low = (state >> 16) & 0x7FFF;
+    return ((high << 15) | low) % bound;
+  }
+
+ private:
+  uint32_t state;
+};
+
+// A sequence of about length symbols drawn from letters, with planted copies of one random
+// piece of plantedlength symbols drawn from pieceletters inserted at random places.
+inline std::string randomsequence(Randomsource *rand, const std::string &letters, Uint length,
+                                  Uint planted, Uint plantedlength,
+                                  const std::string &pieceletters) {
+  std::string s;
+  for (Uint i = 0; i < length; i++) {
+    s += letters[rand->next(letters.size())];
+  }
+  std::string piece;
+  for (Uint i = 0; i < plantedlength; i++) {
+    piece += pieceletters[rand->next(pieceletters.size())];
+  }
+  for (Uint k = 0; k < planted; k++) {
+    s.insert(rand->next(s.size() + 1), piece);
+  }
+  return s;
+}
+
+// A Fasta record with lines of 60 symbols.
+inline std::string fastarecord(const std::string &header, const std::string &sequence) {
+  std::string record = ">" + header + "\n";
+  for (Uint i = 0; i < sequence.size(); i += 60) {
+    record += sequence.substr(i, 60) + "\n";
+  }
+  return record;
+}
+
+// A pair of repeat instances: (position1 < position2, length).
+typedef std::tuple<Uint, Uint, Uint> Pair;
+
+inline bool isregular(Uchar code, Uint numofchars) { return code < numofchars; }
+
+// The length of the longest common extension of positions i and j over regular symbols, for
+// every pair i < j, computed along the diagonals from the end.
+class Commonextension {
+ public:
+  Commonextension(const std::vector<Uchar> &codes, Uint numofchars)
+      : n(codes.size()), table((n + 1) * (n + 1), 0) {
+    for (Uint i = n; i-- > 0;) {
+      for (Uint j = n; j-- > i + 1;) {
+        if (codes[i] == codes[j] && isregular(codes[i], numofchars)) {
+          table[i * (n + 1) + j] = 1 + table[(i + 1) * (n + 1) + j + 1];
+        }
+      }
+    }
+  }
+  Uint get(Uint i, Uint j) const { return table[i * (n + 1) + j]; }
+
+ private:
+  Uint n;
+  std::vector<uint16_t> table;
+};
+
+// Left character of position p: a code, or 256 (distinct) for position 0 and special symbols.
+inline Uint leftof(const std::vector<Uchar> &codes, Uint p, Uint numofchars) {
+  if (p == 0 || !isregular(codes[p - 1], numofchars)) {
+    return 256;
+  }
+  return codes[p - 1];
+}
+
+// Every maximal pair of length >= minlength: left-maximal (different or special left
+// characters) and right-maximal (the longest common extension).
+inline std::vector<Pair> brutemaxpairs(const std::vector<Uchar> &codes, Uint numofchars,
+                                       Uint minlength) {
+  const Uint n = codes.size();
+  Commonextension lce(codes, numofchars);
+  std::vector<Pair> pairs;
+  for (Uint i = 0; i < n; i++) {
+    for (Uint j = i + 1; j < n; j++) {
+      const Uint length = lce.get(i, j);
+      if (length < minlength || length == 0) {
+        continue;
+      }
+      const Uint a = leftof(codes, i, numofchars), b = leftof(codes, j, numofchars);
+      if (a == 256 || b == 256 || a != b) {
+        pairs.emplace_back(i, j, length);
+      }
+    }
+  }
+  std::sort(pairs.begin(), pairs.end());
+  return pairs;
+}
+
+// Every pair of occurrences of each supermaximal repeat of length >= minlength: a repeat whose
+// occurrences have pairwise different right and pairwise different left characters (special
+// symbols, the start and the end all differ from everything).
+inline std::vector<Pair> brutesupermax(const std::vector<Uchar> &codes, Uint numofchars,
+                                       Uint minlength) {
+  const Uint n = codes.size();
+  std::set<std::string> candidates;
+  for (const Pair &pair : brutemaxpairs(codes, numofchars, minlength)) {
+    const Uint p = std::get<0>(pair), length = std::get<2>(pair);
+    candidates.insert(std::string(codes.begin() + p, codes.begin() + p + length));
+  }
+  std::vector<Pair> pairs;
+  for (const std::string &w : candidates) {
+    std::vector<Uint> occurrences;
+    for (Uint p = 0; p + w.size() <= n; p++) {
+      Uint k = 0;
+      while (k < w.size() && codes[p + k] == (Uchar)w[k]) {
+        k++;
+      }
+      if (k == w.size()) {
+        occurrences.push_back(p);
+      }
+    }
+    std::set<Uint> rights, lefts;
+    bool distinct = true;
+    Uint specialcount = 0;
+    for (Uint p : occurrences) {
+      const Uint end = p + w.size();
+      const Uint right = end < n && isregular(codes[end], numofchars) ? codes[end] : 1000 + end;
+      const Uint left = leftof(codes, p, numofchars);
+      if (!rights.insert(right).second) {
+        distinct = false;
+      }
+      if (left == 256) {
+        specialcount++;
+      } else if (!lefts.insert(left).second) {
+        distinct = false;
+      }
+    }
+    if (!distinct) {
+      continue;
+    }
+    for (Uint a = 0; a < occurrences.size(); a++) {
+      for (Uint b = a + 1; b < occurrences.size(); b++) {
+        pairs.emplace_back(occurrences[a], occurrences[b], w.size());
+      }
+    }
+  }
+  std::sort(pairs.begin(), pairs.end());
+  return pairs;
+}
+
+// Collects the pairs a self search reports, ordered (position1 < position2).
+inline Sint collectpair(void *info, Uint length, Uint position1, Uint position2) {
+  std::vector<Pair> *pairs = static_cast<std::vector<Pair> *>(info);
+  pairs->emplace_back(std::min(position1, position2), std::max(position1, position2), length);
+  return 0;
+}
+
+}  // namespace searchtest
