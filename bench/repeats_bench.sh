@@ -22,18 +22,26 @@ for tool in "$build/tolvex" "$build/tolvexbuild" /usr/bin/time; do
 done
 command -v repeat-match > /dev/null || { echo "missing repeat-match (apt-get install mummer)" >&2; exit 1; }
 
-# Runs a command with its output to $3, prints "seconds peakKB" from /usr/bin/time -v.
+# Runs a command with its output to $3 and prints "seconds peakKB", or, when the command fails,
+# "failed(how)" and the seconds and peak it reached, e.g. "failed(signal-11)@245.0s 2117600".
 measure() {
   local log=$1 limit=$2 out=$3
   shift 3
-  if /usr/bin/time -v -o "$log" timeout "$limit" "$@" > "$out" 2> "$log.err"; then
-    local wall mem
-    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$log")
-    mem=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$log")
-    # m:ss.ss or h:mm:ss to seconds
-    echo "$(echo "$wall" | awk -F: '{s=0; for (i=1;i<=NF;i++) s=s*60+$i; printf "%.2f", s}') $mem"
+  local status=0
+  /usr/bin/time -v -o "$log" timeout "$limit" "$@" > "$out" 2> "$log.err" || status=$?
+  local wall mem seconds
+  wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$log")
+  mem=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$log")
+  # m:ss.ss or h:mm:ss to seconds
+  seconds=$(echo "$wall" | awk -F: '{s=0; for (i=1;i<=NF;i++) s=s*60+$i; printf "%.2f", s}')
+  if [ "$status" -eq 0 ]; then
+    echo "$seconds $mem"
+  elif [ "$status" -eq 124 ]; then
+    echo "failed(timeout)@${seconds}s $mem"
+  elif grep -q 'terminated by signal' "$log"; then
+    echo "failed(signal-$(awk '/terminated by signal/ {print $NF}' "$log"))@${seconds}s $mem"
   else
-    echo "failed -"
+    echo "failed(exit-$status)@${seconds}s $mem"
   fi
 }
 
@@ -58,7 +66,7 @@ for genome in $genomes; do
   read -r p20 pm20 < <(measure "$work/p20.log" "$peertimeout" /dev/null repeat-match -f -n 20 "$fasta")
   read -r p30 pm30 < <(measure "$work/p30.log" "$peertimeout" /dev/null repeat-match -f -n 30 "$fasta")
   ratio="-"
-  if [ "$p20" != failed ] && [ "$t20" != failed ]; then
+  if [[ "$p20" != failed* && "$t20" != failed* ]]; then
     ratio=$(awk -v a="$p20" -v b="$t20" -v c="$m20" -v d="$pm20" \
       'BEGIN {printf "%.1fx faster, %.0f%% of peer memory", a / (b > 0.01 ? b : 0.01), 100 * c / d}')
   fi

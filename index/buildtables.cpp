@@ -17,7 +17,6 @@
 #include "virtualtree.h"
 
 namespace {
-void dbgphase(const char *w){ FILE*f=fopen("/proc/self/status","r"); char line[256]; long rss=0; while(fgets(line,256,f)) if(!strncmp(line,"VmRSS:",6)) rss=atol(line+6); fclose(f); fprintf(stderr,"DBG %s acc=%lu map=%lu rss=%ld\n",w,getspacecurrent()>>20,getmmapspacecurrent()>>20,rss>>10);}
 
 constexpr Uint LCPCHUNK = 65536;   // lcp values emitted at once by the linear-time path
 constexpr Uint SKIPSTACKSTEP = 128;
@@ -465,7 +464,7 @@ int emitsparselcpvalues(Sortstate *ss, Virtualtree *virtualtree, FILE *lcpfile,
     retcode = outlcpvalues(true, virtualtree, lcpfile, ss->lcpbuffer, count, start);
   }
   FREESPACE(ss->lcpbuffer);
-  dbgphase("lcpdone"); FREESPACE(splcp);
+  FREESPACE(splcp);
   return retcode;
 }
 
@@ -502,7 +501,6 @@ int leansortandtables(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
       return -8;
     }
   }
-  dbgphase("    // Counted after");
   if (vt->prefixlength != 0) {
     // Counted after the lcp values, whose work array is gone by now.
     countbucketsizes(ss, vt, bi->numofchars);
@@ -519,7 +517,6 @@ int leansortandtables(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
     FREESPACE(ss->bucketbounds);
     FREESPACE(ss->specialcount);
   }
-  dbgphase("    if (suftab[i] ==");
   for (Uint i = 0; i <= n; i++) {
     if (suftab[i] == 0) {
       vt->longest.uint = i;
@@ -530,7 +527,6 @@ int leansortandtables(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
   if ((f & SUFTAB) && writewidenedtable(bi, "suf", suftab, n + 1) != 0) {
     return -10;
   }
-  dbgphase("    const Uchar *lcp");
   if (f & STI1TAB) {
     const Uchar *lcp;
     if (getlcpbytes(bi, vt, bs, &lcp) != 0) {
@@ -538,13 +534,12 @@ int leansortandtables(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
     }
     vt->sti1tab = ALLOCSPACE(nullptr, Uchar, n + 1);
     vt->constructedbits |= STI1TAB;
-    computesti1(vt->sti1tab, suftab, lcp, n, vt->prefixlength, bs->mappedlcp != nullptr); dbgphase("sti1done");
+    computesti1(vt->sti1tab, suftab, lcp, n, vt->prefixlength, bs->mappedlcp != nullptr);
     if (unmaplcpbytes(bs) != 0 ||
         writeindextable(bi->indexname, "sti1", vt->sti1tab, 1, n + 1) != 0) {
       return -12;
     }
   }
-  dbgphase("      writetablepiec");
   if ((f & BWTTAB) &&
       writetablepieces<Uchar>(bi, "bwt", n + 1,
                               [suftab, ms](Uchar *buffer, Uint first, Uint count) {
@@ -565,9 +560,8 @@ int leanskiptable(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
   if (getlcpbytes(bi, vt, bs, &lcp) != 0) {
     return -19;
   }
-  dbgphase("makeskiptablegeneric");
   makeskiptablegeneric(bs->suftab32, lcp, vt->llvtab, n, bs->mappedlcp != nullptr);
-  dbgphase("skpdone"); if (unmaplcpbytes(bs) != 0 || writewidenedtable(bi, "skp", bs->suftab32, n + 1) != 0) {
+  if (unmaplcpbytes(bs) != 0 || writewidenedtable(bi, "skp", bs->suftab32, n + 1) != 0) {
     return -19;
   }
   return 0;
@@ -765,7 +759,7 @@ int buildtablessteps(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
     }
     if (w) {
       Uint *skp = vt->suftab;
-      makeskiptable(skp, lcp, vt->llvtab, n);
+      makeskiptablegeneric(skp, lcp, vt->llvtab, n, bs->mappedlcp != nullptr);
       if (writeindextable(bi->indexname, "skp", skp, sizeof(Uint), n + 1) != 0) {
         return -19;
       }

@@ -248,11 +248,8 @@ namespace {
 // The unit value behind a number drawn from the generator, as randomunitvalue computes it.
 double unitvalue(Uint drawn) { return (double)drawn / (double)TOLVEXRANDMAX; }
 
-// The length of a sample for the drawn number.
+// The length of a sample for the drawn number (minlength < maxlength).
 Uint samplelength(const Sliceoptions *so, Uint drawn) {
-  if (so->minlength == so->maxlength) {
-    return so->minlength;
-  }
   Uint length = (Uint)(unitvalue(drawn) * (double)(so->maxlength - so->minlength + 1) +
                        (double)so->minlength);
   return length > so->maxlength ? so->maxlength : length;
@@ -284,9 +281,16 @@ bool somesamplepossible(const Sliceoptions *so, const Multiseq *multiseq) {
     runends.push_back(j);
     i = j;
   }
+  if (runstarts.empty()) {
+    return false;
+  }
   std::set<Uint> lengths;
-  for (Uint drawn = 0; drawn <= TOLVEXRANDMAX; drawn++) {
-    lengths.insert(samplelength(so, drawn));
+  if (so->minlength == so->maxlength) {
+    lengths.insert(so->minlength);
+  } else {
+    for (Uint drawn = 0; drawn <= TOLVEXRANDMAX; drawn++) {
+      lengths.insert(samplelength(so, drawn));
+    }
   }
   for (Uint length : lengths) {
     for (Uint drawn = 0; drawn <= TOLVEXRANDMAX; drawn++) {
@@ -321,7 +325,9 @@ int showrandomsubstrings(const Sliceoptions *so, const Virtualtree *virtualtree)
   bool possibilitychecked = false;
   int retcode = 0;
   for (Uint accepted = 0; accepted < so->snum;) {
-    Uint length = samplelength(so, drawrandomnumber());
+    // Equal lengths need no draw; otherwise the length is drawn before the start.
+    Uint length =
+        (so->minlength == so->maxlength) ? so->minlength : samplelength(so, drawrandomnumber());
     Uint start = samplestart(n, length, drawrandomnumber());
     memcpy(buffer, multiseq->sequence + start, length);
     bool special = false;
@@ -382,7 +388,16 @@ int showsequencepiece(const char *indexname, const Sliceoptions *so, const Multi
              so->seqlength, so->seqrelpos, so->seqnum);
     return -1;
   }
-  return showsubsequencerange(indexname, multiseq, so->seqnum, piecefirst, piecelast);
+  // A relative position beyond the end of the sequence starts the piece in a later sequence,
+  // whose description its header must show.
+  if (piecelast >= multiseq->totallength) {
+    return showsubsequencerange(indexname, multiseq, so->seqnum, piecefirst, piecelast);
+  }
+  Sint seqnum = getseqnum(multiseq, piecefirst);
+  if (seqnum < 0) {
+    return -1;
+  }
+  return showsubsequencerange(indexname, multiseq, (Uint)seqnum, piecefirst, piecelast);
 }
 
 int selectsubstrings(const char *indexname, const Sliceoptions *so,

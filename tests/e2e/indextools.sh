@@ -312,6 +312,54 @@ cmp -s out.txt again.txt || fail "random samples differ between runs"
 [ "$(grep -vc '^#' out.txt)" -eq 20 ] || fail "random lengths: not 20 samples"
 sum=$(awk '/^# /{s += $2} END {print s}' out.txt)
 [ "$sum" -eq 20 ] || fail "random lengths: counts add up to $sum"
+# The samples worked out independently: the suite's generator (state*214013+2531011 modulo 2^32,
+# value (state>>16)&0x7FFF) seeded with 42349421; a length is drawn only when the lengths differ,
+# then the start; a sample with a wildcard or separator is dropped; every second one is reversed.
+cat >samples.py <<'PYEOF'
+import sys
+fasta, minlength, maxlength, snum = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+seqs = []
+for line in open(fasta):
+    line = line.strip()
+    if line.startswith('>'):
+        seqs.append('')
+    else:
+        seqs[-1] += line.upper()
+text = '$'.join(seqs)
+shown = {'A': 'a', 'C': 'c', 'G': 'g', 'T': 't', 'U': 't'}
+state = 42349421
+def draw():
+    global state
+    state = (state * 214013 + 2531011) % 2**32
+    return (state >> 16) & 0x7FFF
+counts = {}
+accepted = 0
+while accepted < snum:
+    if minlength == maxlength:
+        length = minlength
+    else:
+        length = min(int(draw() / 32767.0 * (maxlength - minlength + 1) + minlength), maxlength)
+    start = int(draw() / 32767.0 * (len(text) - length))
+    window = text[start:start + length]
+    if any(c not in shown for c in window):
+        continue
+    sample = ''.join(shown[c] for c in window)
+    print(sample[::-1] if accepted % 2 == 1 else sample)
+    counts[length] = counts.get(length, 0) + 1
+    accepted += 1
+for length in sorted(counts):
+    print('# %d subsequences of length %d' % (counts[length], length))
+PYEOF
+if command -v python3 >/dev/null; then
+  printf '>w1\nACGTNNNNACGGTTANNNCAGT\n>w2\nTTGACNNAC\n>w3\nGATTACAGATTACANNNNNNNNNNGG\n' >wild.fna
+  "$BUILD" -db wild.fna -dna -indexname wild -tis -ois -suf >/dev/null || fail "build wild"
+  for args in "ec 10 10 3" "ec 5 50 20" "ec 1 1 7" "wild 3 3 40" "wild 2 9 60" "wild 1 13 25"; do
+    read -r name lower upper count <<<"$args"
+    python3 samples.py "$name.fna" "$lower" "$upper" "$count" >expected.txt
+    expect_output "random samples $args" expected.txt \
+      "$SLICE" -minlength "$lower" -maxlength "$upper" -snum "$count" "$name"
+  done
+fi
 expect_error "maxlength at the total length" \
   "$SLICE: argument to option -maxlength must be smaller than total length of sequence which is 7" \
   "$SLICE" -minlength 2 -maxlength 7 -snum 1 ab
