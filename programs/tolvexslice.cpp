@@ -281,8 +281,9 @@ bool somesamplepossible(const Sliceoptions *so, const Multiseq *multiseq) {
     runends.push_back(j);
     i = j;
   }
-  if (runstarts.empty()) {
-    return false;
+  Uint longestrun = 0;
+  for (size_t r = 0; r < runstarts.size(); r++) {
+    longestrun = std::max(longestrun, runends[r] - runstarts[r]);
   }
   std::set<Uint> lengths;
   if (so->minlength == so->maxlength) {
@@ -293,6 +294,9 @@ bool somesamplepossible(const Sliceoptions *so, const Multiseq *multiseq) {
     }
   }
   for (Uint length : lengths) {
+    if (length > longestrun) {
+      continue;  // no window of this length is free of special symbols
+    }
     for (Uint drawn = 0; drawn <= TOLVEXRANDMAX; drawn++) {
       Uint start = samplestart(n, length, drawn);
       auto run = std::upper_bound(runstarts.begin(), runstarts.end(), start);

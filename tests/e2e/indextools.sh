@@ -243,6 +243,12 @@ printf '>b ab [5,6]\nGG\n' >expected.txt
 expect_output "piece of the second sequence" expected.txt "$SLICE" -seq 2 1 0 ab
 printf '>a ab [1,3]\nCGT\n' >expected.txt
 expect_output "piece of the first sequence" expected.txt "$SLICE" -seq 3 0 1 ab
+# A relative position past the end of the sequence: the piece and its header are those of the
+# sequence the position lies in.
+printf '>b ab [5,6]\nGG\n' >expected.txt
+expect_output "piece past the end of its sequence" expected.txt "$SLICE" -seq 2 0 5 ab
+printf '>a ab [2,3]\nGT\n>b ab [5,6]\nGG\n' >expected.txt
+expect_output "piece running into the next sequence" expected.txt "$SLICE" -seq 5 0 2 ab
 
 expect_error "range to the total length" "$SLICE: rangeto = 7 is too large, must be smaller than 7" \
   "$SLICE" -range 6 7 ab
@@ -308,6 +314,15 @@ for k in 1 2 3; do
 done
 "$SLICE" -minlength 10 -maxlength 10 -snum 3 ec >again.txt 2>/dev/null
 cmp -s out.txt again.txt || fail "random samples differ between runs"
+# Ranges of a real genome: Fasta pieces in lines of 60 with the full description in the header.
+ecdesc=$(head -1 ec.fna | cut -c2-)
+sed -n '2,40p' ec.fna | tr -d '\n' >ec0.txt
+sed -n '42,$p' ec.fna | tr -d '\n' >ec1.txt
+{ echo ">$ecdesc ec [10,159]"; cut -c11-160 ec0.txt | fold -w 60; } >expected.txt
+expect_output "range in lines of 60" expected.txt "$SLICE" -range 10 159 ec
+{ echo ">$ecdesc ec [2700,2729]"; cut -c2701-2730 ec0.txt; echo ">second ec [2731,2860]"
+  cut -c1-130 ec1.txt | fold -w 60; } >expected.txt
+expect_output "range across two sequences" expected.txt "$SLICE" -range 2700 2860 ec
 "$SLICE" -minlength 5 -maxlength 50 -snum 20 ec >out.txt 2>err.txt || fail "random lengths: $(cat err.txt)"
 [ "$(grep -vc '^#' out.txt)" -eq 20 ] || fail "random lengths: not 20 samples"
 sum=$(awk '/^# /{s += $2} END {print s}' out.txt)
@@ -317,46 +332,58 @@ sum=$(awk '/^# /{s += $2} END {print s}' out.txt)
 # then the start; a sample with a wildcard or separator is dropped; every second one is reversed.
 cat >samples.py <<'PYEOF'
 import sys
-fasta, minlength, maxlength, snum = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
-seqs = []
-for line in open(fasta):
-    line = line.strip()
-    if line.startswith('>'):
-        seqs.append('')
-    else:
-        seqs[-1] += line.upper()
-text = '$'.join(seqs)
-shown = {'A': 'a', 'C': 'c', 'G': 'g', 'T': 't', 'U': 't'}
-state = 42349421
-def draw():
-    global state
-    state = (state * 214013 + 2531011) % 2**32
-    return (state >> 16) & 0x7FFF
-counts = {}
-accepted = 0
-while accepted < snum:
-    if minlength == maxlength:
-        length = minlength
-    else:
-        length = min(int(draw() / 32767.0 * (maxlength - minlength + 1) + minlength), maxlength)
-    start = int(draw() / 32767.0 * (len(text) - length))
-    window = text[start:start + length]
-    if any(c not in shown for c in window):
-        continue
-    sample = ''.join(shown[c] for c in window)
-    print(sample[::-1] if accepted % 2 == 1 else sample)
-    counts[length] = counts.get(length, 0) + 1
-    accepted += 1
-for length in sorted(counts):
-    print('# %d subsequences of length %d' % (counts[length], length))
+
+def samples(fasta, minlength, maxlength, snum):
+    seqs = []
+    for line in open(fasta):
+        line = line.strip()
+        if line.startswith('>'):
+            seqs.append('')
+        else:
+            seqs[-1] += line.upper()
+    text = '$'.join(seqs)
+    shown = {'A': 'a', 'C': 'c', 'G': 'g', 'T': 't', 'U': 't'}
+    state = 42349421
+    def draw():
+        nonlocal state
+        state = (state * 214013 + 2531011) % 2**32
+        return (state >> 16) & 0x7FFF
+    out = []
+    counts = {}
+    accepted = 0
+    while accepted < snum:
+        if minlength == maxlength:
+            length = minlength
+        else:
+            length = min(int(draw() / 32767.0 * (maxlength - minlength + 1) + minlength),
+                         maxlength)
+        start = int(draw() / 32767.0 * (len(text) - length))
+        window = text[start:start + length]
+        if any(c not in shown for c in window):
+            continue
+        sample = ''.join(shown[c] for c in window)
+        out.append(sample[::-1] if accepted % 2 == 1 else sample)
+        counts[length] = counts.get(length, 0) + 1
+        accepted += 1
+    for length in sorted(counts):
+        out.append('# %d subsequences of length %d' % (counts[length], length))
+    return out
+
+# Each argument NAME:MIN:MAX:NUM writes the expected output of that case to NAME_MIN_MAX_NUM.txt.
+for case in sys.argv[1:]:
+    name, lower, upper, count = case.split(':')
+    lines = samples(name + '.fna', int(lower), int(upper), int(count))
+    with open('%s_%s_%s_%s.txt' % (name, lower, upper, count), 'w') as f:
+        f.write('\n'.join(lines) + '\n')
 PYEOF
 if command -v python3 >/dev/null; then
   printf '>w1\nACGTNNNNACGGTTANNNCAGT\n>w2\nTTGACNNAC\n>w3\nGATTACAGATTACANNNNNNNNNNGG\n' >wild.fna
   "$BUILD" -db wild.fna -dna -indexname wild -tis -ois -suf >/dev/null || fail "build wild"
-  for args in "ec 10 10 3" "ec 5 50 20" "ec 1 1 7" "wild 3 3 40" "wild 2 9 60" "wild 1 13 25"; do
-    read -r name lower upper count <<<"$args"
-    python3 samples.py "$name.fna" "$lower" "$upper" "$count" >expected.txt
-    expect_output "random samples $args" expected.txt \
+  cases="ec:10:10:3 ec:5:50:20 ec:1:1:7 wild:3:3:40 wild:2:9:60 wild:1:13:25"
+  python3 samples.py $cases || fail "samples.py"
+  for args in $cases; do
+    IFS=: read -r name lower upper count <<<"$args"
+    expect_output "random samples $args" "${name}_${lower}_${upper}_${count}.txt" \
       "$SLICE" -minlength "$lower" -maxlength "$upper" -snum "$count" "$name"
   done
 fi
@@ -368,6 +395,45 @@ printf '>p\nACG\n>q\nTT\n>r\nGCA\n>s\nAA\n' >short.fna
 expect_error "no sample can be drawn" \
   "$SLICE: cannot select substrings of length 4 to 5: every substring that can be drawn contains a wildcard or a separator" \
   "$SLICE" -minlength 4 -maxlength 5 -snum 1 short
+
+# Large lcp values: a periodic text whose lcp values reach 276; the lcp column shows the byte 255
+# and the suffix column cuts after byte+1 symbols. The expected document is worked out by brute
+# force (the end of the text compares larger than every symbol).
+cat >latexlcp.py <<'PYEOF'
+text = 'acgt' * 70
+n = len(text)
+suf = sorted(range(n + 1), key=lambda i: text[i:] + '~')
+def lcp(a, b):
+    l = 0
+    while a + l < n and b + l < n and text[a + l] == text[b + l]:
+        l += 1
+    return l
+lcpbyte = [0] + [min(255, lcp(suf[i - 1], suf[i])) for i in range(1, n + 1)]
+out = ['\\documentclass[12pt]{article}', '\\newcommand{\\SUF}[0]{\\mathsf{SUF}}',
+       '\\newcommand{\\LCP}[0]{\\mathsf{LCP}}', '\\begin{document}', '\\[',
+       ' \\begin{array}[t]{*{3}{|r}|l|}\\hline',
+       ' i &\\SUF &\\LCP &S_{\\SUF[i]} \\\\\\hline\\hline']
+for i in range(n + 1):
+    r = n - suf[i]
+    shown = r
+    if r > 10:
+        e = max(lcpbyte[i], lcpbyte[i + 1] if i < n else 0)
+        if e < r:
+            shown = e + 1
+    cell = ' &      ' if i == 0 else ' &%d' % lcpbyte[i]
+    out.append(' %d &%d%s &\\texttt{%s%s' % (i, suf[i], cell, text[suf[i]:suf[i] + shown],
+                                          '\\symbol{36}}' if shown == r else '...}'))
+    out.append(' \\\\\\hline')
+out += [' \\end{array}', '\\]', '\\end{document}']
+print('\n'.join(out))
+PYEOF
+{ echo '>r'; for i in $(seq 70); do printf ACGT; done; echo; } >rep.fna
+"$BUILD" -db rep.fna -dna -indexname rep -allout -pl 2 >/dev/null 2>&1 || fail "build rep"
+grep -qx 'largelcpvalues=22' rep.prj || fail "rep: $(grep largelcpvalues rep.prj)"
+if command -v python3 >/dev/null; then
+  python3 latexlcp.py >expected.txt
+  expect_output "large lcp values" expected.txt "$TABLES" -suf -lcp -s rep
+fi
 
 # ------------------------------------------------------------------ six-frame indexes
 FRAMES=$BUILD_DIR/tolvexframes
@@ -421,6 +487,31 @@ damaged; sed -i '/^longest=/d' bad.prj
 [ $? -eq 1 ] || fail "bwt without longest: status"
 [ "$(cat err.txt)" = "$TABLES: longest is not defined" ] || fail "bwt without longest: $(cat err.txt)"
 grep -qF ' i &\BWT \\\hline\hline' out.txt || fail "bwt without longest: head not printed"
+# Further damage: every mapped table is checked against the size the project file implies.
+damaged; printf 'x' >>bad.skp
+expect_error "skp of the wrong size" "$TABLES: 65 bytes read from bad.skp, but 64 expected" \
+  "$TABLES" -skp bad
+damaged; truncate -s 48 bad.bck
+expect_error "bck of the wrong size" "$TABLES: 48 bytes read from bad.bck, but 64 expected" \
+  "$TABLES" -bck bad
+damaged; truncate -s 16 bad.sds
+expect_error "sds of the wrong size" "$SEQLIST: 16 bytes read from bad.sds, but 24 expected" \
+  "$SEQLIST" bad
+damaged; { word 0; word 3; word 2; } >bad.sds
+expect_error "description offsets that decrease" \
+  "$SEQLIST: bad.sds: description offsets decrease at sequence 1" "$SEQLIST" bad
+damaged; sed -i 's/^numofsequences=2$/numofsequences=0/; s/^numofdbsequences=2$/numofdbsequences=0/' bad.prj
+expect_error "no sequence" "$SEQLIST: bad.prj: numofsequences must be at least 1" "$SEQLIST" bad
+damaged; sed -i 's/^largelcpvalues=0$/largelcpvalues=2305843009213693952/' bad.prj
+expect_error "huge count of large lcp values" \
+  "$TABLES: bad.prj: largelcpvalues=2305843009213693952 exceeds totallength=7" "$TABLES" -lcp bad
+rm -f bad.*
+for f in rep.*; do cp "$f" "bad.${f#rep.}"; done
+truncate -s 336 bad.llv
+expect_error "llv of the wrong size" "$TABLES: 336 bytes read from bad.llv, but 352 expected" \
+  "$TABLES" -lcp bad
+rm bad.llv
+expect_error_containing "missing llv" "bad.llv" "$TABLES" -lcp bad
 expect_error "showtimespace neither on nor off" \
   "$SEQLIST: environment variable TOLVEXSHOWTIMESPACE must set \"on\" or \"off\"" \
   env TOLVEXSHOWTIMESPACE=maybe "$SEQLIST" ab
