@@ -150,8 +150,13 @@ int makeunformattedmultiseq(bool alphabetgiven, bool keepois, bool barepl, bool 
   return 0;
 }
 
-// The separator positions of a store whose codes were reversed.
-void reverseseparatorpositions(Multiseq *multiseq) {
+// The separator positions, the special prefix and suffix and the original characters (which
+// stay aligned with the codes) of a store whose codes were reversed.
+void reversepositioninfo(Multiseq *multiseq) {
+  std::swap(multiseq->lengthofspecialprefix, multiseq->lengthofspecialsuffix);
+  if (multiseq->originalsequence != nullptr) {
+    reverseinplace(multiseq->originalsequence, multiseq->totallength);
+  }
   const Uint k = multiseq->numofsequences;
   Uint *pos = multiseq->separatorpos;
   for (Uint i = 0; i + 1 < k; i++) {
@@ -599,11 +604,11 @@ int readbuildinput(bool alphabetgiven, bool keepois, bool rev, bool cpl, bool ba
     if (reversecomplementinplace(multiseq->sequence, multiseq->totallength) != 0) {
       return -8;
     }
-    reverseseparatorpositions(multiseq);
+    reversepositioninfo(multiseq);
   } else if (rev) {
     showverbosetext(showverbose, "reverse sequence");
     reverseinplace(multiseq->sequence, multiseq->totallength);
-    reverseseparatorpositions(multiseq);
+    reversepositioninfo(multiseq);
   } else if (cpl) {
     showverbosetext(showverbose, "complement sequence");
     if (complementinplace(multiseq->sequence, multiseq->totallength) != 0) {

@@ -88,6 +88,30 @@ expect 1 "tolvexbuild: complement of 4 undefined" tolvexbuild -db p.fa -protein 
 expect 1 "tolvexbuild: prefix length 14 is too large, maximal prefix length for this input size and alphabet size is 1" tolvexbuild -db f.fna -dna -pl 14 -suf
 expect 1 'tolvexbuild: environment variable TOLVEXSHOWOPTIONINLATEX must set "on" or "off"' env TOLVEXSHOWOPTIONINLATEX=yes tolvexbuild -help
 
+# Boundaries and the order of the checks: the message a user sees first.
+python3 -c 'import sys; sys.stdout.buffer.write(bytes(range(255)) * 2)' > bytes255.bin
+: > emptyfile.txt
+expect 1 'tolvexbuild: argument "x" of option -maxdepth must be positive number' tolvexbuild -db f.fna -dna -suf -maxdepth x
+expect 1 'tolvexbuild: argument "-3" of option -pl must be positive number' tolvexbuild -db f.fna -dna -suf -pl -3
+expect 1 "tolvexbuild: text contains 255 different byte values, but option -pl allows at most 254" tolvexbuild -db bytes255.bin -pl 1 -tis
+expect 1 "tolvexbuild: option -allout requires option -pl" tolvexbuild -db f.fna -dna -allout -sti1 -skp
+expect 1 "tolvexbuild: option -skp requires option -lcp" tolvexbuild -db f.fna -dna -pl -skp -smap dna.map -protein
+expect 1 "tolvexbuild: option -dna and option -smap exclude each other" tolvexbuild -dna -smap dna.map -protein -tis
+expect 1 "tolvexbuild: option -allout cannot be combined with any other output option" tolvexbuild -pl -allout -tis
+expect 1 'tolvexbuild: illegal option "-foo"' tolvexbuild -db f.fna -foo -version
+expect 0 "" tolvexbuild -db f.fna -help -foo
+expect 1 'tolvexbuild: illegal additional argument "f.fna"' tolvexbuild f.fna
+expect 1 "tolvexbuild: option -db is mandatory" tolvexbuild -db
+expect 1 "tolvexbuild: option -db is mandatory" tolvexbuild -q f.fna -dna -tis
+expect 1 "tolvexbuild: option -indexname required for multiple input files" tolvexbuild -db f.fna g.fna -tis
+expect 1 "if option maxdepth is used without an argument, then option prefixlength is required" tolvexbuild -db raw.txt -suf -maxdepth
+expect 1 "tolvexbuild: maxdepth = 1 < 2 = prefixlength" tolvexbuild -db raw.txt -suf -pl 2 -maxdepth 1
+got=$(tolvexbuild -db emptyfile.txt -suf 2>&1 >/dev/null)
+[ $? = 1 ] && [[ "$got" =~ ^tolvexbuild:\ buildoptions\.cpp,\ line\ [0-9]+:\ cannot\ read\ file\ \"emptyfile\.txt\":\ it\ is\ empty$ ]] ||
+  { echo "FAIL: empty input file: $got"; failures=$((failures + 1)); }
+expect 1 'tolvexbuild: cannot find file "nosuch.map"' tolvexbuild -db f.fna -smap nosuch.map -tis
+expect 1 'tolvexbuild: cannot open file "nodir/x.ssp": No such file or directory' tolvexbuild -db f.fna -dna -tis -indexname nodir/x
+
 frames_usage=$'Usage: tolvexframes options indexname\ntolvexframes -help shows possible options'
 expect 1 "$frames_usage" tolvexframes
 expect 0 "" tolvexframes -version
@@ -95,9 +119,52 @@ expect 0 "" tolvexframes -help
 expect 1 "tolvexframes: illegal option -bwt" tolvexframes -db f.fna -bwt
 expect 1 "tolvexframes: illegal option -pl" tolvexframes -db f.fna -pl 2
 expect 1 "tolvexframes: missing argument to option -transnum" tolvexframes -db f.fna -transnum 11
+expect 1 "tolvexframes: illegal option -pl" tolvexframes -db f.fna -bwt -pl
+expect 1 "tolvexframes: illegal option -q" tolvexframes -db f.fna -allout -q x
+expect 1 "tolvexframes: missing argument to option -smap" tolvexframes -db f.fna -smap
+expect 1 "tolvexframes: missing argument to option -transnum" tolvexframes -db f.fna -transnum
+expect 1 "tolvexframes: illegal translation table number 0: must be number in the range [1,23] except for 7, 8, 17, 18, 19 and 20" tolvexframes -transnum 0 -db f.fna
 expect 1 'tolvexframes: argument "x" of option -transnum must be non-negative number' tolvexframes -db f.fna -transnum x -indexname y
 expect 1 "tolvexframes: illegal translation table number 7: must be number in the range [1,23] except for 7, 8, 17, 18, 19 and 20" tolvexframes -db f.fna -transnum 7 -indexname y
 expect 1 "tolvexframes: Illegal character '*' in six-frame translation: not in the protein alphabet" tolvexframes -db f.fna -smap noxstop.map -indexname y
+
+# The help text of tolvexbuild, character for character.
+helptext='-db         specify database files (mandatory)
+-smap       specify file containing a symbol mapping
+            this describes the grouping of symbols
+            possibly set environment variable
+            TOLVEXBUILDSMAPDIR to path
+            where these files can be found
+-dna        input is DNA sequence
+-protein    input is Protein sequence
+-indexname  specify name for index to be generated
+-pl         specify prefix length for bucket sort
+            recommendation: use without argument;
+            then a reasonable prefix length is automatically determined
+-tis        output transformed input sequences (tistab) to file
+-ois        output original input sequences (oistab) to file
+-suf        output suffix array (suftab) to file
+-sti1       output reduced inverse suffix array (sti1tab) to file
+-bwt        output Burrows-Wheeler Transformation (bwttab) to file
+-bck        output bucket boundaries (bcktab) to file
+-lcp        output longest common prefix lengths (lcptab) to file
+-skp        output skip values (skptab) to file
+-allout     output all index tables to files
+-maxdepth   restrict the sorting to prefixes of the given length
+-v          verbose mode
+-version    show the version of the Tolvex package
+-help       this option'
+[ "$(tolvexbuild -help)" = "$helptext" ] || { echo "FAIL: tolvexbuild -help text"; failures=$((failures + 1)); }
+# tolvexframes shows -transnum (its table list below the description) and -cpl, hides the tables.
+framesopts=$(tolvexframes -help | grep -o '^-[a-z0-9]*' | tr '\n' ' ')
+[ "$framesopts" = "-db -smap -transnum -indexname -cpl -tis -ois -maxdepth -v -version -help " ] || { echo "FAIL: tolvexframes -help options: $framesopts"; failures=$((failures + 1)); }
+
+# With TOLVEXSHOWOPTIONINLATEX=on the whole option table, hidden options included, is a LaTeX table.
+latex=$(TOLVEXSHOWOPTIONINLATEX=on tolvexbuild -help)
+[ "$(printf '%s\n' "$latex" | head -1)" = '\begin{tabular}{ll}\hline' ] || { echo "FAIL: LaTeX help head"; failures=$((failures + 1)); }
+printf '%s\n' "$latex" | grep -qx '\\Showoption{transnum}& perform six frame translation' || { echo "FAIL: LaTeX help lacks -transnum"; failures=$((failures + 1)); }
+printf '%s\n' "$latex" | grep -qx '\\Showoption{rev}& use reverse input sequence' || { echo "FAIL: LaTeX help lacks -rev"; failures=$((failures + 1)); }
+[ "$(printf '%s\n' "$latex" | tail -1)" = '\end{tabular}' ] || { echo "FAIL: LaTeX help tail"; failures=$((failures + 1)); }
 
 # The help of each program leaves out the options of its variant.
 tolvexbuild -help | grep -q -- '^-transnum' && { echo "FAIL: tolvexbuild -help shows -transnum"; failures=$((failures + 1)); }

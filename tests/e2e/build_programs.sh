@@ -120,6 +120,70 @@ run tolvexframes -db f.fna -indexname frv -v
 grep -q '^# overall space peak: main=.* MB,  secondary=.* MB$' out.txt || fail "frames space peak line"
 grep -qx 'create file "frv.6fr.prj"' out.txt || fail "frames verbose of the second build"
 
+# -rev: the special prefix and suffix of the reversed text swap in the project file.
+printf '>s1\nnnacgtnacgtaa\n>s2\nggccn\n' > sp.fna
+run tolvexbuild -db sp.fna -dna -tis -indexname sp
+run tolvexbuild -db sp.fna -dna -tis -rev -indexname sp
+grep -qx 'lengthofspecialprefix=2' sp.prj && grep -qx 'lengthofspecialsuffix=1' sp.prj || fail "special prefix/suffix"
+grep -qx 'lengthofspecialprefix=1' sp.rev.prj && grep -qx 'lengthofspecialsuffix=2' sp.rev.prj ||
+  fail "special prefix/suffix of -rev: $(grep special sp.rev.prj | tr '\n' ' ')"
+grep -qx 'specialranges=4' sp.rev.prj || fail "special ranges of -rev"
+# ois stays aligned with tis: with -rev it holds the input characters reversed.
+run tolvexbuild -db sp.fna -dna -tis -ois -rev -indexname spo
+cmp -s spo.rev.ois <(printf 'nccgg\377aatgcantgcann') || fail "ois of -rev: $(od -c spo.rev.ois | head -2)"
+run tolvexbuild -db sp.fna -dna -tis -ois -cpl -indexname spo
+cmp -s spo.cpl.ois <(printf 'nnacgtnacgtaa\377ggccn') || fail "ois of -cpl: $(od -c spo.cpl.ois | head -2)"
+
+# The printed lines of a -maxdepth build, exactly: bucket parts of two or more suffixes at the
+# prefix length (the first followed by its level line), the counts, the doubled levels.
+run tolvexbuild -db sp.fna -dna -pl 1 -maxdepth -suf -lcp -indexname spmd
+expected='addunsortedrange(0,3)
+new level with depth = 1
+addunsortedrange(4,7)
+addunsortedrange(8,11)
+addunsortedrange(12,13)
+# countovermaxdepth=4
+# countovermaxdepthsingle=0
+# countovermaxdepth=4
+new level with depth = 2
+new level with depth = 4'
+[ "$(cat out.txt)" = "$expected" ] || fail "-maxdepth lines: $(cat out.txt)"
+run tolvexbuild -db sp.fna -dna -pl 1 -suf -indexname spnomd
+cmp -s spmd.suf spnomd.suf || fail "-maxdepth with bare value changes the suffix array"
+
+# Verbose lines in their order (each expected line must follow the previous one).
+run tolvexbuild -db sp.fna -dna -pl 1 -suf -lcp -v -indexname spv
+expected='reading file "sp.fna"
+for this input size and alphabet size, the maximal prefixlength
+(argument of option -pl) is 1,
+the recommended prefixlength is 1
+total length of sequences: 19 (including 1 separator)
+alphabet "aAcCgGtTuUnsywrkvbdhmNSYWRKVBDHM" (size 32) mapped to "acgtn" (size 5)
+create file "spv.lcp"
+initializing data structures
+sorting suffixes according to prefix of length 1
+sorting all buckets
+create file "spv.al1"
+create file "spv.prj"'
+python3 - "$expected" out.txt <<'PYEOF' || fail "verbose line order: $(cat out.txt)"
+import sys
+want = sys.argv[1].split("\n")
+got = open(sys.argv[2]).read().split("\n")
+i = 0
+for line in got:
+    if i < len(want) and line == want[i]:
+        i += 1
+sys.exit(0 if i == len(want) else 1)
+PYEOF
+run tolvexbuild -db sp.fna -dna -pl 1 -suf -v -indexname spv
+grep -qx 'remove file "spv.prj"' out.txt || fail "verbose removal line"
+
+# Raw text of 254 distinct byte values builds with -pl (codes 0..253); al2 starts with 254.
+python3 -c 'import sys; sys.stdout.buffer.write(bytes(range(254)) * 2)' > b254.bin
+run tolvexbuild -db b254.bin -pl 1 -suf -lcp -indexname b254
+[ "$(head -c 1 b254.al2 | od -An -tu1 | tr -d ' ')" = 254 ] || fail "al2 of 254 byte values"
+[ "$(stat -c %s b254.al2)" = 255 ] || fail "al2 size of 254 byte values"
+
 # The README's main job on the bundled example.
 run tolvexbuild -db "$e2edir/../../examples/example.fna" -dna -pl -allout -indexname example
 [ -f example.prj ] || fail "example index"
