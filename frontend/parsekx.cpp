@@ -28,12 +28,13 @@ const int32_t helphiddenoptions[] = {
     OPTBEST,      OPTCOUNTONLY, OPTSHOWFILE,     OPTABSOLUTE,    OPTNODIST,
     OPTNOEVALUE,  OPTNOSCORE,   OPTNOIDENTITY,   OPTQSPEEDUP,    -1};
 
-// Options refused in mode 0 (tolvexpick).
+// Options refused in mode 0 (tolvexpick); the first of them that is set is the one named in the
+// refusal, so the order matters.
 const int32_t pickillegaloptions[] = {
-    OPTDNAVSPROT, OPTONLINE,   OPTCOUNTONLY, OPTCOMPLETE,  OPTMUM,       OPTSUPERMAX,
-    OPTTANDEM,    OPTQUERY,    OPTALLMAX,    OPTSEEDLENGTH, OPTHXDROP,   OPTEXDROP,
-    OPTHAMMING,   OPTEDIT,     OPTDIRECT,    OPTPALINDROMIC, OPTDBNOMATCH, OPTQNOMATCH,
-    OPTDBMASKMATCH, OPTQMASKMATCH, OPTQSPEEDUP, OPTPP,      OPTHELPPLUS,  -1};
+    OPTDNAVSPROT, OPTONLINE,    OPTCOUNTONLY,   OPTCOMPLETE,   OPTMUM,      OPTSUPERMAX,
+    OPTTANDEM,    OPTQUERY,     OPTSEEDLENGTH,  OPTHXDROP,     OPTEXDROP,   OPTHAMMING,
+    OPTEDIT,      OPTDIRECT,    OPTPALINDROMIC, OPTALLMAX,     OPTDBNOMATCH, OPTQNOMATCH,
+    OPTDBMASKMATCH, OPTQMASKMATCH, OPTQSPEEDUP, OPTPP,         OPTHELPPLUS, -1};
 
 // Rows: an option, the options it excludes, -1.
 const int32_t matchexcludetable[] = {
@@ -761,17 +762,18 @@ bool checkcombinations(const Optiondesc *o, const Matchoptions *mo) {
   return true;
 }
 
-// The header of the match output: the "# args=" line (or the bundle's header entry) or the XML
-// prolog; then the shortened argument text for the files of post-processing.
+// The header of the match output: the "# args=" line (or the bundle's header entry), none for
+// masked output; then the shortened argument text for the files of post-processing.
 Sint writeheader(Matchoptions *mo, int argc, const char **argv) {
   Matchoutputinfo *oi = &mo->outinfo;
-  const bool xml = (oi->showmode & SHOWMODEXML) != 0;
-  SelectmatchHeaderfunction header =
-      oi->selbundle == nullptr ? nullptr : oi->selbundle->selectmatchHeader;
-  if (xml && header == nullptr) {
+  // The XML output is refused before anything is written, also before a bundle's header entry
+  // is called.
+  if ((oi->showmode & SHOWMODEXML) != 0) {
     ERRORMSG("xml output is not available in this version");
     return -1;
   }
+  SelectmatchHeaderfunction header =
+      oi->selbundle == nullptr ? nullptr : oi->selbundle->selectmatchHeader;
   if (mo->maskinfo.set != 1) {
     char *fullargs = nullptr;
     if (makeargstring(&fullargs, 0, argc, argv, argv[argc - 1]) != 0) {
@@ -784,10 +786,6 @@ Sint writeheader(Matchoptions *mo, int argc, const char **argv) {
     }
   }
   if (makeargstring(&mo->argstext, 1, argc, argv, argv[argc - 1]) != 0) {
-    return -1;
-  }
-  if (xml && header != nullptr) {
-    ERRORMSG("xml output is not available in this version");
     return -1;
   }
   return 0;

@@ -342,7 +342,9 @@ Sint parsequerypositions(const Multiseq *query, Querypositionpair **pairs,
                endpos, database->totallength);
       return -6;
     }
-    if ((Uint)start >= endpos) {
+    // Checked again once an end of 0 stands for the last position, so that no pair describes a
+    // substring of wrapped length.
+    if ((Uint)start > endpos) {
       FREESPACE(*pairs);
       ERRORMSG("%s \"%s\": start must be < end", incorrectpair, description.c_str());
       return -4;

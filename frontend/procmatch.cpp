@@ -352,8 +352,10 @@ Sint procmatch(Matchoptions *mo, Virtualtree *virtualtree, Virtualtree *queryvir
   } else if (keeptable) {
     finalmatchinfo->matchtable.count = 0;
   }
+  // The match probability of two symbols is 1 / (mapsize - 1) for every kind of alphabet.
+  const Uint mapsize = virtualtree->alpha.mapsize;
   Evaluetable evaluetable;
-  initevalues(&evaluetable, 1.0 / (double)numofcharsvirtualtree(virtualtree));
+  initevalues(&evaluetable, 1.0 / (double)(mapsize > 1 ? mapsize - 1 : 1));
   registerprocessmatch(info, functionname, processmatch, userdata);
   const Sint rval =
       runandwrap(mo, virtualtree, queryvirtualtree, finalmatchinfo, querywasmapped, &evaluetable);

@@ -17,8 +17,9 @@
 #include "selection.h"
 #include "distribution.h"
 
-// Longest index name, match file name and program name a Matchoptions holds (with its end).
-constexpr Uint MATCHOPTIONSNAMEMAX = 260;
+// Room for the index name, match file name and program name a Matchoptions holds (with their
+// end): names of TOLVEXPATHMAX characters or more are refused, like every path of the suite.
+constexpr Uint MATCHOPTIONSNAMEMAX = TOLVEXPATHMAX;
 // Largest number of query files of -q.
 constexpr Uint MAXNUMOFQUERYFILES = 256;
 

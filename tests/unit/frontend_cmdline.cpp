@@ -281,6 +281,26 @@ TEST(FrontendCmdline, OptionErrors) {
   }
 }
 
+TEST(FrontendCmdline, AtMost256QueryFiles) {
+  std::vector<std::string> args = {"-q"};
+  for (int i = 1; i <= 257; i++) {
+    std::string name = "f";
+    name += std::to_string(i);
+    args.push_back(name);
+  }
+  args.insert(args.end(), {"-l", "20", "idx"});
+  fronttest::Runresult refused = runprogram("tolvex", args);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "tolvex: maximal number of queryfiles is 256\n");
+  EXPECT_EQ(refused.out, "");
+  // 256 names are taken: the run goes on to the index, which does not exist.
+  args.erase(args.begin() + 257);
+  fronttest::Runresult taken = runprogram("tolvex", args);
+  EXPECT_EQ(taken.status, 1);
+  EXPECT_EQ(taken.err.find("maximal number of queryfiles"), std::string::npos) << taken.err;
+  EXPECT_EQ(taken.out.rfind("# args=-q f1 f2 ", 0), 0u);
+}
+
 TEST(FrontendCmdline, VersionAndHelpEndWithSuccess) {
   fronttest::Runresult version = runprogram("tolvex", {"-version"});
   EXPECT_EQ(version.status, 0);

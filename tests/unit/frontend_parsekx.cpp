@@ -437,6 +437,14 @@ TEST(FrontendParsekx, ModeZero) {
       {"-bestall mf", "option -bestall does not exist any more; bestall is the default mode now"},
       {"-v", "missing matchfile"},
       {"-best 3 a b", "superfluous file argument \"b\""},
+      // The refused options are named in the order of their list: -d before -allmax, -allmax
+      // before -pp, -tandem before -q, -seedlength before -h.
+      {"-allmax -d mf", "illegal option -d"},
+      {"-pp chain global -allmax mf", "illegal option -allmax"},
+      {"-q qf -tandem mf", "illegal option -tandem"},
+      {"-h 2 -seedlength 3 mf", "illegal option -seedlength"},
+      {"-help+ -online mf", "illegal option \"-help+\""},
+      {"-qspeedup 2 -p -pp chain global mf", "illegal option -p"},
   };
   for (const auto &c : cases) {
     Parse p(0, c.args);
@@ -469,6 +477,39 @@ TEST(FrontendParsekx, ModeZero) {
     EXPECT_EQ(help.find("\n-tandem"), std::string::npos);
     EXPECT_EQ(help.find("-help+"), std::string::npos);
   }
+}
+
+// Program, index and match file names are paths: they may be as long as any path of the suite
+// (below 4096 characters), not only below the 260 of other platforms.
+TEST(FrontendParsekx, LongNames) {
+  const std::string longname = "/tmp/" + std::string(300, 'x') + "/idx";
+  {
+    Parse p(1, "-l 20 " + longname);
+    ASSERT_EQ(p.rval, 0) << p.message;
+    EXPECT_EQ(std::string(p.mo.indexname), longname);
+  }
+  {
+    Parse p(0, "-best 2 " + longname);
+    ASSERT_EQ(p.rval, 0) << p.message;
+    EXPECT_EQ(std::string(p.mo.indexname), longname);
+  }
+  const std::string program = "/usr/local/" + std::string(400, 'p') + "/tolvex";
+  std::vector<const char *> argv = {program.c_str(), "-l", "20", "idx"};
+  Matchoptions mo;
+  ASSERT_EQ(parsekx(1, (int)argv.size(), argv.data(), nullptr, nullptr, nullptr, &mo), 0)
+      << errormessagebuffer();
+  EXPECT_EQ(std::string(mo.programname), program);
+  EXPECT_EQ(freematchoptions(&mo), 0);
+  // A name of 4096 characters or more is refused (the run ends at the too long message).
+  const std::string toolong(4096, 'y');
+  argv = {"tolvex", "-l", "20", toolong.c_str()};
+  EXPECT_EXIT(
+      {
+        Matchoptions refused;
+        parsekx(1, (int)argv.size(), argv.data(), nullptr, nullptr, nullptr, &refused);
+        exit(0);
+      },
+      ::testing::ExitedWithCode(1), "space for errormessage too small");
 }
 
 TEST(FrontendParsekx, SelfunWithCallersBundle) {
@@ -909,6 +950,18 @@ TEST(FrontendPreparation, QueryPositionPairs) {
     FREESPACE(pairs);
   }
   {
+    // An end of 0 stands for the last database position; the start may reach it, not pass it.
+    Describedquery q({"@99 0\n", "@0 0\n"});
+    Querypositionpair *pairs = nullptr;
+    ASSERT_EQ(parsequerypositions(&q.query, &pairs, &database), 0) << errormessagebuffer();
+    ASSERT_NE(pairs, nullptr);
+    EXPECT_EQ(pairs[0].start, 99u);
+    EXPECT_EQ(pairs[0].end, 99u);
+    EXPECT_EQ(pairs[1].start, 0u);
+    EXPECT_EQ(pairs[1].end, 99u);
+    FREESPACE(pairs);
+  }
+  {
     Describedquery q({"no pair\n", "@3 20\n"});
     Querypositionpair *pairs = nullptr;
     EXPECT_EQ(parsequerypositions(&q.query, &pairs, &database), 0);
@@ -930,8 +983,11 @@ TEST(FrontendPreparation, QueryPositionPairs) {
        "5\": start must be < end"},
       {{"@8 100\n"}, "endposition 100 in substring specification incorrect: must be smaller than "
                      "100"},
-      {{"@99 0\n"},
-       "incorrect position pair of the form \"@start end\" for sequence\nwith description \"@99 "
+      {{"@100 0\n"},
+       "incorrect position pair of the form \"@start end\" for sequence\nwith description \"@100 "
+       "0\": start must be < end"},
+      {{"@3 9\n", "@250 0\n"},
+       "incorrect position pair of the form \"@start end\" for sequence\nwith description \"@250 "
        "0\": start must be < end"},
   };
   for (const auto &f : failures) {

@@ -4,7 +4,10 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -148,6 +151,63 @@ TEST_F(FrontendRuns, DemandOpensExactlyTheTables) {
   EXPECT_EQ(tablesread(kept.out, index), "tis suf lcp bck ");
 }
 
+// The E-value column of the exact repeats of a self comparison, recomputed independently:
+// 0.5 n^2 x^L (1-x)^2 with x = 1 / (mapsize - 1), n the total length and L the match length;
+// also for an index of unformatted text, whose alphabet has no wildcard class.
+void checkevalues(const std::string &out, double n, Uint mapsize) {
+  const double x = 1.0 / (double)(mapsize - 1);
+  const std::vector<std::string> lines = matchlines(out);
+  ASSERT_FALSE(lines.empty()) << out;
+  for (const std::string &line : lines) {
+    std::istringstream fields(line);
+    std::vector<std::string> field;
+    std::string word;
+    while (fields >> word) {
+      field.push_back(word);
+    }
+    ASSERT_EQ(field.size(), 11u) << line;
+    const double length = std::stod(field[0]);
+    char expected[64];
+    snprintf(expected, sizeof expected, "%.2e",
+             0.5 * n * n * std::pow(x, length) * (1.0 - x) * (1.0 - x));
+    EXPECT_EQ(field[8], expected) << line << " (mapsize " << mapsize << ")";
+  }
+}
+
+TEST_F(FrontendRuns, EvaluesUseMapsizeLessOne) {
+  Runresult dna = tolvex("-l 20");
+  ASSERT_EQ(dna.status, 0) << dna.err;
+  const std::string fasta =
+      fronttest::readfile(std::string(TOLVEX_SOURCE_DIR) + "/examples/example.fna");
+  // The three sequences and their two separators.
+  Uint symbols = 0, sequences = 0;
+  std::string text;
+  std::istringstream in(fasta);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line[0] == '>') {
+      sequences++;
+    } else {
+      symbols += line.size();
+      text += line;
+    }
+  }
+  checkevalues(dna.out, (double)(symbols + sequences - 1), 5);
+
+  // The same symbols as one unformatted text: its alphabet holds the bytes that occur.
+  fronttest::Scratchdir dir;
+  const std::string textfile = dir.path + "/plain.txt";
+  std::ofstream(textfile) << text;
+  Runresult built = runprogram("tolvexbuild", {"-db", textfile, "-pl", "2", "-tis", "-suf",
+                                               "-lcp", "-bwt", "-indexname", dir.path + "/txt"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  Runresult plain = runprogram("tolvex", {"-l", "20", dir.path + "/txt"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const std::set<char> bytes(text.begin(), text.end());
+  ASSERT_GT(bytes.size(), 2u);
+  checkevalues(plain.out, (double)text.size(), (Uint)bytes.size());
+}
+
 TEST_F(FrontendRuns, CountsMatchTheListedMatches) {
   for (const char *length : {"15", "20", "30", "60"}) {
     Runresult listed = tolvex(std::string("-l ") + length);
@@ -165,6 +225,20 @@ TEST_F(FrontendRuns, TimeAndSpace) {
   EXPECT_TRUE(matchlines(result.out).empty()) << result.out;
   EXPECT_NE(result.out.find("\n# TIME tolvex "), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("\n# SPACE tolvex "), std::string::npos) << result.out;
+  // The discarding function takes every match, so nothing is clustered; the -dbcluster prefix
+  // and the -nonredundant name are released all the same (no leak report, status 0).
+  for (const char *args : {"-dbcluster 50 50 pre -l 20", "-dbcluster 50 50 -nonredundant nr -l 20",
+                           "-q x -l 20 -version", "-pp chain global outprefix p -l 20"}) {
+    Runresult owned = tolvex(args, {{"TOLVEXSHOWTIMESPACE", "on"}});
+    EXPECT_EQ(owned.status, 0) << args << ": " << owned.err;
+    EXPECT_EQ(owned.err, "") << args;
+    EXPECT_NE(owned.out.find("# SPACE tolvex "), std::string::npos) << args << owned.out;
+  }
+  // Help output is followed by the time and space lines too.
+  Runresult help = runprogram("tolvex", {"-help"}, {{"TOLVEXSHOWTIMESPACE", "on"}});
+  EXPECT_EQ(help.status, 0) << help.err;
+  EXPECT_NE(help.out.find("-help+       show all options\n# TIME tolvex "), std::string::npos)
+      << help.out;
   Runresult plain = tolvex("-l 20", {{"TOLVEXSHOWTIMESPACE", "off"}});
   ASSERT_EQ(plain.status, 0) << plain.err;
   EXPECT_FALSE(matchlines(plain.out).empty());
@@ -278,6 +352,12 @@ TEST_F(FrontendRuns, SelectionBundles) {
   EXPECT_NE(full.out.find("# finaltable\n" + lastkept + "\n# wrap\n"), std::string::npos)
       << full.out;
 
+  // XML output is refused before anything is written, also before the header entry.
+  Runresult xml = tolvex("-s xml -l 20 -selfun " + plugin("selbundlefull"));
+  EXPECT_EQ(xml.status, 1);
+  EXPECT_EQ(xml.err, "tolvex: xml output is not available in this version\n");
+  EXPECT_EQ(xml.out, "");
+
   Runresult minimal = tolvex("-l 20 -selfun " + plugin("selbundleminimal"));
   ASSERT_EQ(minimal.status, 0) << minimal.err;
   EXPECT_EQ(minimal.out.rfind("# args=-l 20 -selfun " + plugin("selbundleminimal"), 0), 0u);
@@ -319,6 +399,15 @@ TEST_F(FrontendRuns, CompletePlugins) {
   EXPECT_EQ(fails.status, 1);
   EXPECT_EQ(fails.out.find("# motif end"), std::string::npos);
 
+  // -version and -help after a loaded plug-in: its name copy is released, nothing is called.
+  for (const char *args : {"-q x -complete tolvexmotiftest.so -version",
+                           "-q x -complete pfxscantest.so -selfun selbundlefull.so -help"}) {
+    Runresult ended = tolvex(args, {}, plugindir());
+    EXPECT_EQ(ended.status, 0) << args << ": " << ended.err;
+    EXPECT_EQ(ended.err, "") << args;
+    EXPECT_EQ(ended.out.find("# pfxscan"), std::string::npos) << args;
+    EXPECT_EQ(ended.out.find("# motif"), std::string::npos) << args;
+  }
   Runresult refuse = tolvex("-q " + query + " -complete tolvexmotifrefuse.so", {}, plugindir());
   EXPECT_EQ(refuse.status, 1);
   EXPECT_EQ(refuse.err, "tolvex: entry point \"tolvexplugingetinterface\" not found in "
