@@ -42,18 +42,26 @@ bool queryneedsoriginal(const Maskinfo *maskinfo, const char *dbclusterprefix,
 
 bool countpathonly(Uint searchkind, bool lowergapdefined, bool clusteringon,
                    int32_t distancekind, Sint xdrop, const Maskinfo *maskinfo,
-                   const Nomatchinfo *nomatchinfo, Uint showstring) {
+                   const Nomatchinfo *nomatchinfo, Uint showstring, bool matchlimits) {
   return (searchkind & (SEARCHMUM | SEARCHSUPERMAX | SEARCHTANDEM | SEARCHCOUNTONLY)) ==
              SEARCHCOUNTONLY &&
          !lowergapdefined && !clusteringon && distancekind == 0 && xdrop == 0 &&
-         !maskinfo->set && !nomatchinfo->set && !(showstring & SHOWPALINDROMIC);
+         !maskinfo->set && !nomatchinfo->set && !(showstring & SHOWPALINDROMIC) && !matchlimits;
+}
+
+bool matchlimitsset(const Matchoptions *mo) {
+  const Matchparams *mp = &mo->matchparams;
+  return mp->identity > 0 || mp->leastscore != 0 || mp->evalue != NOEVALUEBOUND ||
+         mp->gapbounds.upperset != 0 || mo->outinfo.bestmode == BESTMODEBEST ||
+         mo->outinfo.selbundle != nullptr;
 }
 
 Sint getdemandflags(Uint searchkind, bool verbose, bool lowergapdefined, bool clusteringon,
                     Uint showstring, const Showdescinfo *showdesc, Uint showmode,
                     Uint numofqueryfiles, int32_t distancekind, Sint xdrop, bool dbclusterset,
                     const char *dbclusterprefix, const char *nonredundantfile,
-                    const Maskinfo *maskinfo, const Nomatchinfo *nomatchinfo, Uint speedup) {
+                    const Maskinfo *maskinfo, const Nomatchinfo *nomatchinfo, Uint speedup,
+                    bool matchlimits) {
   (void)dbclusterset;
   Uint demand;
   if (numofqueryfiles > 0) {
@@ -78,7 +86,7 @@ Sint getdemandflags(Uint searchkind, bool verbose, bool lowergapdefined, bool cl
              !(showstring & SHOWPALINDROMIC)) {
     demand = SSPTAB | BWTTAB | SUFTAB | LCPTAB;
   } else if (countpathonly(searchkind, lowergapdefined, clusteringon, distancekind, xdrop,
-                           maskinfo, nomatchinfo, showstring)) {
+                           maskinfo, nomatchinfo, showstring, matchlimits)) {
     demand = SSPTAB | BWTTAB | LCPTAB;
   } else {
     demand = TISTAB | SSPTAB | SUFTAB | LCPTAB;
@@ -111,7 +119,7 @@ static Sint demandofoptions(const Matchoptions *mo) {
                         mo->clusterinfo.on != 0, mo->outinfo.showstring, &mo->outinfo.showdesc,
                         mo->outinfo.showmode, mo->numofqueryfiles, mp->distancekind, mp->xdrop,
                         mo->dbclusterset != 0, mo->dbclusterprefix, mo->nonredundantfile,
-                        &mo->maskinfo, &mo->nomatchinfo, mp->speedup);
+                        &mo->maskinfo, &mo->nomatchinfo, mp->speedup, matchlimitsset(mo));
 }
 
 // Lets a loaded plug-in change the demand through its demand function.

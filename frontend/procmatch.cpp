@@ -140,7 +140,7 @@ Sint runselfcomparison(Matchoptions *mo, Virtualtree *virtualtree,
     }
     if (countpathonly(mo->searchkind, mp->gapbounds.lowerset != 0, mo->clusterinfo.on != 0,
                       mp->distancekind, mp->xdrop, &mo->maskinfo, &mo->nomatchinfo,
-                      oi->showstring)) {
+                      oi->showstring, matchlimitsset(mo))) {
       if (countmaxpairs(virtualtree, mp->minimallength, &oi->countdistribution) != 0) {
         return -1;
       }

@@ -130,15 +130,21 @@ Sint getdemandflags(Uint searchkind, bool verbose, bool lowergapdefined, bool cl
                     Uint showstring, const Showdescinfo *showdesc, Uint showmode,
                     Uint numofqueryfiles, int32_t distancekind, Sint xdrop, bool dbclusterset,
                     const char *dbclusterprefix, const char *nonredundantfile,
-                    const Maskinfo *maskinfo, const Nomatchinfo *nomatchinfo, Uint speedup);
+                    const Maskinfo *maskinfo, const Nomatchinfo *nomatchinfo, Uint speedup,
+                    bool matchlimits);
 // Tables beyond tis, suf and lcp that the query search of a speed-up level needs, or -1 with
 // "illegal speedup value %lu".
 Sint speedupdemand(Uint speedup);
 bool queryneedsoriginal(const Maskinfo *maskinfo, const char *dbclusterprefix,
                         const char *nonredundantfile, Uint showmode);
+// matchlimits: a limit or selection decides which found matches are listed (matchlimitsset);
+// -i then counts through the final match handler, so that it counts exactly what is listed.
 bool countpathonly(Uint searchkind, bool lowergapdefined, bool clusteringon,
                    int32_t distancekind, Sint xdrop, const Maskinfo *maskinfo,
-                   const Nomatchinfo *nomatchinfo, Uint showstring);
+                   const Nomatchinfo *nomatchinfo, Uint showstring, bool matchlimits);
+// Whether identity, score, E-value or upper gap limits, -best or a selection bundle restrict
+// the matches that are listed.
+bool matchlimitsset(const Matchoptions *matchoptions);
 
 // Demand flags, plug-in demand, index opening, column widths, alphabet checks, queries.
 // 0, or -1 .. -7 (see the implementation's steps).

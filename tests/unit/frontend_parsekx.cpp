@@ -778,7 +778,7 @@ Sint demandof(const Matchoptions &mo) {
                         mo.clusterinfo.on != 0, mo.outinfo.showstring, &mo.outinfo.showdesc,
                         mo.outinfo.showmode, mo.numofqueryfiles, mp.distancekind, mp.xdrop,
                         mo.dbclusterset != 0, mo.dbclusterprefix, mo.nonredundantfile,
-                        &mo.maskinfo, &mo.nomatchinfo, mp.speedup);
+                        &mo.maskinfo, &mo.nomatchinfo, mp.speedup, matchlimitsset(&mo));
 }
 
 TEST(FrontendDemand, TableOfOptionSets) {
@@ -857,20 +857,23 @@ TEST(FrontendDemand, SpeedupAndPathPredicates) {
   memset(&mask, 0, sizeof mask);
   Nomatchinfo nomatch;
   memset(&nomatch, 0, sizeof nomatch);
-  EXPECT_TRUE(countpathonly(SEARCHCOUNTONLY, false, false, 0, 0, &mask, &nomatch, SHOWDIRECT));
-  EXPECT_FALSE(countpathonly(0, false, false, 0, 0, &mask, &nomatch, SHOWDIRECT));
+  EXPECT_TRUE(countpathonly(SEARCHCOUNTONLY, false, false, 0, 0, &mask, &nomatch, SHOWDIRECT, false));
+  EXPECT_FALSE(countpathonly(0, false, false, 0, 0, &mask, &nomatch, SHOWDIRECT, false));
   EXPECT_FALSE(countpathonly(SEARCHCOUNTONLY | SEARCHSUPERMAX, false, false, 0, 0, &mask,
-                             &nomatch, SHOWDIRECT));
+                             &nomatch, SHOWDIRECT, false));
   EXPECT_TRUE(countpathonly(SEARCHCOUNTONLY | SEARCHONLINE, false, false, 0, 0, &mask, &nomatch,
-                            SHOWDIRECT));
-  EXPECT_FALSE(countpathonly(SEARCHCOUNTONLY, true, false, 0, 0, &mask, &nomatch, SHOWDIRECT));
-  EXPECT_FALSE(countpathonly(SEARCHCOUNTONLY, false, true, 0, 0, &mask, &nomatch, SHOWDIRECT));
-  EXPECT_FALSE(countpathonly(SEARCHCOUNTONLY, false, false, 1, 0, &mask, &nomatch, SHOWDIRECT));
-  EXPECT_FALSE(countpathonly(SEARCHCOUNTONLY, false, false, 0, -3, &mask, &nomatch, SHOWDIRECT));
+                            SHOWDIRECT, false));
+  EXPECT_FALSE(countpathonly(SEARCHCOUNTONLY, true, false, 0, 0, &mask, &nomatch, SHOWDIRECT, false));
+  EXPECT_FALSE(countpathonly(SEARCHCOUNTONLY, false, true, 0, 0, &mask, &nomatch, SHOWDIRECT, false));
+  EXPECT_FALSE(countpathonly(SEARCHCOUNTONLY, false, false, 1, 0, &mask, &nomatch, SHOWDIRECT, false));
+  EXPECT_FALSE(countpathonly(SEARCHCOUNTONLY, false, false, 0, -3, &mask, &nomatch, SHOWDIRECT, false));
   EXPECT_FALSE(countpathonly(SEARCHCOUNTONLY, false, false, 0, 0, &mask, &nomatch,
-                             SHOWDIRECT | SHOWPALINDROMIC));
+                             SHOWDIRECT | SHOWPALINDROMIC, false));
+  // A match limit or selection makes -i count through the final match handler.
+  EXPECT_FALSE(countpathonly(SEARCHCOUNTONLY, false, false, 0, 0, &mask, &nomatch, SHOWDIRECT,
+                             true));
   mask.set = 1;
-  EXPECT_FALSE(countpathonly(SEARCHCOUNTONLY, false, false, 0, 0, &mask, &nomatch, SHOWDIRECT));
+  EXPECT_FALSE(countpathonly(SEARCHCOUNTONLY, false, false, 0, 0, &mask, &nomatch, SHOWDIRECT, false));
   EXPECT_TRUE(queryneedsoriginal(&mask, nullptr, nullptr, 0) == false);
   mask.database = 1;
   EXPECT_TRUE(queryneedsoriginal(&mask, nullptr, nullptr, 0));

@@ -217,6 +217,23 @@ TEST_F(FrontendRuns, CountsMatchTheListedMatches) {
     const std::string all = "# all " + std::to_string(matchlines(listed.out).size()) + "\n";
     EXPECT_NE(counted.out.find(all), std::string::npos) << counted.out;
   }
+  // Limits that decide which pairs are listed are applied to the counted matches too.
+  const Uint allpairs = matchlines(tolvex("-l 20").out).size();
+  const struct {
+    const char *limits;
+    bool dropssome;  // the limit drops pairs of the example, so a count of all pairs fails
+  } cases[] = {{"-evalue 1e-10", true}, {"-leastscore 60", true}, {"-best 2", true},
+               {"-evalue 1e-10 -best 1", true}, {"-identity 90", false}};
+  for (const auto &c : cases) {
+    Runresult listed = tolvex(std::string("-l 20 ") + c.limits);
+    Runresult counted = tolvex(std::string("-i -l 20 ") + c.limits);
+    ASSERT_EQ(listed.status, 0) << c.limits << ": " << listed.err;
+    ASSERT_EQ(counted.status, 0) << c.limits << ": " << counted.err;
+    const Uint listedcount = matchlines(listed.out).size();
+    EXPECT_EQ(listedcount < allpairs, c.dropssome) << c.limits;
+    const std::string all = "# all " + std::to_string(listedcount) + "\n";
+    EXPECT_NE(counted.out.find(all), std::string::npos) << c.limits << "\n" << counted.out;
+  }
 }
 
 TEST_F(FrontendRuns, TimeAndSpace) {
