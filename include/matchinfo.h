@@ -182,11 +182,14 @@ Sint findmaxpairs(Virtualtree *virtualtree, Uint searchlength, void *info,
 
 // Counts the maximal pairs of length >= minimallength per length into the distribution: the
 // same pairs that findmaxpairs reports and storeselfmatch hands on (with query files in the
-// index only pairs with one instance in each part). Returns 0 or -1 (messages as findmaxpairs).
+// index only pairs with one instance in each part, which needs the suffix table: without it
+// "counting the repeats of an index with query sequences requires its suffix table"). Returns 0
+// or -1 (messages as findmaxpairs).
 Sint countmaxpairs(Virtualtree *virtualtree, Uint minimallength, Distribution *distribution);
 
 // Supermaximal repeats of length >= searchlength: every pair of occurrences of each. The gap
-// bounds are not read. Returns 0, or -1 with "findsupermax: longest not defined", or when the
+// bounds are not read. Returns 0, or -1 with "findsupermax: longest not defined",
+// "alphabet transformation required" (mapsize 0), or when the
 // walk stopped on a nonzero callback result.
 Sint findsupermax(Virtualtree *virtualtree, Uint searchlength, const Gapbounds *gapbounds,
                   void *info, Selfpairfunction processpair);

@@ -421,6 +421,12 @@ Sint countmaxpairs(Virtualtree *virtualtree, Uint minimallength, Distribution *d
     return -1;
   }
   if (virtualtree->multiseq.numofqueryfiles > 0) {
+    // Which part an occurrence lies in is known only from its suffix-array entry.
+    if (virtualtree->suftab == nullptr) {
+      ERRORMSG("counting the repeats of an index with query sequences requires its suffix "
+               "table");
+      return -1;
+    }
     Straddlecount straddle{getdatabaselength(&virtualtree->multiseq), distribution};
     return findmaxpairs(virtualtree, minimallength, &straddle, countstraddlingpair);
   }

@@ -83,6 +83,12 @@ Sint findsupermax(Virtualtree *virtualtree, Uint searchlength, const Gapbounds *
     ERRORMSG("findsupermax: longest not defined");
     return -1;
   }
+  // Without an alphabet transformation no code is known to be regular, and every occurrence
+  // would count as having a left character of its own.
+  if (virtualtree->alpha.mapsize == 0) {
+    ERRORMSG("alphabet transformation required");
+    return -1;
+  }
   if (searchlength == 0) {
     searchlength = 1;  // a repeat has at least one symbol
   }

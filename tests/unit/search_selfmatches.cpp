@@ -131,6 +131,16 @@ TEST_F(Selfmatches, QueryPartKeepsOnlyPairsAcrossTheParts) {
     EXPECT_EQ(counted, expected.size());
     FREESPACE(distribution.counts);
   }
+  // The matcher's count path may open the index without its suffix table; counting the pairs
+  // across the parts then fails with a message instead of reading a missing table.
+  Uint *suftab = index.vt.suftab;
+  index.vt.suftab = nullptr;
+  Distribution distribution{nullptr, 0, 0};
+  EXPECT_EQ(countmaxpairs(&index.vt, 12, &distribution), -1);
+  EXPECT_STREQ(errormessagebuffer(),
+               "counting the repeats of an index with query sequences requires its suffix table");
+  index.vt.suftab = suftab;
+  FREESPACE(distribution.counts);
   Sint retcode;
   runselfsearch(SELFSUPERMAX, &index, 12, &retcode);
   EXPECT_EQ(retcode, -3);
@@ -173,6 +183,9 @@ TEST_F(Selfmatches, RefusalsAndTheirMessages) {
   EXPECT_STREQ(errormessagebuffer(), "alphabet transformation required");
   EXPECT_EQ(countmaxpairs(&index.vt, 4, &distribution), -1);
   EXPECT_STREQ(errormessagebuffer(), "alphabet transformation required");
+  EXPECT_EQ(findsupermax(&index.vt, 4, nullptr, &pairs, collectpair), -1);
+  EXPECT_STREQ(errormessagebuffer(), "alphabet transformation required");
+  EXPECT_TRUE(pairs.empty());
   index.vt.alpha.mapsize = 68;
   EXPECT_EQ(findmaxpairs(&index.vt, 4, &pairs, collectpair), -1);
   EXPECT_STREQ(errormessagebuffer(), "alphabet size 67 too large: maximum is 66");
@@ -283,3 +296,62 @@ TEST_F(Selfmatches, ExtensionsNotInThisVersionFailClearly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts per length of a list of pairs.
+std::map<Uint, Uint> pairlengths(const std::vector<Pair> &pairs) {
+  std::map<Uint, Uint> counts;
+  for (const Pair &pair : pairs) {
+    counts[std::get<2>(pair)]++;
+  }
+  return counts;
+}
+
+}  // namespace
+
+TEST_F(Selfmatches, WildcardsAndSeparatorsAtTheEndsOfSequences) {
+  // Repeats that touch the start or the end of a sequence, wildcards at both ends, a sequence
+  // that is one wildcard, runs of one symbol, and a repeat reaching the end of the text.
+  struct Textcase {
+    const char *fasta;
+    Alphakind kind;
+  };
+  const Textcase textcases[] = {
+      {">a\nnacgtacgtn\n>b\nnacgtacgtn\n", Alphakind::dna},
+      {">a\nacgtacgt\n>b\nacgtacgt\n>c\nacgtacgt\n", Alphakind::dna},
+      {">a\nnnnnacgtnnnn\n>b\nn\n>c\nacgtnacgt\n", Alphakind::dna},
+      {">a\naaaaaaaaaaaaaaaaaaaa\n", Alphakind::dna},
+      {">a\naaaaaaaaaanaaaaaaaaaa\n>b\naaaaa\n", Alphakind::dna},
+      {">a\nacgtacgtac\n>b\ngtacgtacgt\n", Alphakind::dna},
+      {">a\nXACDEFXACDEFX\n>b\nACDEF\n", Alphakind::protein},
+      {">a\nabcabcabcabcabc\n", Alphakind::raw},
+  };
+  for (const Textcase &textcase : textcases) {
+    Testindex index({textcase.fasta}, textcase.kind);
+    ASSERT_TRUE(index.built);
+    const Uint numofchars = numofcharsvirtualtree(&index.vt);
+    const std::vector<Uchar> codes = index.codes();
+    for (Uint length = 1; length <= 6; length++) {
+      const std::vector<Pair> expected = brutemaxpairs(codes, numofchars, length);
+      Sint retcode;
+      EXPECT_EQ(runselfsearch(SELFMAXPAIRS, &index, length, &retcode), expected)
+          << textcase.fasta << " -l " << length;
+      EXPECT_EQ(retcode, 0);
+      Distribution distribution{nullptr, 0, 0};
+      ASSERT_EQ(countmaxpairs(&index.vt, length, &distribution), 0);
+      std::map<Uint, Uint> counted;
+      for (Uint value = 0; value < distribution.used; value++) {
+        if (distribution.counts[value] > 0) {
+          counted[value] = distribution.counts[value];
+        }
+      }
+      FREESPACE(distribution.counts);
+      EXPECT_EQ(counted, pairlengths(expected)) << textcase.fasta << " -i -l " << length;
+      EXPECT_EQ(runselfsearch(SELFSUPERMAX, &index, length, &retcode),
+                brutesupermax(codes, numofchars, length))
+          << textcase.fasta << " -supermax -l " << length;
+      EXPECT_EQ(retcode, 0);
+    }
+  }
+}
