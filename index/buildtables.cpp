@@ -357,12 +357,11 @@ int unmaplcpbytes(Buildstate *bs) {
 // (n / SPARSESTEP + 1) 32-bit words.
 
 // Writes "%s.%s" (index name, suffix) of entries values of type E, TABLECHUNK at a time:
-// fill(buffer, first, count) puts the entries first .. first+count-1 into buffer. Created
-// exclusively, as writeindextable does. 0, -1 open, -2 write, -3 close.
+// fill(buffer, first, count) puts the entries first .. first+count-1 into buffer. Created with
+// createtablefile. 0, -1 open, -2 write, -3 close.
 template <typename E, typename Fill>
-int writetablepieces(const Buildinfo *buildinfo, const char *suffix, Uint entries, Fill fill) {
-  const std::string path = std::string(buildinfo->indexname) + "." + suffix;
-  FILE *fp = CREATEFILEHANDLE(path.c_str(), "wx");
+int writetablepieces(Buildinfo *buildinfo, const char *suffix, Uint entries, Fill fill) {
+  FILE *fp = createtablefile(buildinfo, suffix);
   if (fp == nullptr) {
     return -1;
   }
@@ -382,8 +381,23 @@ int writetablepieces(const Buildinfo *buildinfo, const char *suffix, Uint entrie
   return retcode;
 }
 
+// Writes the whole table "%s.%s" (index name, suffix) through createtablefile, which refuses an
+// existing file and reports the creation. 0, -1 open, -2 write, -3 close.
+int writebuilttable(Buildinfo *buildinfo, const char *suffix, const void *address, Uint entrysize,
+                    Uint numofentries) {
+  FILE *fp = createtablefile(buildinfo, suffix);
+  if (fp == nullptr) {
+    return -1;
+  }
+  if (numofentries > 0 && WRITETOFILEHANDLE(address, entrysize, numofentries, fp) != 0) {
+    DELETEFILEHANDLE(fp);
+    return -2;
+  }
+  return DELETEFILEHANDLE(fp) != 0 ? -3 : 0;
+}
+
 // The 32-bit table as 64-bit words.
-int writewidenedtable(const Buildinfo *buildinfo, const char *suffix, const uint32_t *table,
+int writewidenedtable(Buildinfo *buildinfo, const char *suffix, const uint32_t *table,
                       Uint entries) {
   return writetablepieces<Uint>(buildinfo, suffix, entries,
                                 [table](Uint *buffer, Uint first, Uint count) {
@@ -496,7 +510,7 @@ int leansortandtables(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
     }
     const int closed = DELETEFILEHANDLE(bs->lcpfile);
     bs->lcpfile = nullptr;
-    if (closed != 0 || writeindextable(bi->indexname, LLVSUFFIX, vt->llvtab,
+    if (closed != 0 || writebuilttable(bi, LLVSUFFIX, vt->llvtab,
                                        sizeof(Largelcpvalue), vt->largelcpvalues) != 0) {
       return -8;
     }
@@ -536,7 +550,7 @@ int leansortandtables(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
     vt->constructedbits |= STI1TAB;
     computesti1(vt->sti1tab, suftab, lcp, n, vt->prefixlength, bs->mappedlcp != nullptr);
     if (unmaplcpbytes(bs) != 0 ||
-        writeindextable(bi->indexname, "sti1", vt->sti1tab, 1, n + 1) != 0) {
+        writebuilttable(bi, "sti1", vt->sti1tab, 1, n + 1) != 0) {
       return -12;
     }
   }
@@ -614,18 +628,18 @@ int buildtablessteps(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
                       ms->numofsequences - 1) != 0) {
     return -2;
   }
-  if (w && (f & TISTAB) && writeindextable(bi->indexname, "tis", ms->sequence, 1, n) != 0) {
+  if (w && (f & TISTAB) && writebuilttable(bi, "tis", ms->sequence, 1, n) != 0) {
     return -3;
   }
   if (w && (f & OISTAB) && ms->originalsequence != nullptr &&
-      writeindextable(bi->indexname, "ois", ms->originalsequence, 1, n) != 0) {
+      writebuilttable(bi, "ois", ms->originalsequence, 1, n) != 0) {
     return -4;
   }
   if (w && output && ms->sdstab != nullptr) {
     const Uint k = ms->numofsequences;
-    if (writeindextable(bi->indexname, "des", ms->descriptions + ms->sdstab[0], 1,
+    if (writebuilttable(bi, "des", ms->descriptions + ms->sdstab[0], 1,
                         ms->sdstab[k] - ms->sdstab[0]) != 0 ||
-        writeindextable(bi->indexname, SDSSUFFIX, ms->sdstab, sizeof(Uint), k + 1) != 0) {
+        writebuilttable(bi, SDSSUFFIX, ms->sdstab, sizeof(Uint), k + 1) != 0) {
       return -5;
     }
   }
@@ -660,7 +674,7 @@ int buildtablessteps(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
     if (w && keeplcp) {
       const int closed = DELETEFILEHANDLE(bs->lcpfile);
       bs->lcpfile = nullptr;
-      if (closed != 0 || writeindextable(bi->indexname, LLVSUFFIX, vt->llvtab,
+      if (closed != 0 || writebuilttable(bi, LLVSUFFIX, vt->llvtab,
                                          sizeof(Largelcpvalue), vt->largelcpvalues) != 0) {
         return -8;
       }
@@ -685,7 +699,7 @@ int buildtablessteps(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
           bck[b].regularend = ss->bucketbounds[b + 1] - specials;
         }
         if (w) {
-          const int retcode = writeindextable(bi->indexname, "bck", bck,
+          const int retcode = writebuilttable(bi, "bck", bck,
                                               sizeof(Bucketboundaries), numofbuckets);
           FREESPACE(bck);
           if (retcode != 0) {
@@ -712,7 +726,7 @@ int buildtablessteps(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
     }
   }
   if (!lean && w && (f & SUFTAB) &&
-      writeindextable(bi->indexname, "suf", vt->suftab, sizeof(Uint), n + 1) != 0) {
+      writebuilttable(bi, "suf", vt->suftab, sizeof(Uint), n + 1) != 0) {
     return -10;
   }
   if (!lean && sorted && (f & STI1TAB)) {
@@ -726,7 +740,7 @@ int buildtablessteps(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
     if (unmaplcpbytes(bs) != 0) {
       return -12;
     }
-    if (w && writeindextable(bi->indexname, "sti1", vt->sti1tab, 1, n + 1) != 0) {
+    if (w && writebuilttable(bi, "sti1", vt->sti1tab, 1, n + 1) != 0) {
       return -12;
     }
   }
@@ -735,7 +749,7 @@ int buildtablessteps(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
       // The suffix array has been written: its memory takes the Burrows-Wheeler bytes.
       Uchar *bwt = reinterpret_cast<Uchar *>(vt->suftab);
       computebwt(bwt, vt->suftab, ms->sequence, n);
-      if (writeindextable(bi->indexname, "bwt", bwt, 1, n + 1) != 0) {
+      if (writebuilttable(bi, "bwt", bwt, 1, n + 1) != 0) {
         return -16;
       }
     } else {
@@ -760,7 +774,7 @@ int buildtablessteps(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
     if (w) {
       Uint *skp = vt->suftab;
       makeskiptablegeneric(skp, lcp, vt->llvtab, n, bs->mappedlcp != nullptr);
-      if (writeindextable(bi->indexname, "skp", skp, sizeof(Uint), n + 1) != 0) {
+      if (writebuilttable(bi, "skp", skp, sizeof(Uint), n + 1) != 0) {
         return -19;
       }
     } else {

@@ -159,10 +159,14 @@ for this input size and alphabet size, the maximal prefixlength
 the recommended prefixlength is 1
 total length of sequences: 19 (including 1 separator)
 alphabet "aAcCgGtTuUnsywrkvbdhmNSYWRKVBDHM" (size 32) mapped to "acgtn" (size 5)
+create file "spv.des"
+create file "spv.sds"
 create file "spv.lcp"
 initializing data structures
 sorting suffixes according to prefix of length 1
 sorting all buckets
+create file "spv.llv"
+create file "spv.suf"
 create file "spv.al1"
 create file "spv.prj"'
 python3 - "$expected" out.txt <<'PYEOF' || fail "verbose line order: $(cat out.txt)"
@@ -175,6 +179,12 @@ for line in got:
         i += 1
 sys.exit(0 if i == len(want) else 1)
 PYEOF
+# Every table but ssp is created through the one creator, which reports it; the project file last.
+[ "$(grep '^create file' out.txt | tr '\n' ' ')" = 'create file "spv.des" create file "spv.sds" create file "spv.lcp" create file "spv.llv" create file "spv.suf" create file "spv.al1" create file "spv.prj" ' ] ||
+  fail "create lines: $(grep '^create file' out.txt)"
+run tolvexbuild -db sp.fna -dna -pl -allout -v -indexname spall
+[ "$(grep '^create file' out.txt | sed 's/create file "spall.//; s/"$//' | tr '\n' ' ')" = 'tis ois des sds lcp llv bck suf sti1 bwt al1 skp prj ' ] ||
+  fail "create lines of -allout: $(grep '^create file' out.txt)"
 run tolvexbuild -db sp.fna -dna -pl 1 -suf -v -indexname spv
 grep -qx 'remove file "spv.prj"' out.txt || fail "verbose removal line"
 
