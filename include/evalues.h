@@ -1,7 +1,7 @@
 // E-values of matches: the expected number of matches of a length and distance in a random
 // text of the searched size, from per-error-count probability runs computed on demand.
 //
-// The table is created once per matcher run with x = 1 / (number of regular symbols) and freed
+// The table is created once per matcher run with x = 1 / (mapsize - 1) of the index alphabet and freed
 // with freeevalues; the probability runs are accounted memory owned by the table.
 #pragma once
 
