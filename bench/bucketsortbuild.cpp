@@ -2,6 +2,7 @@
 // switch Buildinfo.usebucketsort), so that its time and memory can be measured beside the
 // default linear-time sort. Same command line and files as tolvexbuild.
 #include "buildindex.h"
+#include "utilities.h"
 #include "virtualtree.h"
 
 int main(int argc, const char **argv) {
@@ -9,15 +10,10 @@ int main(int argc, const char **argv) {
   initvirtualtree(&virtualtree);
   const int retcode = buildindex(argc, argv, 1, &virtualtree, true, nullptr, true);
   if (retcode < 0) {
-    fprintf(stderr, "%s: %s\n", argv[0], errormessagebuffer());
-    return 1;
+    return showprogramfailure(argv[0]);
   }
   if (freevirtualtree(&virtualtree) != 0) {
-    fprintf(stderr, "%s: %s\n", argv[0], errormessagebuffer());
-    return 1;
+    return showprogramfailure(argv[0]);
   }
-  checkspaceleak();
-  checkmappedspaceleak();
-  checkfilehandles();
-  return 0;
+  return finishprogram();
 }

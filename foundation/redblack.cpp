@@ -208,39 +208,25 @@ void repairafterdelete(Pathstack &path, Redblacknode **xlink) {
   }
 }
 
-int walkforward(const Redblacknode *node, Dictaction action, Uint depth, void *info) {
+// Walks the subtree of node calling action at each node; backward visits the right subtree
+// before the left one. 0, or -1 when an action returned nonzero (the walk stops there).
+int walkinorder(const Redblacknode *node, Dictaction action, Uint depth, void *info,
+                bool backward) {
   if (node->left == nullptr && node->right == nullptr) {
     return action(node->key, Redblackleaf, depth, info) != 0 ? -1 : 0;
   }
   if (action(node->key, Redblackpreorder, depth, info) != 0) {
     return -1;
   }
-  if (node->left != nullptr && walkforward(node->left, action, depth + 1, info) != 0) {
+  const Redblacknode *first = backward ? node->right : node->left;
+  const Redblacknode *second = backward ? node->left : node->right;
+  if (first != nullptr && walkinorder(first, action, depth + 1, info, backward) != 0) {
     return -1;
   }
   if (action(node->key, Redblackpostorder, depth, info) != 0) {
     return -1;
   }
-  if (node->right != nullptr && walkforward(node->right, action, depth + 1, info) != 0) {
-    return -1;
-  }
-  return action(node->key, Redblackendorder, depth, info) != 0 ? -1 : 0;
-}
-
-int walkbackward(const Redblacknode *node, Dictaction action, Uint depth, void *info) {
-  if (node->left == nullptr && node->right == nullptr) {
-    return action(node->key, Redblackleaf, depth, info) != 0 ? -1 : 0;
-  }
-  if (action(node->key, Redblackpreorder, depth, info) != 0) {
-    return -1;
-  }
-  if (node->right != nullptr && walkbackward(node->right, action, depth + 1, info) != 0) {
-    return -1;
-  }
-  if (action(node->key, Redblackpostorder, depth, info) != 0) {
-    return -1;
-  }
-  if (node->left != nullptr && walkbackward(node->left, action, depth + 1, info) != 0) {
+  if (second != nullptr && walkinorder(second, action, depth + 1, info, backward) != 0) {
     return -1;
   }
   return action(node->key, Redblackendorder, depth, info) != 0 ? -1 : 0;
@@ -427,14 +413,14 @@ int redblacktreewalk(const Redblacknode *root, Dictaction action, void *info) {
   if (root == nullptr || action == nullptr) {
     return 0;
   }
-  return walkforward(root, action, 0, info);
+  return walkinorder(root, action, 0, info, false);
 }
 
 int redblacktreewalkreverse(const Redblacknode *root, Dictaction action, void *info) {
   if (root == nullptr || action == nullptr) {
     return 0;
   }
-  return walkbackward(root, action, 0, info);
+  return walkinorder(root, action, 0, info, true);
 }
 
 int redblacktreewalkstop(const Redblacknode *root, Dictaction action, void *info) {
@@ -476,36 +462,17 @@ void *redblacktreerootkey(const Redblacknode *root) {
   return root == nullptr ? nullptr : root->key;
 }
 
-void *redblacktreepreviousequal(const void *key, const Redblacknode *root,
-                                Dictcomparefunction cmp, void *info) {
+// The greatest key of the tree below key (strict) or not above it (!strict), found on one walk
+// from the root; NULL when there is none.
+static void *greatestkeybelow(const void *key, const Redblacknode *root, Dictcomparefunction cmp,
+                              void *info, bool strict) {
   const Redblacknode *wentright = nullptr;  // last node from which the walk went right
   while (root != nullptr) {
     int r = cmp(key, root->key, info);
     if (r == 0) {
-      return root->key;
-    }
-    if (r < 0) {
-      if (root->left == nullptr) {
-        return wentright == nullptr ? nullptr : wentright->key;
-      }
-      root = root->left;
-    } else {
-      if (root->right == nullptr) {
+      if (!strict) {
         return root->key;
       }
-      wentright = root;
-      root = root->right;
-    }
-  }
-  return nullptr;
-}
-
-void *redblacktreeprevious(const void *key, const Redblacknode *root, Dictcomparefunction cmp,
-                           void *info) {
-  const Redblacknode *wentright = nullptr;
-  while (root != nullptr) {
-    int r = cmp(key, root->key, info);
-    if (r == 0) {
       if (root->left != nullptr) {
         return redblacktreemaximum(root->left);
       }
@@ -527,12 +494,17 @@ void *redblacktreeprevious(const void *key, const Redblacknode *root, Dictcompar
   return nullptr;
 }
 
-void *redblacktreenext(const void *key, const Redblacknode *root, Dictcomparefunction cmp,
-                       void *info) {
+// The smallest key of the tree above key (strict) or not below it (!strict), found on one walk
+// from the root; NULL when there is none.
+static void *smallestkeyabove(const void *key, const Redblacknode *root, Dictcomparefunction cmp,
+                              void *info, bool strict) {
   const Redblacknode *wentleft = nullptr;  // last node from which the walk went left
   while (root != nullptr) {
     int r = cmp(key, root->key, info);
     if (r == 0) {
+      if (!strict) {
+        return root->key;
+      }
       if (root->right != nullptr) {
         return redblacktreeminimum(root->right);
       }
@@ -554,28 +526,24 @@ void *redblacktreenext(const void *key, const Redblacknode *root, Dictcomparefun
   return nullptr;
 }
 
+void *redblacktreepreviousequal(const void *key, const Redblacknode *root,
+                                Dictcomparefunction cmp, void *info) {
+  return greatestkeybelow(key, root, cmp, info, false);
+}
+
+void *redblacktreeprevious(const void *key, const Redblacknode *root, Dictcomparefunction cmp,
+                           void *info) {
+  return greatestkeybelow(key, root, cmp, info, true);
+}
+
+void *redblacktreenext(const void *key, const Redblacknode *root, Dictcomparefunction cmp,
+                       void *info) {
+  return smallestkeyabove(key, root, cmp, info, true);
+}
+
 void *redblacktreenextequal(const void *key, const Redblacknode *root, Dictcomparefunction cmp,
                             void *info) {
-  const Redblacknode *wentleft = nullptr;
-  while (root != nullptr) {
-    int r = cmp(key, root->key, info);
-    if (r == 0) {
-      return root->key;
-    }
-    if (r < 0) {
-      if (root->left == nullptr) {
-        return root->key;
-      }
-      wentleft = root;
-      root = root->left;
-    } else {
-      if (root->right == nullptr) {
-        return wentleft == nullptr ? nullptr : wentleft->key;
-      }
-      root = root->right;
-    }
-  }
-  return nullptr;
+  return smallestkeyabove(key, root, cmp, info, false);
 }
 
 void redblacktreedestroy(bool freekeys, Dictfreekey freekey, void *freeinfo, Redblacknode *root) {

@@ -117,15 +117,8 @@ Sint parsechaincall(int mode, Chaincallinfo *info, const char **argv, int argc) 
   addoption(options, NUMOFCHAINOPTIONS, OPTCHAINHELP, "-help", "this option");
 
   // In mode 1 the words were typed after -pp chain without their '-'.
-  auto shownname = [&](int option) {
-    return mode == 1 ? options[option].name + 1 : options[option].name;
-  };
-  if (argc <= 1) {
-    if (mode == 0) {
-      ERRORMSG("missing options: %s displays the possible options", "-help");
-    } else {
-      ERRORMSG("missing argument for option -%s", "chain");
-    }
+  auto shownname = [&](int option) { return shownoptionname(mode, options, option); };
+  if (checkoptionsgiven(mode, argc, "chain") != 0) {
     return -1;
   }
   int argi;

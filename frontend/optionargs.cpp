@@ -338,6 +338,22 @@ Sint parseppoption(Chaincallinfo *chaincallinfo, Clustercallinfo *clustercallinf
   return j - argnum;
 }
 
+const char *shownoptionname(int mode, const Optiondesc *options, int option) {
+  return mode == 1 ? options[option].name + 1 : options[option].name;
+}
+
+Sint checkoptionsgiven(int mode, int argc, const char *ppname) {
+  if (argc > 1) {
+    return 0;
+  }
+  if (mode == 0) {
+    ERRORMSG("missing options: %s displays the possible options", "-help");
+  } else {
+    ERRORMSG("missing argument for option -%s", ppname);
+  }
+  return -1;
+}
+
 // ---------------------------------------------------------------- match clustering options
 
 void freeclustercallinfo(Clustercallinfo *clustercallinfo) {
@@ -373,15 +389,8 @@ Sint parseclusteringoptions(int mode, Clustercallinfo *clustercallinfo, const ch
   addoption(options, NUMOFCLOPTIONS, OPTCLHELP, "-help", "this option");
 
   // In mode 1 the words were typed after -pp tolvexgroup without their '-'.
-  auto shownname = [&](int option) {
-    return mode == 1 ? options[option].name + 1 : options[option].name;
-  };
-  if (argc <= 1) {
-    if (mode == 0) {
-      ERRORMSG("missing options: %s displays the possible options", "-help");
-    } else {
-      ERRORMSG("missing argument for option -%s", "tolvexgroup");
-    }
+  auto shownname = [&](int option) { return shownoptionname(mode, options, option); };
+  if (checkoptionsgiven(mode, argc, "tolvexgroup") != 0) {
     return -1;
   }
   int argi;

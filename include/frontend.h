@@ -15,6 +15,7 @@
 #include "virtualtree.h"
 
 struct Evaluetable;
+struct Optiondesc;
 
 // ---------------------------------------------------------------- library entry (calltolvex)
 // Called once after the run preparation, before the search, with the caller's user data.
@@ -78,6 +79,13 @@ Sint freematchoptions(Matchoptions *matchoptions);
 bool isargumentat(int argc, const char **argv, int j);
 // Reads a number with "%ld"; false when none can be read.
 bool readsint(const char *word, Sint *value);
+// The name of option number option of the table as the user typed it: in mode 1 (the words
+// after -pp, typed without their '-') the name without its leading '-'.
+const char *shownoptionname(int mode, const Optiondesc *options, int option);
+// 0 when argv holds words after the program name (argc > 1); otherwise -1 with
+// "missing options: -help displays the possible options" (mode 0) or
+// "missing argument for option -<ppname>" (mode 1, the words of -pp ppname).
+Sint checkoptionsgiven(int mode, int argc, const char *ppname);
 // The show mode of -s at argv[*argnum] (*argnum advanced over the words taken), or 0 after
 // writing a message.
 Uint parseshowmode(int argc, const char **argv, int *argnum, const char *optionname);

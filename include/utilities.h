@@ -42,3 +42,18 @@ double randomunitvalue(void);
 // "<programname> (Tolvex) <version> (<build date and time>)", the line "libtolvex:", the maker's
 // notice and contact lines, the compile flags of the library and a four-line disclaimer.
 void showprogramversion(FILE *fp, const char *programname);
+
+// ---------------------------------------------------------------- end of a program
+// For the mains only: prints "<programname>: <message of the error buffer>" on stderr and
+// returns 1, the exit status of a failed run.
+int showprogramfailure(const char *programname);
+// For the mains only: the failure of a step that returned the negative code: -1 marks a usage
+// or option error, whose message is printed alone on stderr; any other code is printed as
+// showprogramfailure does. Returns 1.
+int showfailurebycode(Sint code, const char *programname);
+// The index tools' verbose printer: the line and a newline on standard output.
+void showplainline(const char *line);
+// The checks every main runs before a successful return: checkspaceleak, checkmappedspaceleak
+// and checkfilehandles (each reports a held block, mapping or stream on stderr and exits 1).
+// Returns 0, the exit status of a successful run.
+int finishprogram(void);

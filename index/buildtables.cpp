@@ -396,6 +396,18 @@ int writebuilttable(Buildinfo *buildinfo, const char *suffix, const void *addres
   return DELETEFILEHANDLE(fp) != 0 ? -3 : 0;
 }
 
+// Closes the lcp file of the build and writes the large lcp values collected beside it.
+// 0, or -1 with the message in the error buffer.
+int closelcpfile(Buildinfo *bi, const Virtualtree *vt, Buildstate *bs) {
+  const int closed = DELETEFILEHANDLE(bs->lcpfile);
+  bs->lcpfile = nullptr;
+  if (closed != 0 ||
+      writebuilttable(bi, LLVSUFFIX, vt->llvtab, sizeof(Largelcpvalue), vt->largelcpvalues) != 0) {
+    return -1;
+  }
+  return 0;
+}
+
 // The 32-bit table as 64-bit words.
 int writewidenedtable(Buildinfo *buildinfo, const char *suffix, const uint32_t *table,
                       Uint entries) {
@@ -508,10 +520,7 @@ int leansortandtables(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
     if (retcode != 0) {
       return sortfailure;
     }
-    const int closed = DELETEFILEHANDLE(bs->lcpfile);
-    bs->lcpfile = nullptr;
-    if (closed != 0 || writebuilttable(bi, LLVSUFFIX, vt->llvtab,
-                                       sizeof(Largelcpvalue), vt->largelcpvalues) != 0) {
+    if (closelcpfile(bi, vt, bs) != 0) {
       return -8;
     }
   }
@@ -672,10 +681,7 @@ int buildtablessteps(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
       return vt->alphafromal1 ? -6 : -7;
     }
     if (w && keeplcp) {
-      const int closed = DELETEFILEHANDLE(bs->lcpfile);
-      bs->lcpfile = nullptr;
-      if (closed != 0 || writebuilttable(bi, LLVSUFFIX, vt->llvtab,
-                                         sizeof(Largelcpvalue), vt->largelcpvalues) != 0) {
+      if (closelcpfile(bi, vt, bs) != 0) {
         return -8;
       }
     }

@@ -14,15 +14,10 @@ inline Uint symbolatdepth(const Multiseq *multiseq, const Uint *suftab, Uint dep
   return multiseq->sequence[position];
 }
 
-// The last index of the run of entries from 'from' on whose symbol is c (regular symbols are
-// sorted ascending and come before every special symbol within an lcp-interval).
-Uint endofrun(const Multiseq *multiseq, const Uint *suftab, Uint depth, Uint c, Uint from,
-              Uint right) {
-  if (symbolatdepth(multiseq, suftab, depth, right) == c) {
-    return right;
-  }
-  Uint lo = from;
-  Uint hi = right;
+// The last index in [lo, hi) whose symbol is at most c, found by binary search; the symbol of
+// entry lo is at most c and that of entry hi is above it.
+Uint lastnotabove(const Multiseq *multiseq, const Uint *suftab, Uint depth, Uint c, Uint lo,
+                  Uint hi) {
   while (hi > lo + 1) {
     Uint mid = lo + (hi - lo) / 2;
     if (symbolatdepth(multiseq, suftab, depth, mid) <= c) {
@@ -32,6 +27,16 @@ Uint endofrun(const Multiseq *multiseq, const Uint *suftab, Uint depth, Uint c, 
     }
   }
   return lo;
+}
+
+// The last index of the run of entries from 'from' on whose symbol is c (regular symbols are
+// sorted ascending and come before every special symbol within an lcp-interval).
+Uint endofrun(const Multiseq *multiseq, const Uint *suftab, Uint depth, Uint c, Uint from,
+              Uint right) {
+  if (symbolatdepth(multiseq, suftab, depth, right) == c) {
+    return right;
+  }
+  return lastnotabove(multiseq, suftab, depth, c, from, right);
 }
 
 }  // namespace
@@ -49,16 +54,7 @@ Uint findchildinterval(const Multiseq *multiseq, const Uint *suftab, Childinterv
       interval->right = right;
       return 1;
     }
-    Uint lo = left;
-    Uint hi = right;
-    while (hi > lo + 1) {
-      Uint mid = lo + (hi - lo) / 2;
-      if (symbolatdepth(multiseq, suftab, depth, mid) <= leftsymbol) {
-        lo = mid;
-      } else {
-        hi = mid;
-      }
-    }
+    const Uint lo = lastnotabove(multiseq, suftab, depth, leftsymbol, left, right);
     if (symbol == leftsymbol) {
       interval->left = left;
       interval->right = lo;

@@ -108,20 +108,28 @@ bool currentline(Projectreader *reader) {
   return reader->havecurrent;
 }
 
-// Consumes the current line when it is "key=<signed number>" and stores the number.
-bool readkeyvalue(Projectreader *reader, const char *key, Sint *value) {
+// The text after "key=" when the current line starts so; otherwise NULL (the line is kept).
+const char *keyedvalue(Projectreader *reader, const char *key) {
   if (!currentline(reader)) {
-    return false;
+    return nullptr;
   }
   const char *text = reinterpret_cast<const char *>(reader->line.data);
   const size_t keylength = strlen(key);
   if (strncmp(text, key, keylength) != 0 || text[keylength] != '=') {
+    return nullptr;
+  }
+  return text + keylength + 1;
+}
+
+// Consumes the current line when it is "key=<signed number>" and stores the number.
+bool readkeyvalue(Projectreader *reader, const char *key, Sint *value) {
+  const char *valuetext = keyedvalue(reader, key);
+  if (valuetext == nullptr) {
     return false;
   }
   long number;
   int consumed = -1;
-  if (sscanf(text + keylength + 1, "%ld%n", &number, &consumed) != 1 ||
-      text[keylength + 1 + consumed] != '\0') {
+  if (sscanf(valuetext, "%ld%n", &number, &consumed) != 1 || valuetext[consumed] != '\0') {
     return false;
   }
   *value = number;
@@ -132,19 +140,15 @@ bool readkeyvalue(Projectreader *reader, const char *key, Sint *value) {
 // Consumes the current line when it is "key=name length count"; name is an accounted copy.
 bool readfileline(Projectreader *reader, const char *key, char **name, Sint *length,
                   Sint *count) {
-  if (!currentline(reader)) {
-    return false;
-  }
-  const char *text = reinterpret_cast<const char *>(reader->line.data);
-  const size_t keylength = strlen(key);
-  if (strncmp(text, key, keylength) != 0 || text[keylength] != '=') {
+  const char *valuetext = keyedvalue(reader, key);
+  if (valuetext == nullptr) {
     return false;
   }
   char *buffer = ALLOCSPACE(nullptr, char, reader->line.length + 1);
   long l, c;
   int consumed = -1;
-  if (sscanf(text + keylength + 1, "%s %ld %ld%n", buffer, &l, &c, &consumed) != 3 ||
-      text[keylength + 1 + consumed] != '\0') {
+  if (sscanf(valuetext, "%s %ld %ld%n", buffer, &l, &c, &consumed) != 3 ||
+      valuetext[consumed] != '\0') {
     FREESPACE(buffer);
     return false;
   }

@@ -64,6 +64,21 @@ Sint maptableof(Mapcontext *context, T **table, const char *suffix, Uint entries
   return 0;
 }
 
+// Maps the table of the given suffix into *table when bit is in demand, and marks it mapped.
+// 0 (also when the table is not demanded), or -1.
+template <typename T>
+Sint mapifdemanded(Mapcontext *context, Virtualtree *virtualtree, Uint demand, Uint bit,
+                   T **table, const char *suffix, Uint entries, Uint width) {
+  if (!(demand & bit)) {
+    return 0;
+  }
+  if (maptableof(context, table, suffix, entries, width) != 0) {
+    return -1;
+  }
+  virtualtree->mappedbits |= bit;
+  return 0;
+}
+
 // The separator positions must ascend strictly, with no empty sequence and none at either end,
 // so that every sequence range derived from them lies inside the text.
 Sint checkseparators(const char *indexname, const Multiseq *multiseq) {
@@ -102,17 +117,13 @@ Sint mapmultiseqtables(Mapcontext *context, Virtualtree *virtualtree, Uint deman
   Uint n = multiseq->totallength;
   Uint k = multiseq->numofsequences;
 
-  if (demand & TISTAB) {
-    if (maptableof(context, &multiseq->sequence, "tis", n, 1) != 0) {
-      return -1;
-    }
-    virtualtree->mappedbits |= TISTAB;
+  if (mapifdemanded(context, virtualtree, demand,
+                    TISTAB, &multiseq->sequence, "tis", n, 1) != 0) {
+    return -1;
   }
-  if (demand & OISTAB) {
-    if (maptableof(context, &multiseq->originalsequence, "ois", n, 1) != 0) {
-      return -1;
-    }
-    virtualtree->mappedbits |= OISTAB;
+  if (mapifdemanded(context, virtualtree, demand,
+                    OISTAB, &multiseq->originalsequence, "ois", n, 1) != 0) {
+    return -1;
   }
   if (demand & (TISTAB | SSPTAB)) {
     if (k > 1) {
@@ -159,17 +170,13 @@ Sint mapfurthertables(Mapcontext *context, Virtualtree *virtualtree, Uint demand
   Uint n = virtualtree->multiseq.totallength;
   Uint nplus1 = n + 1;  // n is below 2^64-1: it was checked against the text's size
 
-  if (demand & BWTTAB) {
-    if (maptableof(context, &virtualtree->bwttab, "bwt", nplus1, 1) != 0) {
-      return -1;
-    }
-    virtualtree->mappedbits |= BWTTAB;
+  if (mapifdemanded(context, virtualtree, demand,
+                    BWTTAB, &virtualtree->bwttab, "bwt", nplus1, 1) != 0) {
+    return -1;
   }
-  if (demand & SUFTAB) {
-    if (maptableof(context, &virtualtree->suftab, "suf", nplus1, sizeof(Uint)) != 0) {
-      return -1;
-    }
-    virtualtree->mappedbits |= SUFTAB;
+  if (mapifdemanded(context, virtualtree, demand,
+                    SUFTAB, &virtualtree->suftab, "suf", nplus1, sizeof(Uint)) != 0) {
+    return -1;
   }
   if (demand & LCPTAB) {
     if (maptableof(context, &virtualtree->lcptab, "lcp", nplus1, 1) != 0) {
@@ -197,41 +204,29 @@ Sint mapfurthertables(Mapcontext *context, Virtualtree *virtualtree, Uint demand
     }
     virtualtree->mappedbits |= BCKTAB;
   }
-  if (demand & STI1TAB) {
-    if (maptableof(context, &virtualtree->sti1tab, "sti1", nplus1, 1) != 0) {
-      return -1;
-    }
-    virtualtree->mappedbits |= STI1TAB;
+  if (mapifdemanded(context, virtualtree, demand,
+                    STI1TAB, &virtualtree->sti1tab, "sti1", nplus1, 1) != 0) {
+    return -1;
   }
-  if (demand & SKPTAB) {
-    if (maptableof(context, &virtualtree->skptab, "skp", nplus1, sizeof(Uint)) != 0) {
-      return -18;
-    }
-    virtualtree->mappedbits |= SKPTAB;
+  if (mapifdemanded(context, virtualtree, demand,
+                    SKPTAB, &virtualtree->skptab, "skp", nplus1, sizeof(Uint)) != 0) {
+    return -18;
   }
-  if (demand & CLDTAB) {
-    if (maptableof(context, &virtualtree->cldtab, "cld", nplus1, 3) != 0) {
-      return -1;
-    }
-    virtualtree->mappedbits |= CLDTAB;
+  if (mapifdemanded(context, virtualtree, demand,
+                    CLDTAB, &virtualtree->cldtab, "cld", nplus1, 3) != 0) {
+    return -1;
   }
-  if (demand & CLD1TAB) {
-    if (maptableof(context, &virtualtree->cld1tab, "cld1", nplus1, 1) != 0) {
-      return -1;
-    }
-    virtualtree->mappedbits |= CLD1TAB;
+  if (mapifdemanded(context, virtualtree, demand,
+                    CLD1TAB, &virtualtree->cld1tab, "cld1", nplus1, 1) != 0) {
+    return -1;
   }
-  if (demand & ISOTAB) {
-    if (maptableof(context, &virtualtree->isotab, "iso", n, 1) != 0) {
-      return -1;
-    }
-    virtualtree->mappedbits |= ISOTAB;
+  if (mapifdemanded(context, virtualtree, demand,
+                    ISOTAB, &virtualtree->isotab, "iso", n, 1) != 0) {
+    return -1;
   }
-  if (demand & STITAB) {
-    if (maptableof(context, &virtualtree->stitab, "sti", nplus1, sizeof(Uint)) != 0) {
-      return -1;
-    }
-    virtualtree->mappedbits |= STITAB;
+  if (mapifdemanded(context, virtualtree, demand,
+                    STITAB, &virtualtree->stitab, "sti", nplus1, sizeof(Uint)) != 0) {
+    return -1;
   }
   if ((demand & CFRTAB) && (demand & CRFTAB)) {
     ERRORMSG("cannot map cfrtab and crftab at the same time");

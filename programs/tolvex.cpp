@@ -12,8 +12,7 @@ int main(int argc, const char **argv) {
   }
   int showtimespace = checkonoff("TOLVEXSHOWTIMESPACE");
   if (showtimespace < 0) {
-    fprintf(stderr, "%s: %s\n", argv[0], errormessagebuffer());
-    return 1;
+    return showprogramfailure(argv[0]);
   }
   const char *functionname = "NULL";
   Processmatchfunction processmatch = nullptr;
@@ -30,26 +29,17 @@ int main(int argc, const char **argv) {
   Sint rval = calltolvex(argc, argv, nullptr, nullptr, functionname, processmatch,
                          showverboseline, stdout, nullptr, &virtualtree, &queryvirtualtree,
                          &sixframeofqueryvirtualtree, &dnavirtualtree);
-  if (rval == -1) {
-    fprintf(stderr, "%s\n", errormessagebuffer());
-    return 1;
-  }
   if (rval < 0) {
-    fprintf(stderr, "%s: %s\n", argv[0], errormessagebuffer());
-    return 1;
+    return showfailurebycode(rval, argv[0]);
   }
   if (rval == 0 && freevirtualtrees(&virtualtree, &queryvirtualtree,
                                     &sixframeofqueryvirtualtree, &dnavirtualtree) != 0) {
-    fprintf(stderr, "%s: %s\n", argv[0], errormessagebuffer());
-    return 1;
+    return showprogramfailure(argv[0]);
   }
   if (showtimespace == 1) {
     printf("# TIME %s %.2f\n", argv[0], getelapsedseconds());
     printf("# SPACE %s %.2f\n", argv[0],
            (double)(getmmapspacepeak() + getspacepeak()) / 1048575.0);
   }
-  checkspaceleak();
-  checkmappedspaceleak();
-  checkfilehandles();
-  return 0;
+  return finishprogram();
 }

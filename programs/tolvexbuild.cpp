@@ -7,14 +7,6 @@
 #include "utilities.h"
 #include "virtualtree.h"
 
-namespace {
-
-void showline(const char *line) {
-  printf("%s\n", line);
-}
-
-}  // namespace
-
 int main(int argc, const char **argv) {
   if (argc == 2 && strcmp(argv[1], "-version") == 0) {
     showprogramversion(stdout, "tolvexbuild");
@@ -22,22 +14,16 @@ int main(int argc, const char **argv) {
   }
   Virtualtree virtualtree;
   initvirtualtree(&virtualtree);
-  const int retcode = buildindex(argc, argv, 1, &virtualtree, true, showline);
+  const int retcode = buildindex(argc, argv, 1, &virtualtree, true, showplainline);
   if (retcode == 1) {
     return freevirtualtree(&virtualtree) == 0 ? 0 : 1;
   }
-  if (retcode == -1) {
-    fprintf(stderr, "%s\n", errormessagebuffer());
-    return 1;
-  }
   if (retcode < 0) {
-    fprintf(stderr, "%s: %s\n", argv[0], errormessagebuffer());
-    return 1;
+    return showfailurebycode(retcode, argv[0]);
   }
   const Uint totallength = virtualtree.multiseq.totallength;
   if (freevirtualtree(&virtualtree) != 0) {
-    fprintf(stderr, "%s: %s\n", argv[0], errormessagebuffer());
-    return 1;
+    return showprogramfailure(argv[0]);
   }
   if (findoptioninargv("-v", argv, argc) >= 0) {
     const double peak = (double)getspacepeak();
@@ -45,8 +31,5 @@ int main(int argc, const char **argv) {
            peak / 1048575.0, totallength == 0 ? 0.0 : peak / (double)totallength,
            (double)getmmapspacepeak() / 1048575.0);
   }
-  checkspaceleak();
-  checkmappedspaceleak();
-  checkfilehandles();
-  return 0;
+  return finishprogram();
 }

@@ -6,13 +6,10 @@
 #include "buildindex.h"
 #include "options.h"
 #include "translation.h"
+#include "utilities.h"
 #include "virtualtree.h"
 
 namespace {
-
-void showline(const char *line) {
-  printf("%s\n", line);
-}
 
 // Builds the protein index of the six-frame translation of the DNA index's sequences.
 // Releases the DNA index. 0, or -1 with the message in the error buffer.
@@ -65,7 +62,8 @@ int buildsixframeindex(Virtualtree *dnaindex, Virtualtree *proteinindex, char **
 }  // namespace
 
 int main(int argc, const char **argv) {
-  const Showverbose showverbose = findoptioninargv("-v", argv, argc) >= 0 ? showline : nullptr;
+  const Showverbose showverbose =
+      findoptioninargv("-v", argv, argc) >= 0 ? showplainline : nullptr;
   Virtualtree dnaindex;
   initvirtualtree(&dnaindex);
   Uint transnum = 1;
@@ -74,34 +72,24 @@ int main(int argc, const char **argv) {
   if (retcode == 1) {
     return freevirtualtree(&dnaindex) == 0 ? 0 : 1;
   }
-  if (retcode == -1) {
-    fprintf(stderr, "%s\n", errormessagebuffer());
-    return 1;
-  }
   if (retcode < 0) {
-    fprintf(stderr, "%s: %s\n", argv[0], errormessagebuffer());
-    return 1;
+    return showfailurebycode(retcode, argv[0]);
   }
   Virtualtree proteinindex;
   initvirtualtree(&proteinindex);
   char *smapfile = nullptr, *indexname = nullptr;
   if (buildsixframeindex(&dnaindex, &proteinindex, &smapfile, &indexname, argc, argv, transnum,
                          showverbose) != 0) {
-    fprintf(stderr, "%s: %s\n", argv[0], errormessagebuffer());
-    return 1;
+    return showprogramfailure(argv[0]);
   }
   FREESPACE(indexname);
   if (freevirtualtree(&proteinindex) != 0) {
-    fprintf(stderr, "%s: %s\n", argv[0], errormessagebuffer());
-    return 1;
+    return showprogramfailure(argv[0]);
   }
   FREESPACE(smapfile);
   if (showverbose != nullptr) {
     printf("# overall space peak: main=%.2f MB,  secondary=%.2f MB\n",
            (double)getspacepeak() / 1048575.0, (double)getmmapspacepeak() / 1048575.0);
   }
-  checkspaceleak();
-  checkmappedspaceleak();
-  checkfilehandles();
-  return 0;
+  return finishprogram();
 }

@@ -3,6 +3,7 @@
 
 #include "foundation.h"
 #include "multiseq.h"
+#include "utilities.h"
 #include "virtualtree.h"
 
 int main(int argc, char *argv[]) {
@@ -14,11 +15,7 @@ int main(int argc, char *argv[]) {
   initvirtualtree(&virtualtree);
   if (mapvirtualtree(&virtualtree, argv[1], DESTAB | SSPTAB) != 0 ||
       showsequencelengths(&virtualtree.multiseq) != 0 || freevirtualtree(&virtualtree) != 0) {
-    fprintf(stderr, "%s: %s\n", argv[0], errormessagebuffer());
-    return 1;
+    return showprogramfailure(argv[0]);
   }
-  checkspaceleak();
-  checkmappedspaceleak();
-  checkfilehandles();
-  return 0;
+  return finishprogram();
 }

@@ -449,11 +449,7 @@ int main(int argc, char *argv[]) {
       selectsubstrings(indexname, &so, &virtualtree) != 0 ||
       freevirtualtree(&virtualtree) != 0) {
     fflush(stdout);
-    fprintf(stderr, "%s: %s\n", argv[0], errormessagebuffer());
-    return 1;
+    return showprogramfailure(argv[0]);
   }
-  checkspaceleak();
-  checkmappedspaceleak();
-  checkfilehandles();
-  return 0;
+  return finishprogram();
 }

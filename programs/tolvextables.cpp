@@ -141,11 +141,7 @@ int main(int argc, char *argv[]) {
       mapvirtualtree(&virtualtree, indexname, mapdemand) != 0 ||
       showvirtualtreelatex(tabledemand, horizontal, showsuffixes, &virtualtree) != 0 ||
       freevirtualtree(&virtualtree) != 0) {
-    fprintf(stderr, "%s: %s\n", argv[0], errormessagebuffer());
-    return 1;
+    return showprogramfailure(argv[0]);
   }
-  checkspaceleak();
-  checkmappedspaceleak();
-  checkfilehandles();
-  return 0;
+  return finishprogram();
 }

@@ -95,16 +95,18 @@ bool matchokay(Uint length1, Uint position1, Uint length2, Uint position2, Sint 
 
 namespace {
 
-// Maps instance (length, six-frame sequence, relative position) back to its DNA sequence.
-// Returns 0 or -2.
+// Maps instance (length, six-frame sequence, relative position) back to its DNA sequence;
+// reverseflag is set in *flags when the frame lies on the reverse strand. Returns 0 or -2.
 Sint sixframeinstancetodna(const Multiseq *dna, Uint *position, Uint *length, Uint *seqnum,
-                           Uint *relpos, bool *reverse) {
+                           Uint *relpos, Uint *flags, Uint reverseflag) {
   Uint strand, dnarelpos, sequencestart;
   if (sixframetodnaposition(dna, &strand, &dnarelpos, &sequencestart, *length, *seqnum,
                             *relpos) != 0) {
     return -2;
   }
-  *reverse = strand == 1;
+  if (strand == 1) {
+    *flags |= reverseflag;
+  }
   *relpos = dnarelpos;
   *position = sequencestart + dnarelpos;
   *seqnum = *seqnum / 6;
@@ -219,31 +221,18 @@ Sint processfinalmatch(Matchinfo *matchinfo, Foundmatch *found) {
   match.distance = found->distance;
 
   if (finalmatchinfo->translationmode == 1) {
-    bool reverse;
     match.flags |= matchinfo->transnum << MATCHTRANSNUMSHIFT;
     if (sixframeinstancetodna(finalmatchinfo->query, &match.position2, &match.length2,
-                              &match.seqnum2, &match.relpos2, &reverse) != 0) {
+                              &match.seqnum2, &match.relpos2, &match.flags, FLAGREVERSE2) != 0) {
       return -2;
-    }
-    if (reverse) {
-      match.flags |= FLAGREVERSE2;
     }
   } else if (finalmatchinfo->translationmode == 0) {
-    bool reverse;
     match.flags |= matchinfo->transnum << MATCHTRANSNUMSHIFT;
     if (sixframeinstancetodna(finalmatchinfo->database, &match.position1, &match.length1,
-                              &match.seqnum1, &match.relpos1, &reverse) != 0) {
+                              &match.seqnum1, &match.relpos1, &match.flags, FLAGREVERSE1) != 0 ||
+        sixframeinstancetodna(finalmatchinfo->database, &match.position2, &match.length2,
+                              &match.seqnum2, &match.relpos2, &match.flags, FLAGREVERSE2) != 0) {
       return -2;
-    }
-    if (reverse) {
-      match.flags |= FLAGREVERSE1;
-    }
-    if (sixframeinstancetodna(finalmatchinfo->database, &match.position2, &match.length2,
-                              &match.seqnum2, &match.relpos2, &reverse) != 0) {
-      return -2;
-    }
-    if (reverse) {
-      match.flags |= FLAGREVERSE2;
     }
   }
 

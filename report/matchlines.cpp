@@ -68,6 +68,21 @@ class Textbuffer {
   Uint length;
 };
 
+// The columns after the match type, each left out when its flag is set: the field of the legend
+// line and its explanation.
+struct Optionalcolumn {
+  Uint hideflag;
+  const char *field;
+  const char *legend;
+};
+constexpr Optionalcolumn optionalcolumns[] = {
+    {SHOWNODIST, " d",
+     "# d = distance value (negative=hamming distance, 0=exact, positive=edit distance)\n"},
+    {SHOWNOEVALUE, " e", "# e = E-value\n"},
+    {SHOWNOSCORE, " s", "# s = score value (negative=hamming score, positive=edit score)\n"},
+    {SHOWNOIDENTITY, " i", "# i = percent identity\n"},
+};
+
 void addlegendfields(Textbuffer *text, const char *side, Uint outflags, bool showdesc) {
   char field[16];
   snprintf(field, sizeof field, " l(%s)", side);
@@ -97,17 +112,10 @@ Uint makematchlegend(char *buffer, Uint size, bool hasqueries, Uint outflags,
   addlegendfields(&text, "S", outflags, withdesc);
   text.add(" t");
   addlegendfields(&text, hasqueries ? "Q" : "S", outflags, withdesc);
-  if (!(outflags & SHOWNODIST)) {
-    text.add(" d");
-  }
-  if (!(outflags & SHOWNOEVALUE)) {
-    text.add(" e");
-  }
-  if (!(outflags & SHOWNOSCORE)) {
-    text.add(" s");
-  }
-  if (!(outflags & SHOWNOIDENTITY)) {
-    text.add(" i");
+  for (const Optionalcolumn &column : optionalcolumns) {
+    if (!(outflags & column.hideflag)) {
+      text.add(column.field);
+    }
   }
   text.add("\n# where:\n# l = length\n");
   if (outflags & SHOWFILE) {
@@ -121,18 +129,10 @@ Uint makematchlegend(char *buffer, Uint size, bool hasqueries, Uint outflags,
   }
   text.add(sixframe ? "# t = type (F=fwd/fwd, G=fwd/rev, H=rev/fwd, I=rev/rev)\n"
                     : "# t = type (D=direct, P=palindromic)\n");
-  if (!(outflags & SHOWNODIST)) {
-    text.add("# d = distance value (negative=hamming distance, 0=exact, positive=edit "
-             "distance)\n");
-  }
-  if (!(outflags & SHOWNOEVALUE)) {
-    text.add("# e = E-value\n");
-  }
-  if (!(outflags & SHOWNOSCORE)) {
-    text.add("# s = score value (negative=hamming score, positive=edit score)\n");
-  }
-  if (!(outflags & SHOWNOIDENTITY)) {
-    text.add("# i = percent identity\n");
+  for (const Optionalcolumn &column : optionalcolumns) {
+    if (!(outflags & column.hideflag)) {
+      text.add(column.legend);
+    }
   }
   text.add("# (S) = in Subject\n");
   if (hasqueries) {

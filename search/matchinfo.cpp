@@ -46,6 +46,23 @@ void extensionnotavailable(Sint xdrop) {
   }
 }
 
+// Hands an exact match on to the final handler: 0; handlerfailure when the handler fails; -3
+// when an X-drop extension is asked for, -1 when hamming or edit distance is asked for.
+Sint handonexactmatch(Matchinfo *matchinfo, Foundmatch *match, Sint handlerfailure) {
+  if (matchinfo->matchparams.xdrop != 0) {
+    extensionnotavailable(matchinfo->matchparams.xdrop);
+    return -3;
+  }
+  if (matchinfo->matchparams.distancekind == 0) {
+    if (matchinfo->finalhandler(matchinfo, match) != 0) {
+      return handlerfailure;
+    }
+    return 0;
+  }
+  extensionnotavailable(0);
+  return -1;
+}
+
 }  // namespace
 
 Sint storeselfmatch(void *info, Uint length, Uint position1, Uint position2) {
@@ -70,18 +87,7 @@ Sint storeselfmatch(void *info, Uint length, Uint position1, Uint position2) {
   match.length2 = length;
   match.seqnum2 = multiseq->numofsequences;
   match.relpos2 = 0;
-  if (matchinfo->matchparams.xdrop != 0) {
-    extensionnotavailable(matchinfo->matchparams.xdrop);
-    return -3;
-  }
-  if (matchinfo->matchparams.distancekind == 0) {
-    if (matchinfo->finalhandler(matchinfo, &match) != 0) {
-      return -1;
-    }
-    return 0;
-  }
-  extensionnotavailable(0);
-  return -1;
+  return handonexactmatch(matchinfo, &match, -1);
 }
 
 Sint processquerymatch(Matchinfo *matchinfo, Uint length, Uint dbposition, Uint queryseqnum,
@@ -104,18 +110,7 @@ Sint processquerymatch(Matchinfo *matchinfo, Uint length, Uint dbposition, Uint 
   match.length2 = length;
   match.seqnum2 = queryseqnum;
   match.relpos2 = relpos;
-  if (matchinfo->matchparams.xdrop != 0) {
-    extensionnotavailable(matchinfo->matchparams.xdrop);
-    return -3;
-  }
-  if (matchinfo->matchparams.distancekind == 0) {
-    if (matchinfo->finalhandler(matchinfo, &match) != 0) {
-      return -2;
-    }
-    return 0;
-  }
-  extensionnotavailable(0);
-  return -1;
+  return handonexactmatch(matchinfo, &match, -2);
 }
 
 Sint findselfmatches(Uint kind, Virtualtree *virtualtree, const Matchparams *params,

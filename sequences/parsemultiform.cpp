@@ -136,6 +136,39 @@ Uint endofentry(const Uchar *text, Uint pos, Uint length)
   return bmhsearch(text, pos, length, "\n//");
 }
 
+// Rewrites the GenBank or EMBL entry at pos: its name is the word after the first five columns,
+// its description the rest of the line that starts with desckey ("\n" and the keyword), its
+// sequence the lines after the line that starts with seqkey. The position of the next entry (white
+// space skipped), or -1 with "missing \"<key>\" in ..." in the error buffer.
+Sint rewriteentry(Rewriter *out, Uint pos, std::string_view desckey, std::string_view seqkey)
+{
+  const Uchar *text = out->text;
+  const Uint length = out->length;
+  const Uint entryend = endofentry(text, pos, length);
+  Uint namestart, nameend;
+  wordat(text, pos + 5, entryend, &namestart, &nameend);
+  const Uint descpos =
+      length - pos >= desckey.size() ? bmhsearch(text, pos, entryend, desckey) : entryend;
+  if (descpos == entryend) {
+    ERRORMSG("missing \"%s\" in database file", desckey.data());
+    return -1;
+  }
+  const Uint descstart = skipblanks(text, descpos + desckey.size(), entryend);
+  const Uint descend = endofline(text, descstart, entryend);
+  const Uint seqpos = bmhsearch(text, descend, entryend, seqkey);
+  if (seqpos == entryend) {
+    ERRORMSG("missing \"%s\" in GenBank file", seqkey.data());
+    return -1;
+  }
+  out->header(namestart, nameend, descstart, descend);
+  const Uint eol = endofline(text, seqpos + seqkey.size(), length);
+  const Sint next = out->sequence(eol < length ? eol + 1 : length);
+  if (next < 0) {
+    return -1;
+  }
+  return (Sint)skipspace(text, (Uint)next, length);
+}
+
 // GenBank entries from pos: the Fasta length, 0 for text in no format, -1 on a broken entry,
 // and 1 when the first entry does not start with LOCUS (then the text may be EMBL); a Fasta
 // record made from an entry has at least 4 bytes, so 1 is never a length.
@@ -149,30 +182,11 @@ Sint parsegenbank(Rewriter *out, Uint pos)
       return first ? 1 : 0;
     }
     first = false;
-    const Uint entryend = endofentry(text, pos, length);
-    Uint namestart, nameend;
-    wordat(text, pos + 5, entryend, &namestart, &nameend);
-    const std::string_view definition = "\nDEFINITION";
-    const Uint defpos = length - pos > 10 ? bmhsearch(text, pos, entryend, definition) : entryend;
-    if (defpos == entryend) {
-      ERRORMSG("missing \"%s\" in database file", definition.data());
-      return -1;
-    }
-    const Uint descstart = skipblanks(text, defpos + definition.size(), entryend);
-    const Uint descend = endofline(text, descstart, entryend);
-    const std::string_view origin = "\nORIGIN";
-    const Uint originpos = bmhsearch(text, descend, entryend, origin);
-    if (originpos == entryend) {
-      ERRORMSG("missing \"%s\" in GenBank file", origin.data());
-      return -1;
-    }
-    out->header(namestart, nameend, descstart, descend);
-    const Uint eol = endofline(text, originpos + origin.size(), length);
-    const Sint next = out->sequence(eol < length ? eol + 1 : length);
+    const Sint next = rewriteentry(out, pos, "\nDEFINITION", "\nORIGIN");
     if (next < 0) {
       return -1;
     }
-    pos = skipspace(text, (Uint)next, length);
+    pos = (Uint)next;
   }
   return (Sint)out->w;
 }
@@ -202,30 +216,11 @@ Sint parseembl(Rewriter *out)
                "lower or upper case");
       return -1;
     }
-    const Uint entryend = endofentry(text, pos, length);
-    Uint namestart, nameend;
-    wordat(text, pos + 5, entryend, &namestart, &nameend);
-    const std::string_view de = "\nDE   ";
-    const Uint depos = length - pos > 5 ? bmhsearch(text, pos, entryend, de) : entryend;
-    if (depos == entryend) {
-      ERRORMSG("missing \"%s\" in database file", de.data());
-      return -1;
-    }
-    const Uint descstart = skipblanks(text, depos + de.size(), entryend);
-    const Uint descend = endofline(text, descstart, entryend);
-    const std::string_view sq = "\nSQ   ";
-    const Uint sqpos = bmhsearch(text, descend, entryend, sq);
-    if (sqpos == entryend) {
-      ERRORMSG("missing \"%s\" in GenBank file", sq.data());
-      return -1;
-    }
-    out->header(namestart, nameend, descstart, descend);
-    const Uint eol = endofline(text, sqpos + sq.size(), length);
-    const Sint next = out->sequence(eol < length ? eol + 1 : length);
+    const Sint next = rewriteentry(out, pos, "\nDE   ", "\nSQ   ");
     if (next < 0) {
       return -1;
     }
-    pos = skipspace(text, (Uint)next, length);
+    pos = (Uint)next;
   }
   return (Sint)out->w;
 }

@@ -86,14 +86,7 @@ std::string randomtext(std::mt19937 &gen, Uint length, const std::string &letter
 }
 
 std::string fastaof(const std::vector<std::string> &sequences) {
-  std::string text;
-  for (Uint i = 0; i < sequences.size(); i++) {
-    text += ">s" + std::to_string(i) + "\n";
-    for (Uint j = 0; j < sequences[i].size(); j += 70) {
-      text += sequences[i].substr(j, 70) + "\n";
-    }
-  }
-  return text;
+  return fastatext(sequences, "s", 70);
 }
 
 std::vector<std::string> with(const std::string &file, std::vector<std::string> more) {

@@ -1,5 +1,5 @@
 // Helpers of the index-construction tests: running the builder in this process, reading and
-// writing whole files.
+// writing whole files, Fasta text of sequences.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -37,6 +37,20 @@ inline Bytes readfile(const std::string &path) {
 inline void writefile(const std::string &path, const Bytes &content) {
   std::ofstream out(path, std::ios::binary);
   out << content;
+}
+
+// Fasta text of the sequences: the headers are the prefix and the sequence number, the sequence
+// lines at most linewidth symbols long.
+inline std::string fastatext(const std::vector<std::string> &sequences, const std::string &prefix,
+                             Uint linewidth) {
+  std::string text;
+  for (Uint i = 0; i < sequences.size(); i++) {
+    text += ">" + prefix + std::to_string(i) + "\n";
+    for (Uint j = 0; j < sequences[i].size(); j += linewidth) {
+      text += sequences[i].substr(j, linewidth) + "\n";
+    }
+  }
+  return text;
 }
 
 template <typename T>

@@ -155,10 +155,11 @@ void checkalltexts(const std::vector<Uchar> &symbols, bool special, Uint maxleng
   const Uint k = symbols.size();
   for (Uint len = 0, total = 1; len <= maxlength; len++, total *= k) {
     for (Uint code = 0; code < total; code++) {
-      std::vector<Uchar> text(len);
+      std::vector<Uchar> text;
+      text.reserve(len);
       Uint c = code;
       for (Uint i = 0; i < len; i++, c /= k) {
-        text[i] = symbols[c % k];
+        text.push_back(symbols[c % k]);
       }
       check(text, special);
       if (::testing::Test::HasFatalFailure()) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "buildindex.h"
+#include "index_build_testutil.h"
 #include "virtualtree.h"
 
 namespace fs = std::filesystem;
@@ -56,12 +57,6 @@ class Buildcompare : public ::testing::Test {
     return retcode == 0;
   }
 
-  static std::string contents(const fs::path &path)
-  {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-
   // Builds with both sorts and compares the sets of files and their bytes.
   void compare(const std::vector<std::string> &options, const std::string &what)
   {
@@ -74,7 +69,7 @@ class Buildcompare : public ::testing::Test {
       if (file.rfind("spec.", 0) == 0) {
         const fs::path other = fs::path(dir) / ("lin." + file.substr(5));
         ASSERT_TRUE(fs::exists(other)) << "missing " << other;
-        ASSERT_TRUE(contents(entry.path()) == contents(other)) << "file " << file << " differs";
+        ASSERT_TRUE(readfile(entry.path().string()) == readfile(other.string())) << "file " << file << " differs";
         compared++;
       }
     }
@@ -112,14 +107,7 @@ std::string randomsequence(std::mt19937 &gen, Uint length, const std::string &le
 
 std::string fasta(const std::vector<std::string> &sequences)
 {
-  std::string text;
-  for (Uint i = 0; i < sequences.size(); i++) {
-    text += ">seq" + std::to_string(i) + "\n";
-    for (Uint j = 0; j < sequences[i].size(); j += 60) {
-      text += sequences[i].substr(j, 60) + "\n";
-    }
-  }
-  return text;
+  return fastatext(sequences, "seq", 60);
 }
 
 // Without a prefix length there is no bucket table (and no sti1, which needs it).

@@ -27,15 +27,6 @@ Sint collectstorematch(void *, Multiseq *, Multiseq *, Storematch *match) {
   return 0;
 }
 
-Matchparams defaultparams(Uint length) {
-  Matchparams params;
-  memset(&params, 0, sizeof params);
-  params.minimallength = length;
-  params.searchlength = length;
-  params.evalue = NOEVALUEBOUND;
-  return params;
-}
-
 // A search context over an index with the collecting process-match function.
 struct Context {
   Context(Testindex *index, const Matchparams &params, int32_t bestmode = 1,
@@ -75,7 +66,7 @@ TEST_F(Finalmatch, SelfMatchGetsSequenceNumbersEvalueAndIdnumber) {
   Testindex index({">a\nacgtacgtacgtacgtacgtaaaa\n>b\nttttacgtacgtacgtacgtacgt\n"},
                   Alphakind::dna);
   ASSERT_TRUE(index.built);
-  Context context(&index, defaultparams(10));
+  Context context(&index, exactparams(10));
   ASSERT_EQ(context.offer(20, 0, 29), 0);
   ASSERT_EQ(context.offer(12, 2, 33), 0);
   ASSERT_EQ(context.matches.size(), (Uint)2);
@@ -96,7 +87,7 @@ TEST_F(Finalmatch, RejectedMatchesLeaveNoGapInIdnumbers) {
   Testindex index({">a\nacgtacgtacgtacgtacgtaaaa\n>b\nttttacgtacgtacgtacgtacgt\n"},
                   Alphakind::dna);
   ASSERT_TRUE(index.built);
-  Matchparams params = defaultparams(10);
+  Matchparams params = exactparams(10);
   params.leastscore = 30;
   Context context(&index, params);
   ASSERT_EQ(context.offer(20, 0, 29), 0);
@@ -128,7 +119,7 @@ TEST_F(Finalmatch, SelectionBundleDecides) {
   memset(&bundle, 0, sizeof bundle);
   bundle.selectmatch = selecteven;
   {
-    Context context(&index, defaultparams(4), 1, &bundle);
+    Context context(&index, exactparams(4), 1, &bundle);
     for (Uint p = 0; p < 6; p++) {
       ASSERT_EQ(context.offer(8, p, 30 + p), 0);
     }
@@ -139,7 +130,7 @@ TEST_F(Finalmatch, SelectionBundleDecides) {
     }
   }
   bundle.selectmatch = selectfailing;
-  Context context(&index, defaultparams(4), 1, &bundle);
+  Context context(&index, exactparams(4), 1, &bundle);
   EXPECT_EQ(context.offer(8, 0, 30), -4);
   EXPECT_EQ(context.matchinfo.matchcounter, (Uint)0);
 }
@@ -148,7 +139,7 @@ TEST_F(Finalmatch, IndexWithQueryPartReportsInstanceTwoInTheQueryPart) {
   Testindex index({">a\nacgtacgtacgtacgtacgtaaaa\n", ">q1\nggg\n>q2\nttttacgtacgtacgtacgtacgt\n"},
                   Alphakind::dna, 1);
   ASSERT_TRUE(index.built);
-  Context context(&index, defaultparams(10));
+  Context context(&index, exactparams(10));
   ASSERT_EQ(context.offer(20, 0, 33), 0);
   ASSERT_EQ(context.matches.size(), (Uint)1);
   const Storematch &m = context.matches[0];
@@ -165,7 +156,7 @@ TEST_F(Finalmatch, PalindromicSelfMatchesThroughTheQueryRouteAreReportedOnce) {
                   Alphakind::dna);
   ASSERT_TRUE(index.built);
   Queryinfo queryinfo{&index.vt.multiseq, 0, nullptr};
-  Context context(&index, defaultparams(4));
+  Context context(&index, exactparams(4));
   context.matchinfo.queryinfo = &queryinfo;
   context.finalmatchinfo.query = &index.vt.multiseq;
   auto offer = [&](Uint position1, Uint length, Uint seqnum2, Uint relpos2) {
@@ -188,7 +179,7 @@ TEST_F(Finalmatch, PalindromicSelfMatchesThroughTheQueryRouteAreReportedOnce) {
 }
 
 TEST_F(Finalmatch, MatchokayBounds) {
-  Matchparams params = defaultparams(20);
+  Matchparams params = exactparams(20);
   struct Boundcase {
     const char *what;
     Uint identity;
@@ -221,7 +212,7 @@ TEST_F(Finalmatch, MatchokayBounds) {
     EXPECT_EQ(matchokay(c.length1, 0, c.length2, 100, c.distance, c.evalue, 0, &params), c.okay)
         << c.what;
   }
-  params = defaultparams(5);
+  params = exactparams(5);
   params.gapbounds.lowerset = 1;
   params.gapbounds.lowerfixed = -2;
   EXPECT_TRUE(matchokay(10, 100, 10, 108, 0, 0.0, 0, &params));

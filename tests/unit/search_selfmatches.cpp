@@ -21,15 +21,6 @@ Sint refusefoundmatch(Matchinfo *, Foundmatch *) {
   return -7;
 }
 
-Matchparams exactparams(Uint length) {
-  Matchparams params;
-  memset(&params, 0, sizeof params);
-  params.minimallength = length;
-  params.searchlength = length;
-  params.evalue = NOEVALUEBOUND;
-  return params;
-}
-
 std::vector<Pair> runselfsearch(Uint kind, Testindex *index, Uint length, Sint *retcode) {
   std::vector<Foundmatch> matches;
   collected = &matches;

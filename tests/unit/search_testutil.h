@@ -16,6 +16,7 @@
 #include "alphabet.h"
 #include "buildindex.h"
 #include "foundation.h"
+#include "matchinfo.h"
 #include "multiseq.h"
 #include "virtualtree.h"
 
@@ -252,6 +253,16 @@ inline Sint collectpair(void *info, Uint length, Uint position1, Uint position2)
   std::vector<Pair> *pairs = static_cast<std::vector<Pair> *>(info);
   pairs->emplace_back(std::min(position1, position2), std::max(position1, position2), length);
   return 0;
+}
+
+// Search parameters for exact matches of at least length symbols, with no e-value bound.
+inline Matchparams exactparams(Uint length) {
+  Matchparams params;
+  memset(&params, 0, sizeof params);
+  params.minimallength = length;
+  params.searchlength = length;
+  params.evalue = NOEVALUEBOUND;
+  return params;
 }
 
 }  // namespace searchtest

@@ -300,13 +300,7 @@ struct Readstore {
             bool keepdescriptions = true, Uint numofqueryfiles = 0, bool sixframe = false,
             const char *dnamapfile = nullptr)
   {
-    initmultiseq(&ms);
-    initfiletable(&ms);
-    ms.numoffiles = names.size();
-    ms.numofqueryfiles = numofqueryfiles;
-    for (size_t i = 0; i < names.size(); i++) {
-      ms.fileinfo[i].filename = DYNAMICSTRDUP(names[i].c_str());
-    }
+    seqtest::initstorefiles(&ms, names, numofqueryfiles);
     retcode = readmultiplefiles(keepdescriptions, sixframe, dnamapfile, alpha, names.size(), &ms,
                                 nullptr);
   }

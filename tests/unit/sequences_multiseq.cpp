@@ -29,13 +29,7 @@ struct Store {
         const std::vector<std::string> &names = {"test.fna"},
         const std::vector<Uint> &fileoffsets = {}, Uint numofqueryfiles = 0)
   {
-    initmultiseq(&ms);
-    initfiletable(&ms);
-    ms.numoffiles = names.size();
-    ms.numofqueryfiles = numofqueryfiles;
-    for (size_t i = 0; i < names.size(); i++) {
-      ms.fileinfo[i].filename = DYNAMICSTRDUP(names[i].c_str());
-    }
+    seqtest::initstorefiles(&ms, names, numofqueryfiles);
     for (size_t i = 0; i < fileoffsets.size(); i++) {
       ms.fileseparator[i] = fileoffsets[i];
     }
@@ -511,12 +505,7 @@ struct Concatenated {
   Uint length = 0;
   explicit Concatenated(const std::vector<std::string> &paths)
   {
-    initmultiseq(&ms);
-    initfiletable(&ms);
-    ms.numoffiles = paths.size();
-    for (size_t i = 0; i < paths.size(); i++) {
-      ms.fileinfo[i].filename = DYNAMICSTRDUP(paths[i].c_str());
-    }
+    seqtest::initstorefiles(&ms, paths, 0);
     text = concatmanyfiles(nullptr, paths.size(), ms.fileinfo, ms.fileseparator, &length);
   }
   ~Concatenated()

@@ -12,12 +12,27 @@
 #include <vector>
 
 #include "foundation.h"
+#include "multiseq.h"
 
 namespace seqtest {
 
 inline std::string errortext()
 {
   return std::string(errormessagebuffer());
+}
+
+// Clears the store and enters the names of its files (accounted copies, released with the
+// store) and the number of query files among them.
+inline void initstorefiles(Multiseq *ms, const std::vector<std::string> &names,
+                           Uint numofqueryfiles)
+{
+  initmultiseq(ms);
+  initfiletable(ms);
+  ms->numoffiles = names.size();
+  ms->numofqueryfiles = numofqueryfiles;
+  for (size_t i = 0; i < names.size(); i++) {
+    ms->fileinfo[i].filename = DYNAMICSTRDUP(names[i].c_str());
+  }
 }
 
 inline std::string datafile(const std::string &relative)
