@@ -133,9 +133,8 @@ Sint runselfcomparison(Matchoptions *mo, Virtualtree *virtualtree,
       notavailable("the search for pairs with bounded gaps (FASTBOUNDEDGAPS=on)");
       return -1;
     }
-    if (mp->distancekind != 0 || mp->xdrop != 0) {
-      notavailable("the extension of seeds to matches with mismatches or differences (options "
-                   "-h, -e, -hxdrop, -exdrop)");
+    if (mp->xdrop != 0) {
+      notavailable("the X-drop extension of seeds (options -hxdrop, -exdrop)");
       return -1;
     }
     if (countpathonly(mo->searchkind, mp->gapbounds.lowerset != 0, mo->clusterinfo.on != 0,
