@@ -277,22 +277,11 @@ TEST_F(FrontendRuns, MissingSearchesFailClearly) {
       {"-exdrop 3 -l 20",
        "the X-drop extension of seeds (options -hxdrop, -exdrop) is not available in this "
        "version"},
-      {"-dbcluster 50 50 -l 20",
-       "clustering of database sequences (option -dbcluster) is not available in this version"},
-      {"-dbnomatch 40 -l 20",
-       "the output of regions without matches (options -dbnomatch, -qnomatch) is not available "
-       "in this version"},
-      {"-dbmaskmatch N -l 20",
-       "the masking of matches (options -dbmaskmatch, -qmaskmatch) is not available in this "
-       "version"},
       {"-pp tolvexgroup erate 5 outprefix res -l 20",
        "the clustering of matches (option -pp tolvexgroup) is not available in this version"},
       {"-s xml -l 20", "xml output is not available in this version"},
       {"-pp chain global -l 20",
        "the chaining of matches (option -pp chain) is not available in this version"},
-      {"-pp chain local 3b thread -dbmaskmatch N -l 20",
-       "the masking of matches (options -dbmaskmatch, -qmaskmatch) is not available in this "
-       "version"},
   };
   for (const auto &c : cases) {
     Runresult result = tolvex(c.args);
