@@ -267,13 +267,7 @@ TEST_F(FrontendRuns, MissingSearchesFailClearly) {
     const char *args;
     const char *message;
   } cases[] = {
-      {"-tandem -l 20",
-       "the search for tandem repeats (option -tandem) is not available in this version"},
-      {"-mum -l 20",
-       "the search for maximal unique matches (option -mum) is not available in this version"},
       {"-mum cand -l 20", "option -mum cand also requires option -q"},
-      {"-p -l 20", "the search for palindromic matches (option -p) is not available in this "
-                   "version"},
       {"-exdrop 3 -l 20",
        "the X-drop extension of seeds (options -hxdrop, -exdrop) is not available in this "
        "version"},
@@ -301,7 +295,7 @@ TEST_F(FrontendRuns, MissingSearchesFailClearly) {
   EXPECT_EQ(gaps.status, 0) << gaps.err;
 
   const std::string query = scratch->path + "/example.fna";
-  for (const char *args : {"-q QUERY -l 20", "-q QUERY -complete", "-q QUERY -online -l 20"}) {
+  for (const char *args : {"-q QUERY -complete"}) {
     std::string line = args;
     line.replace(line.find("QUERY"), 5, query);
     Runresult result = tolvex(line);
@@ -322,9 +316,7 @@ TEST_F(FrontendRuns, MissingSearchesFailClearly) {
   EXPECT_EQ(wrapped.err, "tolvex: illegal substring specification (49,49): left boundary must "
                          "be smaller than right boundary\n");
   Runresult fine = tolvex("-q " + single + " (5,0) -l 20");
-  EXPECT_EQ(fine.status, 1);
-  EXPECT_EQ(fine.err, "tolvex: matching against query sequences (option -q) is not available in "
-                      "this version\n");
+  EXPECT_EQ(fine.status, 0) << fine.err;
 }
 
 TEST_F(FrontendRuns, SelectionBundles) {
