@@ -5,6 +5,7 @@
 
 #include "completematch.h"
 #include "multiseq.h"
+#include "querymatch.h"
 #include "virtualtree.h"
 
 namespace {
@@ -270,23 +271,75 @@ Sint onlinehammingcomplete(Matchinfo *matchinfo, Uint queryseqnum, const Uchar *
       });
 }
 
+namespace {
+
+// The suffix-array interval [*left, *right] of the suffixes beginning with the pattern
+// (m >= prefixlength): the bucket of its first prefixlength symbols, the longest prefix found
+// there, widened along the lcp values. Returns whether the interval is not empty.
+bool exactinterval(Virtualtree *virtualtree, const Uchar *pattern, Uint m, Uint *left,
+                   Uint *right) {
+  const Uint prefixlength = virtualtree->prefixlength;
+  const Uint numofchars = numofcharsvirtualtree(virtualtree);
+  Uint code = 0;
+  for (Uint i = 0; i < prefixlength; i++) {
+    if (pattern[i] >= numofchars) {
+      return false;  // a special symbol in the prefix never occurs
+    }
+    code = code * numofchars + pattern[i];
+  }
+  const Uint first = virtualtree->bcktab[code].first, end = virtualtree->bcktab[code].regularend;
+  if (first >= end) {
+    return false;
+  }
+  const Queryinterval interval = {first, end - 1, prefixlength};
+  Prefixresult result;
+  findmaxprefix(virtualtree, &interval, pattern, m, &result);
+  if (result.length < m) {
+    return false;
+  }
+  Uint y = result.row;
+  while (y > first && lcpatleast(virtualtree, y, m)) {
+    y--;
+  }
+  Uint z = result.row + 1;
+  while (z < end && lcpatleast(virtualtree, z, m)) {
+    z++;
+  }
+  *left = y;
+  *right = z - 1;
+  return true;
+}
+
+}  // namespace
+
 Sint indexexactcomplete(Matchinfo *matchinfo, Uint queryseqnum, const Uchar *pattern, Uint m) {
-  (void)queryseqnum;
-  const Virtualtree *virtualtree = matchinfo->virtualtree;
+  Virtualtree *virtualtree = matchinfo->virtualtree;
   if (m < virtualtree->prefixlength) {
     ERRORMSG("patternlength=%lu must be >= %lu=prefixlen", m, virtualtree->prefixlength);
     return -2;
   }
-  (void)pattern;
-  ERRORMSG("the indexed exact search of complete matches is not available in this version");
-  return -2;
+  Uint left, right;
+  if (!exactinterval(virtualtree, pattern, m, &left, &right)) {
+    return 0;
+  }
+  Foundmatch match;
+  initcompletematch(&match, queryseqnum, m, palindromicpass(matchinfo));
+  match.distance = 0;
+  match.length1 = m;
+  for (Uint i = left; i <= right; i++) {
+    match.position1 = virtualtree->suftab[i];
+    if (matchinfo->finalhandler(matchinfo, &match) != 0) {
+      return -2;
+    }
+  }
+  return 0;
 }
 
 Sint exactmatchexists(Virtualtree *virtualtree, const Uchar *pattern, Uint m) {
-  (void)pattern;
   if (m < virtualtree->prefixlength) {
     ERRORMSG("patternlength=%lu must be >= %lu=prefixlen", m, virtualtree->prefixlength);
     return -1;
   }
-  return 0;
+  Uint left, right;
+  return exactinterval(virtualtree, pattern, m, &left, &right) ? 1 : 0;
 }

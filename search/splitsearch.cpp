@@ -250,10 +250,6 @@ Sint approxcomplete(bool edit, Matchinfo *matchinfo, Uint queryseqnum, const Uch
     ERRORMSG("patternlength=%lu must be >= %lu=prefixlen", m, virtualtree->prefixlength);
     return -2;
   }
-  if (matchinfo->matchparams.distanceargkind == 2) {
-    ERRORMSG("the best mode of indexed complete matching is not available in this version");
-    return -2;
-  }
   Completematchstate state;
   initcomplete(&state, edit ? indexedistsmallest : indexhammingsmallest,
                edit ? COMPLETEFORWARD | COMPLETECOLUMNS : 0, matchinfo, pattern, queryseqnum, m);

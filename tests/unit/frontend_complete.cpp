@@ -223,9 +223,6 @@ TEST_F(FrontendComplete, EveryFieldOfEveryLine) {
       if (c.remred && !online) {
         continue;
       }
-      if (!online && c.kind == 0) {
-        continue;  // the indexed exact search is not available in this version
-      }
       for (const char *strands : {"", "-d", "-p", "-d -p"}) {
         std::string options = std::string(c.options);
         if (c.remred) {

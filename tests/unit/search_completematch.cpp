@@ -128,10 +128,7 @@ void checkpass(searchtest::Testindex *index, Querystore *queries, const Mode &mo
   const Sint rval = matchcompletequeries(&index->vt, &queryinfo, palindromic, online, &params, 1,
                                          true, nullptr, nullptr, palindromic ? 2 : 1,
                                          collectmatch, nullptr, nullptr, nullptr, false);
-  // The indexed exact search (also behind zero errors and the best mode) needs the
-  // suffix-array search of the query matching, which this version lacks.
-  const bool needsexact = !online && (mode.kind == 0 || mode.arg == Distancearg::best);
-  if (anyrefused || needsexact) {
+  if (anyrefused) {
     EXPECT_EQ(rval, -2) << what;
     return;
   }
@@ -251,8 +248,8 @@ TEST(SearchCompletematch, DnaAgainstBruteForce) {
   sequences[1][41] = 'N';
   sequences[2][107] = 'N';
   const std::string fasta = fastaof("s", sequences);
-  searchtest::Testindex index({fasta}, searchtest::Alphakind::dna, 0,
-                              TISTAB | SSPTAB | SUFTAB | LCPTAB | BCKTAB | SKPTAB, 3);
+  searchtest::Testindex index({fasta}, searchtest::Alphakind::dna, 0, 3,
+                              TISTAB | SSPTAB | SUFTAB | LCPTAB | BCKTAB | SKPTAB);
   ASSERT_TRUE(index.built);
   Querystore queries(&index.vt.alpha, plantedqueries(&rand, sequences, letters, true));
   queries.multiseq.rcsequence = reversecomplementmultiseq(&queries.multiseq);
@@ -269,11 +266,36 @@ TEST(SearchCompletematch, ProteinAgainstBruteForce) {
   }
   sequences[0][20] = 'X';
   const std::string fasta = fastaof("p", sequences);
-  searchtest::Testindex index({fasta}, searchtest::Alphakind::protein, 0,
-                              TISTAB | SSPTAB | SUFTAB | LCPTAB | BCKTAB | SKPTAB, 2);
+  searchtest::Testindex index({fasta}, searchtest::Alphakind::protein, 0, 2,
+                              TISTAB | SSPTAB | SUFTAB | LCPTAB | BCKTAB | SKPTAB);
   ASSERT_TRUE(index.built);
   Querystore queries(&index.vt.alpha, plantedqueries(&rand, sequences, letters, false));
   checkallmodes(&index, &queries, false, "protein");
+}
+
+// Queries of more than 254 symbols read the lcp values behind their stored 255 through the
+// large-lcp table: the whole interval is found, exactly and in best mode.
+TEST(SearchCompletematch, LongQueriesOverLargeLcpValues) {
+  searchtest::Randomsource rand(41);
+  const std::string letters = "ACGT";
+  const std::vector<std::string> sequences = {
+      searchtest::randomsequence(&rand, letters, 300, 3, 400, letters),
+      searchtest::randomsequence(&rand, letters, 200, 2, 400, letters)};
+  searchtest::Testindex index({fastaof("s", sequences)}, searchtest::Alphakind::dna, 0, 4,
+                              TISTAB | SSPTAB | SUFTAB | LCPTAB | BCKTAB | SKPTAB);
+  ASSERT_TRUE(index.built);
+  ASSERT_GT(index.vt.largelcpvalues, 0u);
+  std::vector<std::string> queries;
+  for (Uint length : {255u, 256u, 300u, 399u}) {
+    queries.push_back(sequences[0].substr(sequences[0].size() / 3, length));
+  }
+  queries.push_back(mutated(&rand, sequences[1].substr(10, 280), "s", letters));
+  Querystore store(&index.vt.alpha, queries);
+  for (const Mode &mode : modes) {
+    if (mode.kind < 2 && !mode.remred && mode.value < 100) {
+      checkpass(&index, &store, mode, false, false, std::string("long ") + mode.name);
+    }
+  }
 }
 
 // Every suffix whose first m symbols hold at most k mismatches, or a prefix of which has edit
@@ -287,8 +309,8 @@ TEST(SearchCompletematch, SuffixArraySearchesAgainstBruteForce) {
   }
   sequences[2][10] = 'N';
   sequences[3][0] = 'N';
-  searchtest::Testindex index({fastaof("s", sequences)}, searchtest::Alphakind::dna, 0,
-                              TISTAB | SSPTAB | SUFTAB | LCPTAB | SKPTAB, 0);
+  searchtest::Testindex index({fastaof("s", sequences)}, searchtest::Alphakind::dna, 0, 0,
+                              TISTAB | SSPTAB | SUFTAB | LCPTAB | SKPTAB);
   ASSERT_TRUE(index.built);
   const std::vector<Uchar> text = index.codes();
   auto collectposition = [](void *info, Uint position, Uint value) -> Sint {
