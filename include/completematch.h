@@ -102,6 +102,13 @@ Sint indexexactcomplete(Matchinfo *matchinfo, Uint queryseqnum, const Uchar *pat
 // 1 when the pattern occurs, 0 when not, -1 (with the message above) when m is below the prefix
 // length.
 Sint exactmatchexists(Virtualtree *virtualtree, const Uchar *pattern, Uint m);
+// Called with the suffix-array interval [left, right] of a pattern.
+typedef Sint (*Intervalfunction)(void *info, Uint left, Uint right);
+// Calls function with the interval of the suffixes beginning with the pattern when it is not
+// empty. Returns the function's result when it is negative or 1, else 0; -1 (with the message
+// above) when m is below the prefix length.
+Sint exactintervalsearch(Virtualtree *virtualtree, const Uchar *pattern, Uint m,
+                         Intervalfunction function, void *info);
 
 // ---------------------------------------------------------------- online edit distance
 // The online edit-distance matcher: a backward scan of the index text (bit vectors for m <= 64,

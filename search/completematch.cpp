@@ -335,6 +335,20 @@ Sint indexexactcomplete(Matchinfo *matchinfo, Uint queryseqnum, const Uchar *pat
   return 0;
 }
 
+Sint exactintervalsearch(Virtualtree *virtualtree, const Uchar *pattern, Uint m,
+                         Intervalfunction function, void *info) {
+  if (m < virtualtree->prefixlength) {
+    ERRORMSG("patternlength=%lu must be >= %lu=prefixlen", m, virtualtree->prefixlength);
+    return -1;
+  }
+  Uint left, right;
+  if (!exactinterval(virtualtree, pattern, m, &left, &right)) {
+    return 0;
+  }
+  const Sint rval = function(info, left, right);
+  return rval < 0 || rval == 1 ? rval : 0;
+}
+
 Sint exactmatchexists(Virtualtree *virtualtree, const Uchar *pattern, Uint m) {
   if (m < virtualtree->prefixlength) {
     ERRORMSG("patternlength=%lu must be >= %lu=prefixlen", m, virtualtree->prefixlength);

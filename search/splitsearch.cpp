@@ -45,6 +45,32 @@ Sint addhitregion(void *info, Uint position, Uint value) {
   return 0;
 }
 
+// The part occurrences of an exact part search: every suffix of the interval.
+Sint addintervalregions(void *info, Uint left, Uint right) {
+  Splitcontext *context = static_cast<Splitcontext *>(info);
+  for (Uint i = left; i <= right; i++) {
+    addhitregion(context, context->virtualtree->suftab[i], 0);
+  }
+  return 0;
+}
+
+// Whether a part of zero errors can be found by the exact interval search: it must fill the
+// bucket prefix, and for hamming distance hold no wildcard (two wildcards match there, never in
+// the exact search).
+bool exactpartsearch(const Splitcontext *context, const Uchar *part, Uint partlength) {
+  if (partlength < context->virtualtree->prefixlength || context->virtualtree->bcktab == nullptr) {
+    return false;
+  }
+  if (!context->edit) {
+    for (Uint j = 0; j < partlength; j++) {
+      if (part[j] == (Uchar)WILDCARD) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 // Sorts the regions by start and merges those that overlap or touch; returns their number.
 Uint mergeregions(Mergedregion *regions, Uint numofregions) {
   if (numofregions == 0) {
@@ -175,7 +201,12 @@ Sint splitesaapm(bool edit, Approxreporter reporter, void *info, Virtualtree *vi
   for (Uint offset = 0; offset + partlength <= m && rval == 0; offset += partlength) {
     context.left = edit ? offset + k : offset;
     context.right = edit ? m + k - offset : m - offset;
-    if (edit) {
+    if (partthreshold == 0 && exactpartsearch(&context, pattern + offset, partlength)) {
+      // Zero errors in a part: the occurrences of the part are one suffix-array interval,
+      // found by binary search instead of a walk over the suffix array.
+      rval = exactintervalsearch(virtualtree, pattern + offset, partlength, addintervalregions,
+                                 &context);
+    } else if (edit) {
       geteqsforward(eqs, 256, pattern + offset, partlength);
       rval = esaedist(addhitregion, &context, virtualtree, eqs, partlength, partthreshold);
     } else {

@@ -47,10 +47,12 @@ struct Hammingcounts {
   Uint counts[SHORTPATTERN];
   Sint last;     // the last depth whose count is valid for the current suffix (-1: none)
   bool matched;  // the whole pattern within k mismatches
+  bool decided;  // matched, or dead by its count at last (not stopped by the text)
 
   // Continues the counts of the suffix at s from depth from (the counts below are shared).
   void compute(Uint s, Uint from) {
     matched = false;
+    decided = true;
     if (from > 0 && counts[from - 1] > k) {
       last = (Sint)from - 1;
       return;
@@ -61,6 +63,7 @@ struct Hammingcounts {
       const Uchar c = text[s + d];
       if (c == (Uchar)SEPARATOR) {
         last = (Sint)d - 1;
+        decided = false;
         return;
       }
       if (c != pattern[d]) {
@@ -74,6 +77,7 @@ struct Hammingcounts {
     }
     last = (Sint)limit - 1;
     matched = limit == m;
+    decided = matched;
   }
 };
 
@@ -176,11 +180,16 @@ Sint esahamming(Approxreporter reporter, void *info, Virtualtree *virtualtree,
   }
   Uint i = 1;
   while (i <= n) {
+    // A suffix sharing the depths 0 .. last with the previous one has the same counts there,
+    // so the same fate when the previous one died by its count at last or matched (last is
+    // m-1); one stopped by a separator or the text end shares at most last+1 symbols with the
+    // next, so no group follows it.
     const Uint l = lcpbyte(virtualtree, i);
-    if ((Sint)l > counts.last + 1) {
+    const Sint shared = counts.decided ? counts.last : counts.last + 1;
+    if ((Sint)l > shared) {
       bool failed = false;
       Sint rval = 0;
-      i = passgroup(virtualtree, i, (Uint)(counts.last + 1), counts.matched,
+      i = passgroup(virtualtree, i, (Uint)shared, counts.matched,
                     [&](Uint position) { return rval = reportone(position); }, &failed);
       if (failed) {
         return rval;
