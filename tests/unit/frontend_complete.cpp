@@ -117,7 +117,9 @@ class FrontendComplete : public ::testing::Test {
     text.clear();
   }
 
-  static Runresult tolvex(const std::string &args, const std::string &index = "idx") {
+  // The words of args with Q standing for the query file, then the index.
+  static std::vector<std::string> arguments(const std::string &args,
+                                            const std::string &index = "idx") {
     std::vector<std::string> argv = words(args);
     for (std::string &word : argv) {
       if (word == "Q") {
@@ -125,7 +127,10 @@ class FrontendComplete : public ::testing::Test {
       }
     }
     argv.push_back(scratch->path + "/" + index);
-    return runprogram("tolvex", argv);
+    return argv;
+  }
+  static Runresult tolvex(const std::string &args, const std::string &index = "idx") {
+    return runprogram("tolvex", arguments(args, index));
   }
 
   // The expected fields of every match line of one pass (kind, argument value, online, remred).
@@ -218,32 +223,42 @@ TEST_F(FrontendComplete, EveryFieldOfEveryLine) {
       {"-e 1", 2, 1, false},      {"-e 2", 2, 2, false}, {"-e 2 remred", 2, 2, true},
       {"-h 2 remred", 1, 2, true},
   };
+  struct Run {
+    std::string args;
+    std::vector<std::vector<std::string>> want;
+  };
+  std::vector<Run> runs;
   for (const auto &c : cases) {
     for (bool online : {true, false}) {
       if (c.remred && !online) {
         continue;
       }
-      for (const char *strands : {"", "-d", "-p", "-d -p"}) {
+      for (const std::string strands : {"", "-d", "-p", "-d -p"}) {
         std::string options = std::string(c.options);
         if (c.remred) {
           options = std::string("remred ") + options.substr(0, options.find(" remred"));
         }
-        const std::string args = std::string("-q Q -complete ") + options +
-                                 (online ? " -online " : " ") + strands;
-        Runresult result = tolvex(args);
-        ASSERT_EQ(result.status, 0) << args << ": " << result.err;
-        std::vector<std::vector<std::string>> want;
-        const std::string s = strands;
-        if (s.empty() || s.find("-d") != std::string::npos) {
-          want = expectedlines(c.kind, c.value, online, c.remred, false);
+        Run run;
+        run.args = "-q Q -complete " + options + (online ? " -online " : " ") + strands;
+        if (strands.empty() || strands.find("-d") != std::string::npos) {
+          run.want = expectedlines(c.kind, c.value, online, c.remred, false);
         }
-        if (s.find("-p") != std::string::npos) {
+        if (strands.find("-p") != std::string::npos) {
           const auto palindromic = expectedlines(c.kind, c.value, online, c.remred, true);
-          want.insert(want.end(), palindromic.begin(), palindromic.end());
+          run.want.insert(run.want.end(), palindromic.begin(), palindromic.end());
         }
-        comparelines(linefields(result.out), want, args);
+        runs.push_back(run);
       }
     }
+  }
+  std::vector<std::vector<std::string>> argvs;
+  for (const Run &run : runs) {
+    argvs.push_back(arguments(run.args));
+  }
+  const std::vector<Runresult> results = fronttest::runprogrammany("tolvex", argvs);
+  for (size_t i = 0; i < runs.size(); i++) {
+    ASSERT_EQ(results[i].status, 0) << runs[i].args << ": " << results[i].err;
+    comparelines(linefields(results[i].out), runs[i].want, runs[i].args);
   }
 }
 
