@@ -18,7 +18,7 @@
 
 struct Virtualtree;      // an opened index (virtualtree.h)
 struct Multiseq;         // a sequence store (multiseq.h)
-struct Selectionbundle;  // a loaded selection shared object (front end)
+struct Selectionbundle;  // a loaded selection shared object (finalmatch.h)
 struct Distribution;     // count array of the foundation
 struct Evaluetable;      // E-value table (evalues.h)
 struct Finalmatchinfo;   // state of final match processing (finalmatch.h)
