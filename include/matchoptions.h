@@ -4,9 +4,11 @@
 //
 // Ownership: a Matchoptions is filled by parsekx (frontend.h) and released by freematchoptions,
 // which frees every owned text (query file names, the -dnavsprot symbol-map name, argstext,
-// the -dbcluster prefix, the -nonredundant name, the texts of Chaincallinfo and Clustercallinfo),
-// the count table of -i and a selection bundle the record loaded itself. The sequence and
-// alphabet pointers of Matchoutputinfo are borrowed from the opened index and queries.
+// the -dbcluster prefix and the -nonredundant name as long as the database clustering state has
+// not taken them over, the texts of Chaincallinfo and Clustercallinfo), the count table of -i
+// and a selection bundle the record loaded itself. The mark state and the database clustering
+// state are released by the run driver. The sequence and alphabet pointers of Matchoutputinfo
+// are borrowed from the opened index and queries.
 #pragma once
 
 #include "alphabet.h"
@@ -16,6 +18,8 @@
 #include "multiseq.h"
 #include "selection.h"
 #include "distribution.h"
+#include "kxcluster.h"
+#include "masking.h"
 
 // Room for the index name, match file name and program name a Matchoptions holds (with their
 // end): names of TOLVEXPATHMAX characters or more are refused, like every path of the suite.
@@ -127,6 +131,8 @@ struct Matchoptions {
   Uchar dbclpercentages[2];  // of the shorter, of the longer sequence
   char *dbclusterprefix;     // owned, or NULL
   char *nonredundantfile;    // owned, or NULL
+  Markinfo markstate;        // masking and no-match output of the run
+  Dbclusterinfo dbclusterstate;  // database clustering of the run; takes over the two names
   Showverbose showverbose;   // set by -v, else NULL
   Chaincallinfo chaininfo;
   Clustercallinfo clusterinfo;
