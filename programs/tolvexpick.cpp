@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frontend.h"
+#include "kxcluster.h"
 #include "matchfile.h"
 #include "matchlines.h"
 #include "sortmodes.h"
@@ -14,9 +15,9 @@ namespace {
 // Writes one match with the selection run's output settings and the match file's sequences.
 Sint writematch(const Matchoptions *options, Matchfileinfo *info, const Storematch *match) {
   const Matchoutputinfo *oi = &options->outinfo;
-  return echomatch(stdout, oi->showstring, &oi->showdesc, oi->showmode,
-                   &info->outputinfo.fieldwidths, info->outputinfo.database,
-                   info->outputinfo.query, info->outputinfo.alpha, match);
+  return echomatch(stdout, oi->showstring, &oi->showdesc, oi->showmode, &oi->fieldwidths,
+                   info->outputinfo.database, info->outputinfo.query, info->outputinfo.alpha,
+                   match);
 }
 
 // The matches of the table after containment removal and sorting, through the bundle.
@@ -66,6 +67,37 @@ Sint writeselectedmatches(const Matchoptions *options, Matchfileinfo *info, Uint
   return 0;
 }
 
+// Clusters the database sequences the accepted matches link (-dbcluster). 0 or -1.
+Sint clusterdatabase(Matchoptions *options, Matchfileinfo *info) {
+  if (info->numofqueryfiles > 0) {
+    ERRORMSG("option -dbcluster needs a match file of a comparison of the database sequences: "
+             "the matches of the match file link query sequences");
+    return -1;
+  }
+  Dbclusterinfo dbclusterinfo;
+  memset(&dbclusterinfo, 0, sizeof dbclusterinfo);
+  if (initkxcluster(&dbclusterinfo, options->dbclpercentages, options->dbclminsize,
+                    options->dbclmaxsize, &options->dbclusterprefix, &options->nonredundantfile,
+                    &options->outinfo, info->argstext, info->outputinfo.database) != 0) {
+    return -1;
+  }
+  Sint rval = 0;
+  for (Uint i = 0; i < info->matchtable.count && rval == 0; i++) {
+    Storematch *match = info->matchtable.records + i;
+    if (matchokay(match->length1, match->position1, match->length2, match->position2,
+                  match->distance, match->evalue, match->flags, &options->matchparams) &&
+        addkxcluster(&dbclusterinfo, info->outputinfo.database, info->outputinfo.query,
+                     match) != 0) {
+      rval = -1;
+    }
+  }
+  if (rval == 0 && outputkxcluster(&dbclusterinfo, showverboseline) != 0) {
+    rval = -1;
+  }
+  freekxcluster(&dbclusterinfo);
+  return rval;
+}
+
 // Everything after option parsing; 0 or a negative code with a message.
 Sint pickmatches(int argc, const char **argv, Matchoptions *options, Matchfileinfo *info) {
   const bool dbcluster = options->dbclusterset != 0;
@@ -78,10 +110,13 @@ Sint pickmatches(int argc, const char **argv, Matchoptions *options, Matchfilein
       checkframemultiple(oi->showmode & SHOWMODEWIDTHMASK) != 0) {
     return -1;
   }
+  // The column widths (database and query) and the sequences of the match file.
+  oi->fieldwidths = info->outputinfo.fieldwidths;
+  oi->database = info->outputinfo.database;
+  oi->query = info->outputinfo.query;
+  oi->alpha = info->outputinfo.alpha;
   if (dbcluster) {
-    ERRORMSG("clustering of database sequences (option -dbcluster) is not available in this "
-             "version");
-    return -1;
+    return clusterdatabase(options, info);
   }
   ArrayStorematch *table = &info->matchtable;
   const Uint removed = removecontainedmatches(table);

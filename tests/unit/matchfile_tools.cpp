@@ -30,6 +30,43 @@ std::vector<std::string> sorted(std::vector<std::string> lines) {
   return lines;
 }
 
+// The match lines no other line contains in both instances (of identical lines one stays):
+// instances are (sequence, relative start, length), so containment needs equal sequences.
+std::vector<std::string> noncontained(const std::vector<std::string> &lines) {
+  struct Parsed {
+    long l1, s1, r1, l2, s2, r2;
+  };
+  std::vector<Parsed> parsed;
+  for (const std::string &line : lines) {
+    std::vector<std::string> tokens = words(line);
+    Parsed p{};
+    if (isalpha(tokens[2][0])) {  // -absolute: positions in place of (sequence, start)
+      p = Parsed{std::stol(tokens[0]), 0, std::stol(tokens[1]), std::stol(tokens[3]), 0,
+                 std::stol(tokens[4])};
+    } else {
+      p = Parsed{std::stol(tokens[0]), std::stol(tokens[1]), std::stol(tokens[2]),
+                 std::stol(tokens[4]), std::stol(tokens[5]), std::stol(tokens[6])};
+    }
+    parsed.push_back(p);
+  }
+  auto inside = [](const Parsed &q, const Parsed &p) {
+    return q.s1 == p.s1 && q.s2 == p.s2 && p.r1 <= q.r1 && q.r1 + q.l1 <= p.r1 + p.l1 &&
+           p.r2 <= q.r2 && q.r2 + q.l2 <= p.r2 + p.l2;
+  };
+  std::vector<std::string> kept;
+  for (size_t i = 0; i < parsed.size(); i++) {
+    bool contained = false;
+    for (size_t j = 0; j < parsed.size() && !contained; j++) {
+      const bool same = inside(parsed[i], parsed[j]) && inside(parsed[j], parsed[i]);
+      contained = j != i && inside(parsed[i], parsed[j]) && (!same || j < i);
+    }
+    if (!contained) {
+      kept.push_back(lines[i]);
+    }
+  }
+  return kept;
+}
+
 // The first comment line of a text.
 std::string firstline(const std::string &text) { return text.substr(0, text.find('\n')); }
 
@@ -73,14 +110,14 @@ class Matchfiletest : public ::testing::Test {
 Scratchdir *Matchfiletest::scratch = nullptr;
 std::string Matchfiletest::index;
 
-// Every output form of tolvex that a match file may hold comes back unchanged: tolvexpick writes
-// the file's own "# args=" line and the same match lines (maximal repeats contain each other
-// nowhere here, so containment removal keeps them all).
+// Every output form of tolvex that a match file may hold comes back: tolvexpick writes the
+// file's own "# args=" line and the same match lines less those contained in another.
 TEST_F(Matchfiletest, RoundTripsKeepEveryMatchLine) {
-  for (const std::string options :
-       {"-l 20", "-l 14", "-l 20 -absolute", "-l 20 -noscore", "-l 20 -noidentity",
+  for (const std::string &options : std::vector<std::string>{"-l 20", "-l 14", "-l 20 -absolute", "-l 20 -noscore", "-l 20 -noidentity",
         "-l 20 -noscore -noidentity -absolute", "-l 25 -supermax", "-l 20 -best 3",
-        "-l 16 -best 5 -sort ia"}) {
+        "-l 16 -best 5 -sort ia", "-l 14 -p", "-l 14 -d -p", "-l 14 -d -p -absolute",
+        "-l 20 -q " + scratch->path + "/example.fna",
+        "-l 16 -p -q " + scratch->path + "/example.fna"}) {
     SCOPED_TRACE(options);
     const std::string file = makematchfile("roundtrip.match", options);
     const std::string written = readfile(file);
@@ -89,7 +126,7 @@ TEST_F(Matchfiletest, RoundTripsKeepEveryMatchLine) {
     ASSERT_EQ(picked.status, 0) << picked.err;
     EXPECT_EQ(firstline(picked.out), firstline(written));
     if (options.find("-no") == std::string::npos) {
-      EXPECT_EQ(sorted(matchlines(picked.out)), sorted(matchlines(written)));
+      EXPECT_EQ(sorted(matchlines(picked.out)), sorted(noncontained(matchlines(written))));
     } else {
       // The reader reads files without score or identity; tolvexpick writes every column.
       EXPECT_EQ(matchlines(picked.out).size(), matchlines(written).size());
@@ -277,6 +314,29 @@ TEST_F(Matchfiletest, OptionsOfThePicker) {
   Runresult missing = runprogram("tolvexpick", {scratch->path + "/absent.match"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("absent.match"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// -dbcluster on a match file gives the clusters the matcher gives on the same run; a match
+// file of a query run links query sequences and is refused.
+TEST_F(Matchfiletest, ClustersTheDatabaseSequences) {
+  for (const std::string percentages : {"1 1", "2 1", "50 50"}) {
+    SCOPED_TRACE(percentages);
+    const std::string file = makematchfile("cluster.match", "-l 12");
+    Runresult picked = pick("-dbcluster " + percentages, file);
+    ASSERT_EQ(picked.status, 0) << picked.err;
+    Runresult matcher = runprogram("tolvex", words("-l 12 -dbcluster " + percentages + " " + index));
+    ASSERT_EQ(matcher.status, 0) << matcher.err;
+    EXPECT_EQ(picked.out, matcher.out.substr(matcher.out.find('\n') + 1));
+  }
+  const std::string fasta = scratch->path + "/example.fna";
+  const std::string queryfile = makematchfile("query.match", "-q " + fasta + " -l 20");
+  Runresult refused = pick("-dbcluster 1 1", queryfile);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("link query sequences"), std::string::npos) << refused.err;
 }
 
 }  // namespace
