@@ -7,6 +7,7 @@
 
 #include "evalues.h"
 #include "frontend.h"
+#include "matchgroup.h"
 #include "matchlines.h"
 #include "querymatch.h"
 #include "seqinput.h"
@@ -428,8 +429,9 @@ Sint wrappostprocessing(Matchoptions *mo, Finalmatchinfo *finalmatchinfo, bool r
     notavailable("the chaining of matches (option -pp chain)");
     return -2;
   }
-  if (mo->clusterinfo.on) {
-    notavailable("the clustering of matches (option -pp tolvexgroup)");
+  if (mo->clusterinfo.on &&
+      clusterallmatches(&mo->clusterinfo, finalmatchinfo->database, oi->alpha,
+                        finalmatchinfo->query, &finalmatchinfo->matchtable, mo->argstext) != 0) {
     return -3;
   }
   if (oi->selbundle != nullptr && oi->selbundle->selectmatchFinaltable != nullptr) {

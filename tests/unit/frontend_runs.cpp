@@ -271,8 +271,6 @@ TEST_F(FrontendRuns, MissingSearchesFailClearly) {
       {"-exdrop 3 -l 20",
        "the X-drop extension of seeds (options -hxdrop, -exdrop) is not available in this "
        "version"},
-      {"-pp tolvexgroup erate 5 outprefix res -l 20",
-       "the clustering of matches (option -pp tolvexgroup) is not available in this version"},
       {"-s xml -l 20", "xml output is not available in this version"},
       {"-pp chain global -l 20",
        "the chaining of matches (option -pp chain) is not available in this version"},
