@@ -11,6 +11,7 @@
 #include "matchlines.h"
 #include "querymatch.h"
 #include "seqinput.h"
+#include "xmloutput.h"
 
 namespace {
 
@@ -485,6 +486,9 @@ static Sint runandwrap(Matchoptions *mo, Virtualtree *virtualtree,
       bundle->selectmatchInit(oi->alpha, finalmatchinfo->database, finalmatchinfo->query) != 0) {
     return -2;
   }
+  if (oi->showmode & SHOWMODEXML) {
+    xmlshowglobalparams(oi->outfp, oi->alpha, oi->database, oi->query);
+  }
   bool registered, wrapneeded;
   if (initpostprocessing(mo, finalmatchinfo, &registered, &wrapneeded) != 0) {
     return -4;
@@ -519,6 +523,9 @@ static Sint runandwrap(Matchoptions *mo, Virtualtree *virtualtree,
   if (bundle != nullptr && bundle->selectmatchWrap != nullptr &&
       bundle->selectmatchWrap(oi->alpha, finalmatchinfo->database, finalmatchinfo->query) != 0) {
     return -2;
+  }
+  if (oi->showmode & SHOWMODEXML) {
+    xmlshowfooter(oi->outfp);
   }
   return 0;
 }
