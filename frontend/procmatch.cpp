@@ -9,6 +9,7 @@
 #include "frontend.h"
 #include "matchgroup.h"
 #include "matchlines.h"
+#include "querymatch.h"
 #include "seqinput.h"
 
 namespace {
@@ -143,6 +144,83 @@ Sint wrapmask(Matchoptions *mo, Finalmatchinfo *finalmatchinfo) {
   return rval;
 }
 
+// The palindromic self comparison: the index is matched against the reverse complement of its
+// own sequences, streamed as queries.
+Sint runpalindromicself(Matchoptions *mo, Virtualtree *virtualtree,
+                        Finalmatchinfo *finalmatchinfo, Evaluetable *evaluetable) {
+  Matchoutputinfo *oi = &mo->outinfo;
+  if (!(oi->showstring & SHOWPALINDROMIC)) {
+    return 0;
+  }
+  Multiseq *multiseq = &virtualtree->multiseq;
+  if (multiseq->numofqueryfiles > 0) {
+    ERRORMSG("option -p for self comparison does not allow queryfiles in the index");
+    return -2;
+  }
+  if (multiseq->rcsequence == nullptr) {
+    multiseq->rcsequence = reversecomplementmultiseq(multiseq);
+    if (multiseq->rcsequence == nullptr) {
+      return -2;
+    }
+  }
+  oi->showstring |= SHOWSELFPALINDROMIC;
+  showverbosetext(mo->showverbose, "find palindromic substring matches");
+  Queryinfo queryinfo = {multiseq, 0, nullptr};
+  if (findquerymatches(virtualtree, 0, &queryinfo, (mo->searchkind & SEARCHMUM) != 0,
+                       (mo->searchkind & SEARCHMUMCAND) != 0, true, &mo->matchparams,
+                       oi->bestmode, (oi->showstring & SHOWNOEVALUE) != 0, true,
+                       oi->selbundle, finalmatchinfo, 2, false, processfinalmatch,
+                       evaluetable, keeptableof(mo), mo->showverbose) != 0) {
+    return -2;
+  }
+  return 0;
+}
+
+// The query narrowed to the substring (start,end) of -q for one search, restored at the end of
+// the scope: the codes (or their reverse complement) begin at the substring, the length is the
+// substring's, and the query offset is its start.
+class Querywindow {
+ public:
+  Querywindow(Multiseq *query, Queryinfo *queryinfo, const Querysubstring *substring,
+              bool reverse)
+      : query(query), queryinfo(queryinfo), defined(substring->defined != 0) {
+    if (!defined) {
+      return;
+    }
+    savedsequence = query->sequence;
+    savedrcsequence = query->rcsequence;
+    savedlength = query->totallength;
+    savedoffset = queryinfo->queryoffset;
+    const Uint length = substring->end - substring->start + 1;
+    if (reverse) {
+      query->rcsequence += savedlength - substring->end - 1;
+    } else {
+      query->sequence += substring->start;
+    }
+    query->totallength = length;
+    queryinfo->queryoffset = substring->start;
+  }
+  ~Querywindow() {
+    if (defined) {
+      query->sequence = savedsequence;
+      query->rcsequence = savedrcsequence;
+      query->totallength = savedlength;
+      queryinfo->queryoffset = savedoffset;
+    }
+  }
+  Querywindow(const Querywindow &) = delete;
+  Querywindow &operator=(const Querywindow &) = delete;
+
+ private:
+  Multiseq *query;
+  Queryinfo *queryinfo;
+  bool defined;
+  Uchar *savedsequence = nullptr;
+  Uchar *savedrcsequence = nullptr;
+  Uint savedlength = 0;
+  Uint savedoffset = 0;
+};
+
 }  // namespace
 
 Sint immediatelycountmatch(void *info, Multiseq *database, Multiseq *query, Storematch *match) {
@@ -173,11 +251,15 @@ Sint runselfcomparison(Matchoptions *mo, Virtualtree *virtualtree,
   Matchparams *mp = &mo->matchparams;
   Matchoutputinfo *oi = &mo->outinfo;
   const bool keeptable = keeptableof(mo);
+  const bool noevalue = (oi->showstring & SHOWNOEVALUE) != 0;
   if (oi->showstring & SHOWDIRECT) {
     if (mo->searchkind & SEARCHTANDEM) {
       showverbosetext(mo->showverbose, "find right branching tandem repeats");
-      notavailable("the search for tandem repeats (option -tandem)");
-      return -1;
+      if (findtandemrepeats(virtualtree, mp, oi->bestmode, noevalue, false, oi->selbundle,
+                            finalmatchinfo, processfinalmatch, evaluetable, keeptable) != 0) {
+        return -1;
+      }
+      return runpalindromicself(mo, virtualtree, finalmatchinfo, evaluetable);
     }
     Uint kind;
     if (mo->searchkind & SEARCHSUPERMAX) {
@@ -204,17 +286,12 @@ Sint runselfcomparison(Matchoptions *mo, Virtualtree *virtualtree,
         }
       }
     }
-    if (kind == SELFMUM) {
-      notavailable("the search for maximal unique matches (option -mum)");
-      return -1;
-    }
     if (kind == SELFBOUNDEDGAPS) {
       notavailable("the search for pairs with bounded gaps (FASTBOUNDEDGAPS=on)");
       return -1;
     }
-    if (mp->distancekind != 0 || mp->xdrop != 0) {
-      notavailable("the extension of seeds to matches with mismatches or differences (options "
-                   "-h, -e, -hxdrop, -exdrop)");
+    if (mp->xdrop != 0) {
+      notavailable("the X-drop extension of seeds (options -hxdrop, -exdrop)");
       return -1;
     }
     if (countpathonly(mo->searchkind, mp->gapbounds.lowerset != 0, mo->clusterinfo.on != 0,
@@ -223,41 +300,57 @@ Sint runselfcomparison(Matchoptions *mo, Virtualtree *virtualtree,
       if (countmaxpairs(virtualtree, mp->minimallength, &oi->countdistribution) != 0) {
         return -1;
       }
-    } else if (findselfmatches(kind, virtualtree, mp, oi->bestmode,
-                               (oi->showstring & SHOWNOEVALUE) != 0, false, oi->selbundle,
-                               finalmatchinfo, 1, processfinalmatch, evaluetable,
-                               keeptable) != 0) {
+    } else if (findselfmatches(kind, virtualtree, mp, oi->bestmode, noevalue, false,
+                               oi->selbundle, finalmatchinfo, 1, processfinalmatch,
+                               evaluetable, keeptable) != 0) {
       return -1;
     }
   }
-  if (oi->showstring & SHOWPALINDROMIC) {
-    if (virtualtree->multiseq.numofqueryfiles > 0) {
-      ERRORMSG("option -p for self comparison does not allow queryfiles in the index");
-      return -2;
-    }
-    oi->showstring |= SHOWSELFPALINDROMIC;
-    showverbosetext(mo->showverbose, "find palindromic substring matches");
-    notavailable("the search for palindromic matches (option -p)");
-    return -2;
-  }
-  return 0;
+  return runpalindromicself(mo, virtualtree, finalmatchinfo, evaluetable);
 }
 
 Sint runquerymatching(Matchoptions *mo, Virtualtree *virtualtree, Uint queryseqnum,
                       Queryinfo *queryinfo, Finalmatchinfo *finalmatchinfo, bool rolesswapped,
                       Evaluetable *evaluetable) {
-  (void)virtualtree;
-  (void)queryseqnum;
-  (void)queryinfo;
-  (void)finalmatchinfo;
-  (void)rolesswapped;
-  (void)evaluetable;
-  if (mo->outinfo.showstring & SHOWDIRECT) {
-    notavailable("matching against query sequences (option -q)");
-    return -2;
+  Matchparams *mp = &mo->matchparams;
+  Matchoutputinfo *oi = &mo->outinfo;
+  const bool mum = (mo->searchkind & SEARCHMUM) != 0;
+  const bool candidates = (mo->searchkind & SEARCHMUMCAND) != 0;
+  Multiseq *query = queryinfo->querymultiseq;
+  const Querysubstring *substring = &mo->querysubstring;
+  if (oi->showstring & SHOWDIRECT) {
+    showverbosetext(mo->showverbose,
+                    candidates ? "find direct substring matches against query (maximal unique "
+                                 "matches candidates)"
+                    : mum ? "find direct substring matches against query (maximal unique "
+                            "matches)"
+                          : "find direct substring matches against query (maximal exact "
+                            "matches)");
+    Querywindow window(query, queryinfo, substring, false);
+    if (findquerymatches(virtualtree, queryseqnum, queryinfo, mum, candidates, false, mp,
+                         oi->bestmode, (oi->showstring & SHOWNOEVALUE) != 0, false,
+                         oi->selbundle, finalmatchinfo, 1, rolesswapped, processfinalmatch,
+                         evaluetable, keeptableof(mo), mo->showverbose) != 0) {
+      return -2;
+    }
   }
-  notavailable("palindromic matching against query sequences (options -q and -p)");
-  return -3;
+  if (oi->showstring & SHOWPALINDROMIC) {
+    if (query->rcsequence == nullptr) {
+      query->rcsequence = reversecomplementmultiseq(query);
+      if (query->rcsequence == nullptr) {
+        return -3;
+      }
+    }
+    showverbosetext(mo->showverbose, "find palindromic substring matches against query");
+    Querywindow window(query, queryinfo, substring, true);
+    if (findquerymatches(virtualtree, queryseqnum, queryinfo, mum, candidates, true, mp,
+                         oi->bestmode, (oi->showstring & SHOWNOEVALUE) != 0, false,
+                         oi->selbundle, finalmatchinfo, 2, rolesswapped, processfinalmatch,
+                         evaluetable, keeptableof(mo), mo->showverbose) != 0) {
+      return -3;
+    }
+  }
+  return 0;
 }
 
 Sint runcompletematching(Matchoptions *mo, Virtualtree *virtualtree, Queryinfo *queryinfo,

@@ -36,33 +36,6 @@ constexpr Uint SEARCHSUPERMAX = 0x10;   // -supermax
 constexpr Uint SEARCHTANDEM = 0x20;     // -tandem
 constexpr Uint SEARCHCOUNTONLY = 0x40;  // -i
 
-// Bits of Matchoutputinfo.showstring (the output flags).
-constexpr Uint SHOWDIRECT = 0x1;       // -d
-constexpr Uint SHOWPALINDROMIC = 0x2;  // -p
-constexpr Uint SHOWSELFPALINDROMIC = 0x4;  // a palindromic self comparison runs as query search
-constexpr Uint SHOWABSOLUTE = 0x8;     // -absolute
-constexpr Uint SHOWNODIST = 0x10;      // -nodist
-constexpr Uint SHOWNOEVALUE = 0x20;    // -noevalue
-constexpr Uint SHOWNOSCORE = 0x40;     // -noscore
-constexpr Uint SHOWNOIDENTITY = 0x80;  // -noidentity
-constexpr Uint SHOWFILE = 0x100;       // -f
-
-// The show mode of -s: bits 0-9 the line width, the keyword bits above.
-constexpr Uint SHOWMODEWIDTHMASK = 0x3FF;
-constexpr Uint SHOWMODEMAXWIDTH = 1023;
-constexpr Uint SHOWMODEDEFAULTWIDTH = 60;
-constexpr Uint SHOWMODELEFTSEQ = Uint(1) << 63;
-constexpr Uint SHOWMODERIGHTSEQ = Uint(1) << 62;
-constexpr Uint SHOWMODEABBREV = Uint(1) << 61;
-constexpr Uint SHOWMODEABBREVIUB = Uint(1) << 60;
-constexpr Uint SHOWMODEXML = Uint(1) << 59;
-
-// Best modes of Matchoutputinfo.bestmode.
-constexpr int BESTMODEALLMAX = 0;  // -allmax
-constexpr int BESTMODEDEFAULT = 1;
-constexpr int BESTMODEBEST = 2;    // -best
-
-
 // Mask character values of Maskinfo.maskchar besides a printable character.
 constexpr Uchar MASKTOUPPER = 0;
 constexpr Uchar MASKTOLOWER = 1;
@@ -136,25 +109,6 @@ struct Chaincallinfo {
 struct Querysubstring {
   Uchar defined;  // a (start,end) was given
   Uint start, end;
-};
-
-// The output settings of a run; immediatelyechothematch receives them as its user data.
-struct Matchoutputinfo {
-  Showdescinfo showdesc;     // -showdesc
-  Uint showstring;           // output flags SHOW*
-  Uint showmode;             // -s, 0 none
-  Uint sortmode;             // -sort; numofsortmodes (12) means no sorting
-  int32_t bestmode;          // BESTMODE*
-  Uint bestnumber;           // -best
-  Fieldwidths fieldwidths;   // 5, 6, 6, 3, 3 until the index sets them
-  FILE *outfp;               // stream of the match output, or NULL
-  Uchar selbundleiscallers;  // 1 when selbundle belongs to the caller of calltolvex
-  Selectionbundle *selbundle;  // the selection functions, or NULL
-  Distribution countdistribution;  // match lengths counted by -i
-  Multiseq *database;        // borrowed: the database sequences
-  Multiseq *query;           // borrowed: the query sequences, or NULL
-  Uint reserved;
-  Alphabet *alpha;           // borrowed: the alphabet of the index
 };
 
 // Every setting of one matcher run.

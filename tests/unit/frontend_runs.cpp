@@ -267,19 +267,10 @@ TEST_F(FrontendRuns, MissingSearchesFailClearly) {
     const char *args;
     const char *message;
   } cases[] = {
-      {"-tandem -l 20",
-       "the search for tandem repeats (option -tandem) is not available in this version"},
-      {"-mum -l 20",
-       "the search for maximal unique matches (option -mum) is not available in this version"},
       {"-mum cand -l 20", "option -mum cand also requires option -q"},
-      {"-p -l 20", "the search for palindromic matches (option -p) is not available in this "
-                   "version"},
-      {"-h 2 -l 20",
-       "the extension of seeds to matches with mismatches or differences (options -h, -e, "
-       "-hxdrop, -exdrop) is not available in this version"},
       {"-exdrop 3 -l 20",
-       "the extension of seeds to matches with mismatches or differences (options -h, -e, "
-       "-hxdrop, -exdrop) is not available in this version"},
+       "the X-drop extension of seeds (options -hxdrop, -exdrop) is not available in this "
+       "version"},
       {"-s xml -l 20", "xml output is not available in this version"},
       {"-pp chain global -l 20",
        "the chaining of matches (option -pp chain) is not available in this version"},
@@ -302,7 +293,7 @@ TEST_F(FrontendRuns, MissingSearchesFailClearly) {
   EXPECT_EQ(gaps.status, 0) << gaps.err;
 
   const std::string query = scratch->path + "/example.fna";
-  for (const char *args : {"-q QUERY -l 20", "-q QUERY -complete", "-q QUERY -online -l 20"}) {
+  for (const char *args : {"-q QUERY -complete"}) {
     std::string line = args;
     line.replace(line.find("QUERY"), 5, query);
     Runresult result = tolvex(line);
@@ -323,9 +314,7 @@ TEST_F(FrontendRuns, MissingSearchesFailClearly) {
   EXPECT_EQ(wrapped.err, "tolvex: illegal substring specification (49,49): left boundary must "
                          "be smaller than right boundary\n");
   Runresult fine = tolvex("-q " + single + " (5,0) -l 20");
-  EXPECT_EQ(fine.status, 1);
-  EXPECT_EQ(fine.err, "tolvex: matching against query sequences (option -q) is not available in "
-                      "this version\n");
+  EXPECT_EQ(fine.status, 0) << fine.err;
 }
 
 TEST_F(FrontendRuns, SelectionBundles) {
