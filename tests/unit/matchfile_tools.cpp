@@ -400,3 +400,50 @@ TEST_F(Matchfiletest, GroupsTheMatchesOfAFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The output cut into blocks that each begin with one of the match lines given.
+std::vector<std::string> blocks(const std::string &text, const std::vector<std::string> &heads) {
+  std::set<std::string> headset(heads.begin(), heads.end());
+  std::vector<std::string> result;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (headset.count(line) != 0) {
+      result.push_back("");
+    }
+    if (!result.empty()) {
+      result.back() += line + "\n";
+    }
+  }
+  std::sort(result.begin(), result.end());
+  return result;
+}
+
+// -s shows the alignment of each match read back as the matcher shows it; -s xml writes one
+// well-formed XML document with a Match element per match.
+TEST_F(Matchfiletest, AlignmentsAndXmlOfMatchesReadBack) {
+  const std::string file = makematchfile("show.match", "-l 14 -d -p");
+  const std::vector<std::string> heads = matchlines(readfile(file));
+  Runresult shown = pick("-s", file);
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  Runresult matcher = runprogram("tolvex", words("-l 14 -d -p -s " + index));
+  ASSERT_EQ(matcher.status, 0) << matcher.err;
+  EXPECT_EQ(blocks(shown.out, heads), blocks(matcher.out, heads));
+  Runresult xml = pick("-s xml", file);
+  ASSERT_EQ(xml.status, 0) << xml.err;
+  EXPECT_EQ(xml.out.rfind("<?xml", 0), 0u) << xml.out.substr(0, 200);
+  size_t elements = 0;
+  for (size_t at = xml.out.find("<Match>"); at != std::string::npos;
+       at = xml.out.find("<Match>", at + 1)) {
+    elements++;
+  }
+  EXPECT_EQ(elements, heads.size());
+  if (system("command -v xmllint > /dev/null 2>&1") == 0) {
+    const std::string path = writefile("picked.xml", xml.out);
+    EXPECT_EQ(system(("xmllint --noout '" + path + "'").c_str()), 0) << xml.out;
+  }
+}
+
+}  // namespace
