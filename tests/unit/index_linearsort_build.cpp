@@ -13,6 +13,7 @@
 
 #include "buildindex.h"
 #include "index_build_testutil.h"
+#include "sequences_testutil.h"
 #include "virtualtree.h"
 
 namespace fs = std::filesystem;
@@ -215,7 +216,7 @@ TEST_F(Buildcompare, RepetitiveInputs)
 // A prefix of a real genome.
 TEST_F(Buildcompare, RealGenomePrefix)
 {
-  const std::string path = std::string(TOLVEX_SHARED_DATA) + "/dna/Ecoli536_NC_008253.fna.gz";
+  const std::string path = seqtest::datafile("dna/Ecoli536_NC_008253_first400k.fna.gz");
   gzFile gz = gzopen(path.c_str(), "rb");
   ASSERT_NE(gz, nullptr);
   std::string text(200000, '\0');
