@@ -108,14 +108,14 @@ TEST_F(Buildrealdata, EcoliPrefixBothSortsAndLinearCheck) {
   const std::string input = dir + "/ecoli.fna";
   writefile(input, gzipprefix(datafile("dna/Ecoli536_NC_008253_first400k.fna.gz"), 400000));
   for (bool bucketsort : {true, false}) {
-    const std::string name = dir + (bucketsort ? "/spec" : "/lin");
+    const std::string name = dir + (bucketsort ? "/bucket" : "/lin");
     ASSERT_EQ(runbuild({"-db", input, "-dna", "-pl", "-allout", "-indexname", name}, bucketsort),
               0)
         << errormessagebuffer();
   }
   verifyindex(dir + "/lin", true);
   for (const char *suffix : alltables) {
-    const std::string a = dir + "/spec." + suffix, b = dir + "/lin." + suffix;
+    const std::string a = dir + "/bucket." + suffix, b = dir + "/lin." + suffix;
     EXPECT_EQ(access(a.c_str(), F_OK), access(b.c_str(), F_OK)) << suffix;
     EXPECT_TRUE(readfile(a) == readfile(b)) << suffix;
   }
@@ -151,7 +151,7 @@ TEST_F(Buildrealdata, GenbankEmblAndProteinFiles) {
   for (const Realcase &c : cases) {
     SCOPED_TRACE(c.file);
     for (bool bucketsort : {true, false}) {
-      const std::string name = dir + (bucketsort ? "/spec" : "/lin");
+      const std::string name = dir + (bucketsort ? "/bucket" : "/lin");
       ASSERT_EQ(runbuild({"-db", c.file, c.alphabet, "-pl", "-allout", "-indexname", name},
                          bucketsort),
                 0)
@@ -159,7 +159,7 @@ TEST_F(Buildrealdata, GenbankEmblAndProteinFiles) {
     }
     verifyindex(dir + "/lin", true);
     for (const char *suffix : alltables) {
-      EXPECT_TRUE(readfile(dir + "/spec." + suffix) == readfile(dir + "/lin." + suffix))
+      EXPECT_TRUE(readfile(dir + "/bucket." + suffix) == readfile(dir + "/lin." + suffix))
           << suffix;
     }
     if (c.totallength > 0) {
@@ -182,7 +182,7 @@ TEST_F(Buildrealdata, SeveralFilesPlainAndGzip) {
   ASSERT_EQ(gzwrite(out, ecoli.data(), (unsigned)ecoli.size()), (int)ecoli.size());
   gzclose(out);
   for (bool bucketsort : {true, false}) {
-    const std::string name = dir + (bucketsort ? "/spec" : "/lin");
+    const std::string name = dir + (bucketsort ? "/bucket" : "/lin");
     ASSERT_EQ(runbuild({"-db", plain, plain, "-dna", "-pl", "3", "-allout",
                         "-indexname", name},
                        bucketsort),
@@ -191,7 +191,7 @@ TEST_F(Buildrealdata, SeveralFilesPlainAndGzip) {
   }
   verifyindex(dir + "/lin", true);
   for (const char *suffix : alltables) {
-    EXPECT_TRUE(readfile(dir + "/spec." + suffix) == readfile(dir + "/lin." + suffix)) << suffix;
+    EXPECT_TRUE(readfile(dir + "/bucket." + suffix) == readfile(dir + "/lin." + suffix)) << suffix;
   }
   const Bytes prj = readfile(dir + "/lin.prj");
   EXPECT_EQ(prj.find("dbfile=" + plain), 0u);
