@@ -1,10 +1,10 @@
 # The matcher's front end end to end on real sequences: the "# args=" line in full and relative
 # form, -i counting exactly the listed matches, help and version endings, option errors on
 # standard error with status 1, a protein index refusing -p, and -v output.
-# Usage: matcher_options.sh BUILD_DIR DATA_DIR E2E_DIR
+# Usage: matcher_options.sh BUILD_DIR FIXTURE_DIR E2E_DIR
 set -u
 bin=$1
-data=$2
+fixtures=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -26,11 +26,11 @@ expect_status() {
 }
 
 # A prefix of E. coli (two records of 60000 and 40000 bases) and of the protein set.
-gzip -dc "$data/dna/Ecoli536_NC_008253.fna.gz" | head -c 1000000 |
+gzip -dc "$fixtures/dna/Ecoli536_NC_008253_first400k.fna.gz" | head -c 1000000 |
   awk 'NR == 1 { print; next } { seq = seq $0 }
        END { print substr(seq, 1, 60000); print ">second"; print substr(seq, 200001, 40000) }' \
     >"$work/ecoli.fna"
-gzip -dc "$data/protein/uniprot_500_mmseqs2QUERY.fa.gz" | head -n 400 >"$work/prot.fa"
+gzip -dc "$fixtures/protein/uniprot_500_mmseqs2QUERY_first200.fa.gz" | head -n 400 >"$work/prot.fa"
 
 expect_status 0 "$bin/tolvexbuild" -db "$work/ecoli.fna" -dna -pl -allout -indexname "$work/ecoli"
 expect_status 0 "$bin/tolvexbuild" -db "$work/prot.fa" -protein -pl -allout -indexname "$work/prot"
