@@ -119,7 +119,8 @@ Sint getseqnum(const Multiseq *multiseq, Uint position);
 Sint getseqnumandoffset(Uint *offset, const Multiseq *multiseq, Uint position);
 int getsequenceposinfo(Sequenceposinfo *info, const Multiseq *multiseq, Uint position);
 Sint getfilenumofposition(const Multiseq *multiseq, Uint position);
-// First and last position of sequence seqnum; -1 with
+// First and last position of sequence seqnum; an empty sequence (possible in a six-frame store)
+// has lastpos = firstpos - 1 modulo 2^64, so that lastpos + 1 - firstpos is its length 0; -1 with
 // "unit %lu does not exist: maximal number of units is %lu"; -2 when the store holds several
 // sequences but no separator positions (an index opened without tis and ssp).
 int getsequencerange(Uint *firstpos, Uint *lastpos, const Multiseq *multiseq, Uint seqnum);
