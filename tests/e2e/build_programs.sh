@@ -104,6 +104,21 @@ for t in tis ois des sds ssp suf lcp bwt bck sti1 skp; do
   cmp -s gz.$t plain.$t || fail "gzip and plain input differ in $t"
 done
 
+# Several files of different formats: each is recognised on its own, the index equals that of
+# their Fasta forms in one file.
+printf 'LOCUS       AB1   12 bp    DNA\nDEFINITION  a genbank entry.\nORIGIN\n        1 acgtacgtac gg\n//\n' > e.gb
+printf 'ID   X1; SV 1; linear; DNA; STD; UNC; 8 BP.\nDE   an embl entry\nSQ   Sequence 8 BP;\n     ttgcaacc                                                            8\n//\n' > e.embl
+gzip -c e.embl > e.embl.gz
+printf 'ggggccccaa\n' > bare.seq
+run tolvexbuild -db e.gb f.fna e.embl.gz bare.seq -dna -pl 1 -allout -indexname mixed
+printf '>AB1 a genbank entry.\nacgtacgtacgg\n' > mixed.fna
+cat f.fna >> mixed.fna
+printf '>X1; an embl entry\nttgcaacc\n>bare.seq\nggggccccaa\n' >> mixed.fna
+run tolvexbuild -db mixed.fna -dna -pl 1 -allout -indexname fastaform
+for t in tis ois des sds ssp suf lcp bwt bck sti1 skp; do
+  cmp -s mixed.$t fastaform.$t || fail "files of mixed formats and their Fasta forms differ in $t"
+done
+
 # tolvexframes: the DNA index and the six-frame index.
 run tolvexframes -db f.fna -indexname fr
 files fr "al1 des ois prj sds ssp tis "

@@ -398,6 +398,55 @@ struct Readstore {
   }
 };
 
+// Several files of any formats, plain or gzip, give the store that their Fasta forms give
+// when concatenated into one Fasta file: each file's format is recognised on its own.
+TEST_F(Inputtest, MixedFormatsGiveTheStoreOfTheirFastaForms)
+{
+  Scratchdir dir;
+  Alphabet dna;
+  assigndnaalphabet(&dna);
+  struct Kind {
+    std::string label, content, fasta;  // fasta: "" for headerless text (header made below)
+  };
+  const std::vector<Kind> kinds = {
+      {"fasta", "\n>f1 first one\nACGTN\nAC\n>f2\nTTTT", ">f1 first one\nACGTN\nAC\n>f2\nTTTT\n"},
+      {"genbank", genbankentry + genbankentry,
+       ">AB000001 First line of the definition.\nacgtacgtacgtacgtacgtaaNa\n"
+       ">AB000001 First line of the definition.\nacgtacgtacgtacgtacgtaaNa\n"},
+      {"embl", emblentry, ">X00001; Some   description here\nacgtacgt\n"},
+      {"headerless", "  ggccaatt\nACGT\n", ""},
+  };
+  std::mt19937 gen(3);
+  for (int round = 0; round < 40; round++) {
+    const size_t numoffiles = 2 + gen() % 4;
+    std::vector<std::string> names;
+    std::string fasta;
+    std::string label;
+    for (size_t f = 0; f < numoffiles; f++) {
+      const Kind &kind = kinds[gen() % kinds.size()];
+      const bool gzipped = gen() % 2 == 0;
+      std::string base = std::to_string(f);
+      base.append(".").append(kind.label);
+      names.push_back(gzipped ? dir.writegzip(base + ".gz", kind.content)
+                              : dir.write(base, kind.content));
+      fasta += kind.fasta.empty() ? ">" + dir.path(base) + "\nggccaatt\nACGT\n" : kind.fasta;
+      label.append(base).append(gzipped ? ".gz " : " ");
+    }
+    testing::internal::CaptureStdout();
+    Readstore mixed(names, &dna);
+    testing::internal::GetCapturedStdout();
+    Readstore single({dir.write("all.fna", fasta)}, &dna);
+    ASSERT_EQ(mixed.retcode, 0) << label << errortext();
+    ASSERT_EQ(single.retcode, 0) << label << errortext();
+    EXPECT_EQ(mixed.ms.numofsequences, single.ms.numofsequences) << label;
+    EXPECT_EQ(mixed.codes(), single.codes()) << label;
+    EXPECT_EQ(mixed.separators(), single.separators()) << label;
+    for (Uint k = 0; k < single.ms.numofsequences; k++) {
+      EXPECT_EQ(mixed.description(k), single.description(k)) << label << k;
+    }
+  }
+}
+
 TEST_F(Inputtest, EcoliGenbankEmblAndFastaGiveTheSameStore)
 {
   Alphabet dna;
