@@ -95,6 +95,17 @@ grep -q '^new level with depth = 4$' out.txt || fail "no level line for depth 4"
 run tolvexbuild -db rep.fna -dna -pl 2 -suf -indexname nomd
 cmp -s md.suf nomd.suf || fail "-maxdepth changes the suffix array"
 
+# The automatic prefix length (bare -pl) stays within a given -maxdepth.
+python3 -c 'import random; random.seed(4); print(">r"); print("".join(random.choice("acgt") for _ in range(3000)))' > auto.fna
+run tolvexbuild -db auto.fna -dna -pl -suf -indexname auto
+grep -qx 'prefixlength=3' auto.prj || fail "automatic prefix length: $(grep prefixlength auto.prj)"
+for depth in 1 2 3 5; do
+  run tolvexbuild -db auto.fna -dna -pl -maxdepth $depth -suf -indexname autodepth
+  expected=$((depth < 3 ? depth : 3))
+  grep -qx "prefixlength=$expected" autodepth.prj ||
+    fail "automatic prefix length with -maxdepth $depth: $(grep prefixlength autodepth.prj)"
+done
+
 # gzip input.
 gzip -c f.fna > fz.fna.gz
 run tolvexbuild -db fz.fna.gz -dna -pl -allout -indexname gz -v
