@@ -61,6 +61,14 @@ grep '^# [0-9]' "$work/out" | diff - "$work/lengths" >/dev/null ||
 # -best keeps the best matches; -sort needs -best.
 expect_status 0 "$bin/tolvex" -l 14 -best 3 ecoli
 [ "$(grep -vc '^#' "$work/out")" -le 3 ] || fail "-best 3 listed more than 3 matches"
+# A count far beyond the matches found keeps them all, in the order of -best.
+expect_status 0 "$bin/tolvex" -l 14 -best 1000000 ecoli
+grep -v '^#' "$work/out" >"$work/bestmillion"
+[ "$(wc -l <"$work/bestmillion")" -eq "$listed" ] || fail "-best 1000000 lost matches"
+for count in 1000000000000000000 18446744073709551615; do
+  expect_status 0 "$bin/tolvex" -l 14 -best $count ecoli
+  grep -v '^#' "$work/out" | cmp -s - "$work/bestmillion" || fail "-best $count differs"
+done
 expect_status 1 "$bin/tolvex" -l 14 -sort la ecoli
 [ "$(cat "$work/err")" = "$bin/tolvex: option -sort requires option -best" ] ||
   fail "-sort without -best: $(cat "$work/err")"
