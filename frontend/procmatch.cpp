@@ -207,10 +207,6 @@ Sint runselfcomparison(Matchoptions *mo, Virtualtree *virtualtree,
         }
       }
     }
-    if (kind == SELFBOUNDEDGAPS) {
-      notavailable("the search for pairs with bounded gaps (FASTBOUNDEDGAPS=on)");
-      return -1;
-    }
     if (mp->distancekind != 0 || mp->xdrop != 0) {
       notavailable("the extension of seeds to matches with mismatches or differences (options "
                    "-h, -e, -hxdrop, -exdrop)");
