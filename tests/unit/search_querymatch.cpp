@@ -283,7 +283,7 @@ TEST(Findmaxprefix, WholeSuffixAndGreaterThanAll) {
 // Maximal exact and unique matches of queries, direct and reverse complemented, the same set
 // at every level, equal to brute force.
 TEST(Querymatches, EveryLevelEqualsBruteForce) {
-  Uint found = 0;
+  Uint found = 0, longfound = 0;
   for (Uint seed = 1; seed <= 60; seed++) {
     Randomcase rc = makerandomcase(seed, seed % 4 == 0);
     Randomsource rand(seed);
@@ -298,7 +298,10 @@ TEST(Querymatches, EveryLevelEqualsBruteForce) {
     query->rcsequence = reversecomplementmultiseq(query);
     ASSERT_NE(query->rcsequence, nullptr);
     const std::vector<Uchar> text = index.codes();
-    const Uint searchlength = prefixlength + rand.next(10);
+    // Short matches, and with a planted piece a search length above 255 (the large lcp values
+    // decide which neighbour rows still share it).
+    const Uint searchlength =
+        seed % 8 == 0 ? 250 + rand.next(10) : prefixlength + rand.next(10);
     for (bool reverse : {false, true}) {
       const std::vector<std::vector<Uchar>> queries = querycodes(query, reverse);
       const Uint flags = reverse ? 0x300 : 0x100;
@@ -311,6 +314,7 @@ TEST(Querymatches, EveryLevelEqualsBruteForce) {
         EXPECT_EQ(searchqueries(&index, query, speedup, searchlength, false, false, reverse),
                   mems);
         found += mems.size() + mums.size();
+        longfound += searchlength >= 250 ? mems.size() : 0;
         EXPECT_EQ(searchqueries(&index, query, speedup, searchlength, true, false, reverse),
                   mums);
         EXPECT_EQ(searchqueries(&index, query, speedup, searchlength, true, true, reverse),
@@ -319,6 +323,7 @@ TEST(Querymatches, EveryLevelEqualsBruteForce) {
     }
   }
   EXPECT_GT(found, 1000u);  // the random cases do plant matches
+  EXPECT_GT(longfound, 0u);
 }
 
 // Collects the tandem repeats (position, period) the final handler receives.
