@@ -7,25 +7,7 @@
 # Usage: querymatch.sh BUILD_DIR DATA_DIR E2E_DIR
 set -u
 bin=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
-
-# expect_status STATUS COMMAND...: runs the command, checks its exit status.
-expect_status() {
-  local want=$1
-  shift
-  "$@" >"$work/out" 2>"$work/err"
-  local got=$?
-  if [ "$got" != "$want" ]; then
-    fail "$* exited with $got, expected $want: $(head -c 300 "$work/err")"
-  fi
-}
+source "$3/checks.bash"
 
 # expect_error MESSAGE COMMAND...: status 1 and exactly "tolvex: MESSAGE" on standard error.
 expect_error() {
