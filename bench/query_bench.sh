@@ -1,7 +1,7 @@
 #!/bin/bash
 # Matching query genomes against an index: tolvex -q QRY -d -p -l 20 (maximal matches, both
 # strands) and tolvex -q QRY -mum -d -p -l 20 (maximal unique matches) side by side with Debian's
-# mummer -maxmatch -b -c -l 20 and mummer -mum -b -c -l 20 on the same files, wall time and peak
+# mummer -maxmatch -b -c -l 20 and mummer -mum -b -c -l 20 on the same files, time and peak
 # memory (/usr/bin/time -v) of each run; the index build (tolvexbuild -dna -pl -allout) is timed
 # apart. The match sets are compared: mummer prints 1-based positions and, with -c, the end of a
 # reverse-strand match on the forward query strand; tolvex prints 0-based starts.
@@ -27,15 +27,22 @@ for tool in "$build/tolvex" "$build/tolvexbuild" /usr/bin/time; do
 done
 command -v mummer > /dev/null || { echo "missing mummer (apt-get install mummer)" >&2; exit 1; }
 
-# Runs a command with its output to $2 and prints "seconds peakKB".
+# Runs a command with its output to $2 and prints "seconds peakKB", the seconds being the CPU
+# time (user and system): on a shared, loaded machine the wall time of a run depends more on the
+# other processes than on the run. MEASURE=wall takes the wall time instead.
 measure() {
   local log=$1 out=$2
   shift 2
   /usr/bin/time -v -o "$log" "$@" > "$out" 2> "$log.err" || { echo "failed: $*" >&2; cat "$log.err" >&2; exit 1; }
-  local wall mem
-  wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$log")
+  local seconds mem
+  if [ "${MEASURE:-cpu}" = wall ]; then
+    seconds=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$log" |
+      awk -F: '{s=0; for (i=1;i<=NF;i++) s=s*60+$i; printf "%.2f", s}')
+  else
+    seconds=$(awk -F': ' '/User time|System time/ {s += $2} END {printf "%.2f", s}' "$log")
+  fi
   mem=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$log")
-  echo "$(echo "$wall" | awk -F: '{s=0; for (i=1;i<=NF;i++) s=s*60+$i; printf "%.2f", s}') $mem"
+  echo "$seconds $mem"
 }
 
 # mummer -b -c output as "queryseq strand refpos querypos length" lines, 0-based starts on the

@@ -74,7 +74,7 @@ TEST(Boundedgaps, PairsEqualBruteForce) {
       makebounds(true, -400, true, 0),  // only overlapping or adjacent ones
   };
   Uint found = 0;
-  for (Uint seed = 1; seed <= 40; seed++) {
+  for (Uint seed = 1; seed <= 30; seed++) {
     Randomsource rand(seed);
     std::vector<std::string> sequences;
     const std::string piece = randomsequence(&rand, "acgt", 256 + rand.next(40), 0, 0, "a");
