@@ -54,6 +54,17 @@ for level in 0 3 5; do
   expect_status 0 env QUERYSPEEDUP="$level" "$bin/tolvex" -q q.fna -d -p -l 20 db
   matches | sort | cmp -s - "$work/level2" || fail "QUERYSPEEDUP=$level differs from level 2"
 done
+# An index of headerless text has no symbol map: its bucket codes count every symbol as regular.
+grep -v '^>' "$work/db.fna" | tr -d '\n' >"$work/raw.txt"
+expect_status 0 "$bin/tolvexbuild" -db "$work/raw.txt" -pl 3 -allout -indexname "$work/raw"
+expect_status 0 "$bin/tolvex" -q q.fna -qspeedup 5 -l 20 raw
+matches | sort >"$work/raw5"
+[ "$(wc -l <"$work/raw5")" -ge 3 ] || fail "-q on a text index: too few matches"
+for level in 0 2 3; do
+  expect_status 0 "$bin/tolvex" -q q.fna -qspeedup "$level" -l 20 raw
+  matches | sort | cmp -s - "$work/raw5" || fail "text index: level $level differs from level 5"
+done
+
 # Level 3 traces its suffix-link steps as verbose lines only.
 expect_status 0 "$bin/tolvex" -q q.fna -qspeedup 3 -v -l 20 db
 grep -q '^# link (' "$work/out" || fail "level 3: no link line with -v"
