@@ -287,10 +287,6 @@ Sint runselfcomparison(Matchoptions *mo, Virtualtree *virtualtree,
         }
       }
     }
-    if (kind == SELFBOUNDEDGAPS) {
-      notavailable("the search for pairs with bounded gaps (FASTBOUNDEDGAPS=on)");
-      return -1;
-    }
     if (mp->xdrop != 0) {
       notavailable("the X-drop extension of seeds (options -hxdrop, -exdrop)");
       return -1;

@@ -5,25 +5,7 @@
 set -u
 bin=$1
 fixtures=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
-
-# expect_status STATUS COMMAND...: runs the command, checks its exit status.
-expect_status() {
-  local want=$1
-  shift
-  "$@" >"$work/out" 2>"$work/err"
-  local got=$?
-  if [ "$got" != "$want" ]; then
-    fail "$* exited with $got, expected $want: $(head -c 300 "$work/err")"
-  fi
-}
+source "$3/checks.bash"
 
 # A prefix of E. coli (two records of 60000 and 40000 bases) and of the protein set.
 gzip -dc "$fixtures/dna/Ecoli536_NC_008253_first400k.fna.gz" | head -c 1000000 |

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -279,17 +280,20 @@ TEST_F(FrontendRuns, MissingSearchesFailClearly) {
     EXPECT_EQ(result.status, 1) << c.args;
     EXPECT_EQ(result.err, std::string("tolvex: ") + c.message + "\n") << c.args;
   }
-  Runresult fast = tolvex("-l 20 5", {{"FASTBOUNDEDGAPS", "on"}});
-  EXPECT_EQ(fast.status, 1);
-  EXPECT_EQ(fast.err, "tolvex: the search for pairs with bounded gaps (FASTBOUNDEDGAPS=on) is "
-                      "not available in this version\n");
   Runresult badfast = tolvex("-l 20 5", {{"FASTBOUNDEDGAPS", "1"}});
   EXPECT_EQ(badfast.status, 1);
   EXPECT_EQ(badfast.err,
             "tolvex: environment variable FASTBOUNDEDGAPS must set \"on\" or \"off\"\n");
-  // Gap bounds without FASTBOUNDEDGAPS run as maximal pairs with the gap test.
+  // Gap bounds without FASTBOUNDEDGAPS run as maximal pairs with the gap test; with it by
+  // leaf-block trees, with the same matches on this index.
   Runresult gaps = tolvex("-l 20 0 10000");
   EXPECT_EQ(gaps.status, 0) << gaps.err;
+  Runresult fast = tolvex("-l 20 0 10000", {{"FASTBOUNDEDGAPS", "on"}});
+  EXPECT_EQ(fast.status, 0) << fast.err;
+  std::vector<std::string> slowlines = matchlines(gaps.out), fastlines = matchlines(fast.out);
+  std::sort(slowlines.begin(), slowlines.end());
+  std::sort(fastlines.begin(), fastlines.end());
+  EXPECT_EQ(fastlines, slowlines);
 
   const std::string query = scratch->path + "/example.fna";
   for (const char *args : {"-q QUERY -complete"}) {
