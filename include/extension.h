@@ -176,3 +176,51 @@ Uint hammingtable(Uint *table, Uint k, const Uchar *useq, Uint ulength, const Uc
 // its argument. Returns 0 or -1.
 Sint extendmatch(bool selfmatch, Matchinfo *matchinfo, const Foundmatch *seed,
                  Foundmatch *result, void *target, bool storeflag);
+
+// ---------------------------------------------------------------- X-drop extension
+
+// Scores of the X-drop extensions: a match of two equal symbols +2, a mismatch -1, an insertion
+// or deletion -2. An extension stops where its score falls more than X below the best score
+// reached and ends at the best score.
+constexpr Sint XDROPMATCHSCORE = 2;
+
+// The result of one extension: the symbols of each string it covers and its best score; a
+// failed or empty extension is {0, 0, 0}.
+struct Xdropbest {
+  Sint ivalue;  // symbols of the first string
+  Sint jvalue;  // symbols of the second string
+  Sint score;
+};
+
+// Extends along the diagonal to the right of u[0] and v[0] (no gaps); stops at a separator in
+// either string and after min(ulength, vlength) symbols.
+void hammingxdropright(Xdropbest *best, const Uchar *useq, Uint ulength, const Uchar *vseq,
+                       Uint vlength, Sint xdrop);
+// The same to the left from u[upos-1] and v[vpos-1]. Returns false (the seed is rejected) when
+// the walk meets seedlength consecutive equal symbols before falling X below the best: that
+// repeat holds an exact seed further left and is found from it.
+bool hammingxdropleft(Xdropbest *best, const Uchar *useq, Uint upos, const Uchar *vseq,
+                      Uint vpos, Sint xdrop, Uint seedlength);
+// Greedy X-drop alignment (furthest reaching points per number of differences, pruned by the
+// scores X below the best) to the right of u[0] and v[0]; a separator ends a string. Returns
+// false when u and v are parts of one text and the alignment reached a point where both address
+// the same symbol with a regular symbol there (the text aligned onto itself, not slid further).
+bool editxdropright(Xdropbest *best, const Uchar *useq, Uint ulength, const Uchar *vseq,
+                    Uint vlength, Sint xdrop);
+// The same reading both strings backwards from u[upos-1] and v[vpos-1].
+bool editxdropleft(Xdropbest *best, const Uchar *useq, Uint upos, const Uchar *vseq, Uint vpos,
+                   Sint xdrop);
+
+// Extends an exact seed (position1, length1 in the database text; position2 in the second
+// Multiseq's codes, its reverse complement when palindromic) to both sides: hamming X-drop for
+// xdrop < 0 (X = -xdrop), greedy edit X-drop otherwise. rolesswapped: the second sequence takes
+// the part of the first in the greedy extensions. seedscore is 2 x the seed length; seedlength is
+// the search length of the rejection rule. Fills position1, length1, position2, length2 and the
+// distance ((length1 + length2 - score) / 3, negated for hamming) of result, for a query match
+// also seqnum2 and relpos2; the flags are the caller's. A self match (neither palindromic nor a
+// query) has its instances ordered and is dropped when they start together or when instance 1
+// reaches into instance 2 and ends at or after its end, and (edit) when an extension aligned the
+// text onto itself. Returns true for a match to report.
+bool xdropextendmatch(bool palindromic, bool query, bool rolesswapped, Sint xdrop,
+                      const Foundmatch *seed, Sint seedscore, const Multiseq *database,
+                      const Multiseq *second, Uint seedlength, Foundmatch *result);

@@ -274,9 +274,6 @@ TEST_F(FrontendRuns, MissingSearchesFailClearly) {
       {"-mum cand -l 20", "option -mum cand also requires option -q"},
       {"-p -l 20", "the search for palindromic matches (option -p) is not available in this "
                    "version"},
-      {"-exdrop 3 -l 20",
-       "the X-drop extension of seeds (options -hxdrop, -exdrop) is not available in this "
-       "version"},
       {"-dbcluster 50 50 -l 20",
        "clustering of database sequences (option -dbcluster) is not available in this version"},
       {"-dbnomatch 40 -l 20",
