@@ -172,8 +172,7 @@ Sint findselfmatches(Uint kind, Virtualtree *virtualtree, const Matchparams *par
       retcode = findmaxpairs(virtualtree, searchlength, &matchinfo, storeselfmatch);
       break;
     case SELFMUM:
-      ERRORMSG("maximal unique matches of one index are not available in this version");
-      retcode = -1;
+      retcode = findmumself(virtualtree, searchlength, &matchinfo, storeselfmatch);
       break;
     case SELFBOUNDEDGAPS:
       ERRORMSG("bounded-gap repeats by leaf-block trees are not available in this version");

@@ -29,7 +29,9 @@ enum class Alphakind { dna, protein, raw };
 class Testindex {
  public:
   // files: the Fasta text of each input file; the last numofqueryfiles are query files.
-  Testindex(const std::vector<std::string> &files, Alphakind kind, Uint numofqueryfiles = 0) {
+  // prefixlength 1024 chooses the automatic prefix length; demand names the tables to build.
+  Testindex(const std::vector<std::string> &files, Alphakind kind, Uint numofqueryfiles = 0,
+            Uint prefixlength = 1024, Uint demand = TISTAB | SSPTAB | BWTTAB | SUFTAB | LCPTAB) {
     initvirtualtree(&vt);
     std::string text;
     for (const std::string &file : files) {
@@ -75,8 +77,8 @@ class Testindex {
       ADD_FAILURE() << "makemultiseqfromtext: " << errormessagebuffer();
       return;
     }
-    vt.prefixlength = 1024;
-    if (buildindexinmemory(&vt, TISTAB | SSPTAB | BWTTAB | SUFTAB | LCPTAB, nullptr) != 0) {
+    vt.prefixlength = prefixlength;
+    if (buildindexinmemory(&vt, demand, nullptr) != 0) {
       ADD_FAILURE() << "buildindexinmemory: " << errormessagebuffer();
       return;
     }
