@@ -12,6 +12,7 @@
 //    functions here never print; the impossible states named below end the program.
 #pragma once
 
+#include "editoperation.h"
 #include "foundation.h"
 #include "matchinfo.h"
 
@@ -224,3 +225,20 @@ bool editxdropleft(Xdropbest *best, const Uchar *useq, Uint upos, const Uchar *v
 bool xdropextendmatch(bool palindromic, bool query, bool rolesswapped, Sint xdrop,
                       const Foundmatch *seed, Sint seedscore, const Multiseq *database,
                       const Multiseq *second, Uint seedlength, Foundmatch *result);
+
+// The alignment of an X-drop match for the display: the edit operations (list order: from the
+// end of the alignment to its start) of u[0 .. ulength) against v[0 .. vlength), both read from
+// their starts. The greedy X-drop alignment runs with X, X+1, ..., X+4 until its best end is the
+// end of both strings; otherwise the rest of both strings after the best end of the last run is
+// aligned by dynamic programming as a whole, so that the list always covers both strings. The
+// list is emptied first and grows as needed. Returns the number of insertions and deletions.
+Uint xdropalignment(Editoperationlist *eops, const Uchar *useq, Uint ulength, const Uchar *vseq,
+                    Uint vlength, Sint xdrop);
+
+// The best-scoring alignment (X-drop scores) of a prefix of u with a prefix of v by full dynamic
+// programming, anchored at both starts: the best cell is the first (row by row over v, then over
+// u) with the largest score above 0, none when no score is above 0. The list is emptied and
+// receives the operations of that alignment. Returns the number of insertions and deletions.
+// Quadratic in time and space ((ulength+1) x (vlength+1) trace bytes).
+Uint dpxdropalignment(Editoperationlist *eops, const Uchar *useq, Uint ulength,
+                      const Uchar *vseq, Uint vlength);

@@ -64,7 +64,7 @@ bool hammingxdropleft(Xdropbest *best, const Uchar *useq, Uint upos, const Uchar
 bool editxdropright(Xdropbest *best, const Uchar *useq, Uint ulength, const Uchar *vseq,
                     Uint vlength, Sint xdrop) {
   Greedytrace trace;
-  greedyxdrop(&trace, useq, ulength, vseq, vlength, 1, xdrop);
+  greedyxdrop(&trace, useq, ulength, vseq, vlength, 1, xdrop, true);
   *best = Xdropbest{trace.bestu, trace.bestv, trace.bestscore};
   return !trace.selfaligned;
 }
@@ -72,7 +72,7 @@ bool editxdropright(Xdropbest *best, const Uchar *useq, Uint ulength, const Ucha
 bool editxdropleft(Xdropbest *best, const Uchar *useq, Uint upos, const Uchar *vseq, Uint vpos,
                    Sint xdrop) {
   Greedytrace trace;
-  greedyxdrop(&trace, useq + upos - 1, upos, vseq + vpos - 1, vpos, -1, xdrop);
+  greedyxdrop(&trace, useq + upos - 1, upos, vseq + vpos - 1, vpos, -1, xdrop, true);
   *best = Xdropbest{trace.bestu, trace.bestv, trace.bestscore};
   return !trace.selfaligned;
 }

@@ -66,11 +66,12 @@ struct Greedystrings {
   Sint step;
   Sint ulimit;
   Sint vlimit;
+  bool stopatsameaddress;
   bool selfaligned;
 };
 
 Sint slide(Greedystrings *s, Sint i, Sint j) {
-  if (&s->useq[i * s->step] == &s->vseq[j * s->step]) {
+  if (s->stopatsameaddress && &s->useq[i * s->step] == &s->vseq[j * s->step]) {
     if (i < s->ulimit && j < s->vlimit && !ISSPECIAL(s->useq[i * s->step])) {
       s->selfaligned = true;
     }
@@ -96,8 +97,8 @@ Sint slide(Greedystrings *s, Sint i, Sint j) {
 }  // namespace
 
 void greedyxdrop(Greedytrace *trace, const Uchar *useq, Uint ulength, const Uchar *vseq,
-                 Uint vlength, Sint step, Sint xdrop) {
-  Greedystrings s = {useq, vseq, step, (Sint)ulength, (Sint)vlength, false};
+                 Uint vlength, Sint step, Sint xdrop, bool stopatsameaddress) {
+  Greedystrings s = {useq, vseq, step, (Sint)ulength, (Sint)vlength, stopatsameaddress, false};
   trace->numfronts = 0;
   trace->numvalues = 0;
   const Sint r0 = slide(&s, 0, 0);

@@ -48,7 +48,8 @@ struct Greedytrace {
 
 // Runs the greedy X-drop alignment of useq[i * step] (i < ulength) and vseq[j * step]
 // (j < vlength) from their first symbols: scores +2 per match, -1 per mismatch, -2 per gap
-// symbol; a wildcard never matches, a separator ends its string. Where both strings address the
-// same symbol of one text the slide stops (selfaligned). Fills trace (its previous content is dropped).
+// symbol; a wildcard never matches, a separator ends its string. With stopatsameaddress the
+// slide stops where both strings address the same symbol of one text (selfaligned). Fills trace
+// (its previous content is dropped).
 void greedyxdrop(Greedytrace *trace, const Uchar *useq, Uint ulength, const Uchar *vseq,
-                 Uint vlength, Sint step, Sint xdrop);
+                 Uint vlength, Sint step, Sint xdrop, bool stopatsameaddress);

@@ -2,6 +2,7 @@
 // dynamic programming, and self comparisons with X-drop on random DNA with planted repeats.
 #include "search_testutil.h"
 
+#include "alignment_testutil.h"
 #include "extension.h"
 
 using namespace searchtest;
@@ -192,6 +193,87 @@ TEST_F(Xdrop, ExtendedSeedsAndTheirDistances) {
   // A hamming seed whose left neighbourhood holds another exact run of seed length is left to
   // that run's seed.
   EXPECT_FALSE(xc.run({"acgtacgtac" "a" + seed, "acgtacgtac" "c" + seed}, 11, 33, 10, -5, &match));
+}
+
+// The score of an alignment under the X-drop scores.
+Sint alignmentscore(const aligntest::Applied &applied) {
+  return XDROPMATCHSCORE * (Sint)(applied.column1.size() - applied.differences) -
+         (Sint)applied.replacements - 2 * (Sint)(applied.insertions + applied.deletions);
+}
+
+TEST_F(Xdrop, AlignmentsCoverBothInstances) {
+  Randomsource rand(77);
+  for (Uint trial = 0; trial < 200; trial++) {
+    std::vector<Uchar> u = randomdna(&rand, 1 + rand.next(60));
+    std::vector<Uchar> v = u;
+    for (Uint e = rand.next(8); e > 0 && !v.empty(); e--) {
+      const Uint p = rand.next(v.size()), kind = rand.next(3);
+      if (kind == 0) {
+        v.erase(v.begin() + p);
+      } else if (kind == 1) {
+        v.insert(v.begin() + p, (Uchar)rand.next(4));
+      } else {
+        v[p] = (Uchar)rand.next(4);
+      }
+    }
+    const Sint xdrop = (Sint)rand.next(12);
+    Editoperationlist eops;
+    initeditoperationlist(&eops);
+    const Uint indels = xdropalignment(&eops, u.data(), u.size(), v.data(), v.size(), xdrop);
+    const aligntest::Applied applied = aligntest::applyeditoperations(eops, u, v);
+    EXPECT_TRUE(applied.consistent) << "trial " << trial << ": " << applied.problem;
+    EXPECT_EQ(indels, applied.insertions + applied.deletions);
+    // The best-scoring prefix alignment by dynamic programming.
+    const Uint dpindels = dpxdropalignment(&eops, u.data(), u.size(), v.data(), v.size());
+    Uint used1 = 0, used2 = 0, runs = 0, mismatches = 0, gaps = 0;
+    for (Uint w = 0; w < eops.count; w++) {
+      const Editoperation word = eops.words[w];
+      if (word <= MAXIDENTICALLENGTH) {
+        used1 += word, used2 += word, runs += word;
+      } else {
+        used1 += word != INSERTIONEOP, used2 += word != DELETIONEOP;
+        mismatches += word == MISMATCHEOP;
+        gaps += word != MISMATCHEOP;
+      }
+    }
+    EXPECT_EQ(dpindels, gaps);
+    const std::vector<Uchar> uprefix(u.begin(), u.begin() + used1),
+        vprefix(v.begin(), v.begin() + used2);
+    const aligntest::Applied prefix = aligntest::applyeditoperations(eops, uprefix, vprefix);
+    EXPECT_TRUE(prefix.consistent) << prefix.problem;
+    EXPECT_EQ(alignmentscore(prefix), bruteprefixscore(u, v)) << "trial " << trial;
+    EXPECT_EQ(alignmentscore(prefix), 2 * (Sint)runs - (Sint)mismatches - 2 * (Sint)gaps);
+    freeeditoperationlist(&eops);
+  }
+}
+
+TEST_F(Xdrop, AlignmentCases) {
+  Editoperationlist eops;
+  initeditoperationlist(&eops);
+  // An exact match of 20,000 symbols: two run words, the list grown as needed.
+  const std::vector<Uchar> longu(20000, 1);
+  EXPECT_EQ(xdropalignment(&eops, longu.data(), longu.size(), longu.data(), longu.size(), 5),
+            (Uint)0);
+  EXPECT_EQ(std::vector<Editoperation>(eops.words, eops.words + eops.count),
+            (std::vector<Editoperation>{16383, 3617}));
+  // The greedy runs stop at the block of six mismatches even with X + 4; the rest is aligned
+  // by dynamic programming as a whole.
+  const std::vector<Uchar> u = dnacodes("acgtacgtacttttttgg"), v = dnacodes("acgtacgtacccccccgg");
+  EXPECT_EQ(xdropalignment(&eops, u.data(), u.size(), v.data(), v.size(), 1), (Uint)0);
+  EXPECT_EQ(std::vector<Editoperation>(eops.words, eops.words + eops.count),
+            (std::vector<Editoperation>{2, MISMATCHEOP, MISMATCHEOP, MISMATCHEOP, MISMATCHEOP,
+                                        MISMATCHEOP, MISMATCHEOP, 10}));
+  // An insertion and a deletion in the greedy part.
+  const std::vector<Uchar> w = dnacodes("acgtacgtaccgtacgtacgt"), x = dnacodes("acgtaacgtaccgtacgacgt");
+  EXPECT_EQ(xdropalignment(&eops, w.data(), w.size(), x.data(), x.size(), 10), (Uint)2);
+  const aligntest::Applied applied = aligntest::applyeditoperations(eops, w, x);
+  EXPECT_TRUE(applied.consistent) << applied.problem;
+  EXPECT_EQ(applied.differences, (Uint)2);
+  // Nothing scores above 0: an empty alignment.
+  const std::vector<Uchar> y = dnacodes("aaaa"), z = dnacodes("cccc");
+  EXPECT_EQ(dpxdropalignment(&eops, y.data(), y.size(), z.data(), z.size()), (Uint)0);
+  EXPECT_EQ(eops.count, (Uint)0);
+  freeeditoperationlist(&eops);
 }
 
 std::vector<Foundmatch> *collected = nullptr;
