@@ -287,10 +287,6 @@ Sint runselfcomparison(Matchoptions *mo, Virtualtree *virtualtree,
         }
       }
     }
-    if (mp->xdrop != 0) {
-      notavailable("the X-drop extension of seeds (options -hxdrop, -exdrop)");
-      return -1;
-    }
     if (countpathonly(mo->searchkind, mp->gapbounds.lowerset != 0, mo->clusterinfo.on != 0,
                       mp->distancekind, mp->xdrop, &mo->maskinfo, &mo->nomatchinfo,
                       oi->showstring, matchlimitsset(mo))) {

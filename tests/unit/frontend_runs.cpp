@@ -269,9 +269,6 @@ TEST_F(FrontendRuns, MissingSearchesFailClearly) {
     const char *message;
   } cases[] = {
       {"-mum cand -l 20", "option -mum cand also requires option -q"},
-      {"-exdrop 3 -l 20",
-       "the X-drop extension of seeds (options -hxdrop, -exdrop) is not available in this "
-       "version"},
       {"-pp chain global -l 20",
        "the chaining of matches (option -pp chain) is not available in this version"},
   };
