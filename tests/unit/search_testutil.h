@@ -1,6 +1,7 @@
 // Helpers of the search and report tests: indexes built in memory from sequence text, captured
-// output of writers, empty sequence stores, random sequences with planted repeats, and
-// independent brute-force maximal pairs and supermaximal repeats over the symbol codes.
+// output of writers, empty sequence stores, random sequences with planted (exact or approximate)
+// repeats, independent brute-force maximal pairs, supermaximal repeats and distances over the
+// symbol codes, and a reader that applies an edit-operation list to two strings.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 
 #include "alphabet.h"
 #include "buildindex.h"
+#include "editoperation.h"
 #include "foundation.h"
 #include "matchinfo.h"
 #include "multiseq.h"
@@ -29,7 +31,9 @@ enum class Alphakind { dna, protein, raw };
 class Testindex {
  public:
   // files: the Fasta text of each input file; the last numofqueryfiles are query files.
-  Testindex(const std::vector<std::string> &files, Alphakind kind, Uint numofqueryfiles = 0) {
+  // prefixlength 1024 chooses the automatic prefix length; demand names the tables to build.
+  Testindex(const std::vector<std::string> &files, Alphakind kind, Uint numofqueryfiles = 0,
+            Uint prefixlength = 1024, Uint demand = TISTAB | SSPTAB | BWTTAB | SUFTAB | LCPTAB) {
     initvirtualtree(&vt);
     std::string text;
     for (const std::string &file : files) {
@@ -75,8 +79,8 @@ class Testindex {
       ADD_FAILURE() << "makemultiseqfromtext: " << errormessagebuffer();
       return;
     }
-    vt.prefixlength = 1024;
-    if (buildindexinmemory(&vt, TISTAB | SSPTAB | BWTTAB | SUFTAB | LCPTAB, nullptr) != 0) {
+    vt.prefixlength = prefixlength;
+    if (buildindexinmemory(&vt, demand, nullptr) != 0) {
       ADD_FAILURE() << "buildindexinmemory: " << errormessagebuffer();
       return;
     }
@@ -280,6 +284,134 @@ inline Sint collectpair(void *info, Uint length, Uint position1, Uint position2)
   std::vector<Pair> *pairs = static_cast<std::vector<Pair> *>(info);
   pairs->emplace_back(std::min(position1, position2), std::max(position1, position2), length);
   return 0;
+}
+
+// A copy of piece with exactly errors random changes (distinct positions, at least one symbol
+// apart): substitutions, and with edits also insertions and deletions, drawn from letters.
+inline std::string mutatedcopy(Randomsource *rand, const std::string &piece, Uint errors,
+                               bool edits, const std::string &letters) {
+  std::string copy = piece;
+  std::set<Uint> used;
+  for (Uint e = 0; e < errors; e++) {
+    Uint position;
+    do {
+      position = 1 + rand->next(copy.size() - 2);
+    } while (used.count(position) > 0 || used.count(position - 1) > 0 ||
+             used.count(position + 1) > 0);
+    used.insert(position);
+    const Uint kind = edits ? rand->next(3) : 0;
+    if (kind == 0) {
+      char c;
+      do {
+        c = letters[rand->next(letters.size())];
+      } while (c == copy[position]);
+      copy[position] = c;
+    } else if (kind == 1) {
+      copy.insert(copy.begin() + position, letters[rand->next(letters.size())]);
+    } else {
+      copy.erase(copy.begin() + position);
+    }
+  }
+  return copy;
+}
+
+// Two symbols are equal in an alignment when their codes are equal and regular (a wildcard or a
+// separator never equals anything).
+inline bool alignequal(Uchar a, Uchar b) { return a == b && !ISSPECIAL(a); }
+
+// The number of positions of two equally long code strings whose symbols are not alignequal.
+inline Uint brutehamming(const Uchar *u, const Uchar *v, Uint length) {
+  Uint mismatches = 0;
+  for (Uint i = 0; i < length; i++) {
+    mismatches += alignequal(u[i], v[i]) ? 0 : 1;
+  }
+  return mismatches;
+}
+
+// The unit-cost edit distance of two code strings by dynamic programming.
+inline Uint bruteeditdistance(const Uchar *u, Uint ulength, const Uchar *v, Uint vlength) {
+  std::vector<Uint> column(vlength + 1);
+  for (Uint j = 0; j <= vlength; j++) {
+    column[j] = j;
+  }
+  for (Uint i = 1; i <= ulength; i++) {
+    Uint diagonal = column[0];
+    column[0] = i;
+    for (Uint j = 1; j <= vlength; j++) {
+      const Uint above = column[j];
+      column[j] = std::min({above + 1, column[j - 1] + 1,
+                            diagonal + (alignequal(u[i - 1], v[j - 1]) ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return column[vlength];
+}
+
+// What applying a list to two strings gives.
+struct Applied {
+  bool consistent = true;  // every run covers equal symbols and both strings are used up
+  std::string problem;     // why not
+  Uint differences = 0;    // deletions, insertions and replacements
+  Uint insertions = 0;
+  Uint deletions = 0;
+  Uint replacements = 0;
+  std::vector<Uchar> column1, column2;  // the aligned strings, 252 for a gap
+};
+
+// Reads the list from its last word to its first (alignment order) over u and v.
+inline Applied applyeditoperations(const Editoperation *words, Uint count,
+                                   const std::vector<Uchar> &u, const std::vector<Uchar> &v) {
+  Applied applied;
+  Uint i = 0, j = 0;
+  auto fail = [&](const std::string &why) {
+    if (applied.consistent) {
+      applied.consistent = false;
+      applied.problem = why;
+    }
+  };
+  for (Uint w = count; w > 0; w--) {
+    const Editoperation word = words[w - 1];
+    if (word == 0) {
+      fail("run of length 0");
+    } else if (word <= MAXIDENTICALLENGTH) {
+      for (Uint r = 0; r < word; r++) {
+        if (i >= u.size() || j >= v.size()) {
+          fail("run beyond the end");
+          return applied;
+        }
+        if (!alignequal(u[i], v[j])) {
+          fail("run over unequal symbols at " + std::to_string(i) + "/" + std::to_string(j));
+        }
+        applied.column1.push_back(u[i++]);
+        applied.column2.push_back(v[j++]);
+      }
+    } else if (word == DELETIONEOP || word == INSERTIONEOP || word == MISMATCHEOP) {
+      const bool takesu = word != INSERTIONEOP;
+      const bool takesv = word != DELETIONEOP;
+      if ((takesu && i >= u.size()) || (takesv && j >= v.size())) {
+        fail("operation beyond the end");
+        return applied;
+      }
+      applied.column1.push_back(takesu ? u[i++] : 252);
+      applied.column2.push_back(takesv ? v[j++] : 252);
+      applied.differences++;
+      applied.deletions += word == DELETIONEOP;
+      applied.insertions += word == INSERTIONEOP;
+      applied.replacements += word == MISMATCHEOP;
+    } else {
+      fail("unknown word " + std::to_string(word));
+      return applied;
+    }
+  }
+  if (i != u.size() || j != v.size()) {
+    fail("strings not used up");
+  }
+  return applied;
+}
+
+inline Applied applyeditoperations(const Editoperationlist &list, const std::vector<Uchar> &u,
+                                   const std::vector<Uchar> &v) {
+  return applyeditoperations(list.words, list.count, u, v);
 }
 
 // Search parameters for exact matches of at least length symbols, with no e-value bound.
