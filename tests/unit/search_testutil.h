@@ -424,4 +424,218 @@ inline Matchparams exactparams(Uint length) {
   return params;
 }
 
+// ---------------------------------------------------------------- complete matches
+// One complete occurrence: start in the index text, its length and its distance (0 exact,
+// negative mismatches, positive differences).
+typedef std::tuple<Uint, Uint, Sint> Completehit;
+
+inline bool regularcode(Uchar code) { return code < (Uchar)WILDCARD; }
+
+// Exact occurrences: every symbol regular and equal (a wildcard never matches).
+inline std::vector<Completehit> bruteexactcomplete(const std::vector<Uchar> &text,
+                                                   const std::vector<Uchar> &pattern) {
+  std::vector<Completehit> hits;
+  const Uint m = pattern.size();
+  for (Uint s = 0; s + m <= text.size(); s++) {
+    Uint j = 0;
+    while (j < m && regularcode(text[s + j]) && text[s + j] == pattern[j]) {
+      j++;
+    }
+    if (j == m) {
+      hits.emplace_back(s, m, 0);
+    }
+  }
+  return hits;
+}
+
+// Mismatches of the window at s (equal codes match, wildcards included), or -1 when the window
+// holds a separator.
+inline Sint brutewindowmismatches(const std::vector<Uchar> &text,
+                                  const std::vector<Uchar> &pattern, Uint s) {
+  Sint count = 0;
+  for (Uint j = 0; j < pattern.size(); j++) {
+    if (text[s + j] == (Uchar)SEPARATOR) {
+      return -1;
+    }
+    if (text[s + j] != pattern[j]) {
+      count++;
+    }
+  }
+  return count;
+}
+
+inline std::vector<Completehit> brutehammingcomplete(const std::vector<Uchar> &text,
+                                                     const std::vector<Uchar> &pattern, Uint k) {
+  std::vector<Completehit> hits;
+  const Uint m = pattern.size();
+  for (Uint s = 0; s + m <= text.size(); s++) {
+    const Sint count = brutewindowmismatches(text, pattern, s);
+    if (count >= 0 && (Uint)count <= k) {
+      hits.emplace_back(s, m, -count);
+    }
+  }
+  return hits;
+}
+
+// The smallest number of mismatches of any window, or m + 1 when there is no window.
+inline Uint brutesmallestmismatches(const std::vector<Uchar> &text,
+                                    const std::vector<Uchar> &pattern) {
+  Uint smallest = pattern.size() + 1;
+  for (Uint s = 0; s + pattern.size() <= text.size(); s++) {
+    const Sint count = brutewindowmismatches(text, pattern, s);
+    if (count >= 0 && (Uint)count < smallest) {
+      smallest = (Uint)count;
+    }
+  }
+  return smallest;
+}
+
+// The prefix of text[r .. r+window-1] (up to a separator) with the smallest edit distance to
+// the pattern, the longest among equals: {length, distance}; {0, m} when none is better.
+inline std::pair<Uint, Uint> brutebestprefix(const std::vector<Uchar> &text, Uint r,
+                                             Uint window, const std::vector<Uchar> &pattern) {
+  const Uint m = pattern.size();
+  std::vector<Uint> column(m + 1);
+  for (Uint i = 0; i <= m; i++) {
+    column[i] = i;
+  }
+  std::pair<Uint, Uint> best(0, m);
+  for (Uint j = 0; j < window && r + j < text.size() && text[r + j] != (Uchar)SEPARATOR; j++) {
+    const Uchar x = text[r + j];
+    Uint diagonal = column[0];
+    column[0] = j + 1;
+    for (Uint i = 1; i <= m; i++) {
+      const Uint cost = (pattern[i - 1] == x && regularcode(x)) ? 0 : 1;
+      const Uint value = std::min({diagonal + cost, column[i] + 1, column[i - 1] + 1});
+      diagonal = column[i];
+      column[i] = value;
+    }
+    if (column[m] <= best.second) {
+      best = std::make_pair(j + 1, column[m]);
+    }
+  }
+  return best;
+}
+
+// Edit-distance occurrences: every start r (not a separator) with a text piece of distance at
+// most k, found in descending order of r; with remred a hit at the start just before the kept
+// one replaces it only with a smaller score. Each kept start gets the best prefix of its window
+// min(m + k, n - r).
+inline std::vector<Completehit> bruteeditcomplete(const std::vector<Uchar> &text,
+                                                  const std::vector<Uchar> &pattern, Uint k,
+                                                  bool remred) {
+  const Uint m = pattern.size(), n = text.size();
+  std::vector<std::pair<Uint, Uint>> hits;  // (start, score), descending
+  for (Uint r = n; r-- > 0;) {
+    if (text[r] == (Uchar)SEPARATOR) {
+      continue;
+    }
+    const Uint score = brutebestprefix(text, r, std::min(m + k, n - r), pattern).second;
+    if (score <= k) {
+      hits.emplace_back(r, score);
+    }
+  }
+  std::vector<Uint> kept;
+  if (!remred) {
+    for (const auto &hit : hits) {
+      kept.push_back(hit.first);
+    }
+  } else {
+    bool open = false;
+    std::pair<Uint, Uint> group;
+    for (const auto &hit : hits) {
+      if (open && hit.first + 1 == group.first) {
+        if (hit.second < group.second) {
+          group = hit;
+        }
+        continue;
+      }
+      if (open) {
+        kept.push_back(group.first);
+      }
+      open = true;
+      group = hit;
+    }
+    if (open) {
+      kept.push_back(group.first);
+    }
+  }
+  std::vector<Completehit> result;
+  for (Uint r : kept) {
+    const auto best = brutebestprefix(text, r, std::min(m + k, n - r), pattern);
+    result.emplace_back(r, best.first, (Sint)best.second);
+  }
+  return result;
+}
+
+// The smallest edit distance of the pattern to any text piece (at most m).
+inline Uint brutesmallestdifferences(const std::vector<Uchar> &text,
+                                     const std::vector<Uchar> &pattern) {
+  const Uint m = pattern.size();
+  Uint smallest = m;
+  for (Uint r = 0; r < text.size(); r++) {
+    if (text[r] != (Uchar)SEPARATOR) {
+      smallest = std::min(smallest, brutebestprefix(text, r, 2 * m, pattern).second);
+    }
+  }
+  return smallest;
+}
+
+// Distance arguments: plain, percentage, best mode.
+enum class Distancearg { plain = 0, percentage = 1, best = 2 };
+
+// The complete occurrences of one query as the matchers define them, or std::nullopt-like
+// "refused" (refused set) when the indexed search refuses the threshold. kind 0 exact, 1
+// hamming, 2 edit.
+inline std::vector<Completehit> brutecompletequery(const std::vector<Uchar> &text,
+                                                   const std::vector<Uchar> &pattern, int kind,
+                                                   Distancearg arg, Uint value, bool online,
+                                                   bool remred, bool *refused) {
+  *refused = false;
+  const Uint m = pattern.size();
+  if (kind == 0) {
+    return bruteexactcomplete(text, pattern);
+  }
+  Uint k = value;
+  if (arg == Distancearg::percentage) {
+    k = m * value / 100;
+  } else if (arg == Distancearg::best) {
+    const Uint bound = m * value / 100;
+    Uint smallest;
+    if (kind == 1) {
+      smallest = brutesmallestmismatches(text, pattern);
+      // The indexed evaluation tests exact occurrences first (wildcards never match there),
+      // then thresholds from 1 on, which are refused from m on.
+      if (!online) {
+        smallest = !bruteexactcomplete(text, pattern).empty() ? 0 : std::max<Uint>(smallest, 1);
+        if (smallest >= m) {
+          smallest = bound + 1;
+        }
+      }
+    } else {
+      smallest = !bruteexactcomplete(text, pattern).empty()
+                     ? 0
+                     : brutesmallestdifferences(text, pattern);
+      if (!online && smallest >= m) {
+        smallest = bound + 1;
+      }
+    }
+    if (smallest > bound) {
+      return {};
+    }
+    k = smallest;
+  }
+  if (!online && k == 0) {
+    return bruteexactcomplete(text, pattern);
+  }
+  if (!online && k >= m) {
+    *refused = true;
+    return {};
+  }
+  if (kind == 1) {
+    return brutehammingcomplete(text, pattern, k);
+  }
+  return bruteeditcomplete(text, pattern, k, remred);
+}
+
 }  // namespace searchtest
