@@ -483,6 +483,57 @@ TEST_F(FrontendPostprocess, ClusteringNeedsTwoSequences) {
                      "sequences\n");
 }
 
+// Through the library entry every run leaves no memory behind, whether the cluster state took
+// the prefix and the non-redundant name (and failed later or not) or never got them.
+TEST_F(FrontendPostprocess, LibraryRunsReleaseTheirState) {
+  fronttest::Scratchdir dir;
+  const std::string fasta = dir.path + "/one.fna";
+  std::ofstream(fasta) << ">one\nacgtacgtacgtacgtacgtacgtacgtacgtacgtacgt\n";
+  Runresult built = runprogram("tolvexbuild", {"-db", fasta, "-dna", "-pl", "-allout",
+                                               "-indexname", dir.path + "/one"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  const struct {
+    std::string args;
+    Sint code;
+  } cases[] = {
+      {"-dbcluster 10 10 " + dir.path + "/pre -s -l 30 " + planted, 0},
+      {"-dbcluster 10 10 -nonredundant " + dir.path + "/nr -l 30 " + planted, 0},
+      {"-dbcluster 10 10 " + dir.path + "/missing/pre -l 30 " + planted, -6},
+      {"-dbcluster 10 10 pre -l 10 " + dir.path + "/one", -6},
+      {"-dbcluster 10 10 -nonredundant nr -l 10 " + dir.path + "/one", -6},
+      {"-dbnomatch 5 -l 20 " + example, 0},
+      {"-dbmaskmatch X -l 20 " + example, 0},
+      {"-dbmaskmatch toupper -l 20 " + example, -6},
+      {"-qnomatch 5 -l 20 " + example, -6},
+      {"-pp tolvexgroup overlap 10 outprefix " + dir.path + "/o -l 20 " + example, 0},
+      {"-pp tolvexgroup gapsize 500 outprefix " + dir.path + "/missing/o -l 20 " + example, -6},
+  };
+  for (const auto &c : cases) {
+    std::vector<std::string> argv = words("tolvex " + c.args);
+    std::vector<const char *> pointers;
+    for (const std::string &word : argv) {
+      pointers.push_back(word.c_str());
+    }
+    Virtualtree trees[4];
+    for (Virtualtree &tree : trees) {
+      initvirtualtree(&tree);
+    }
+    FILE *outfp = tmpfile();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const Sint rval = calltolvex((int)pointers.size(), pointers.data(), nullptr, nullptr, "NULL",
+                                 nullptr, nullptr, outfp, nullptr, &trees[0], &trees[1],
+                                 &trees[2], &trees[3]);
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    fclose(outfp);
+    EXPECT_EQ(rval, c.code) << c.args << ": " << errormessagebuffer();
+    EXPECT_EQ(freevirtualtrees(&trees[0], &trees[1], &trees[2], &trees[3]), 0);
+    EXPECT_EQ(getspacecurrent(), 0u) << c.args;
+    EXPECT_EQ(getmmapspacecurrent(), 0u) << c.args;
+  }
+}
+
 TEST_F(FrontendPostprocess, MatchClusteringRun) {
   fronttest::Scratchdir dir;
   Runresult run = tolvex("-pp tolvexgroup gapsize 500 outprefix " + dir.path + "/g -l 20", example);
