@@ -131,6 +131,13 @@ class FrontendPostprocess : public ::testing::Test {
                                                  "-indexname", scratch->path + "/planted"});
     ASSERT_EQ(built.status, 0) << built.err;
     planted = scratch->path + "/planted";
+    // An index of one sequence.
+    const std::string one = scratch->path + "/one.fna";
+    std::ofstream(one) << ">one\nacgtacgtacgtacgtacgtacgtacgtacgtacgtacgt\n";
+    built = runprogram("tolvexbuild", {"-db", one, "-dna", "-pl", "-allout", "-indexname",
+                                       scratch->path + "/one"});
+    ASSERT_EQ(built.status, 0) << built.err;
+    single = scratch->path + "/one";
   }
   static void TearDownTestSuite() {
     delete scratch;
@@ -143,11 +150,12 @@ class FrontendPostprocess : public ::testing::Test {
     return runprogram("tolvex", argv, env, cwd);
   }
   static fronttest::Scratchdir *scratch;
-  static std::string example, planted;
+  static std::string example, planted, single;
   static std::vector<Record> examplerecords, collection;
 };
 fronttest::Scratchdir *FrontendPostprocess::scratch = nullptr;
-std::string FrontendPostprocess::example, FrontendPostprocess::planted;
+std::string FrontendPostprocess::example, FrontendPostprocess::planted,
+    FrontendPostprocess::single;
 std::vector<Record> FrontendPostprocess::examplerecords, FrontendPostprocess::collection;
 
 // The keep keywords and which mark flag each clears.
@@ -471,13 +479,7 @@ TEST_F(FrontendPostprocess, NonRedundantSet) {
 }
 
 TEST_F(FrontendPostprocess, ClusteringNeedsTwoSequences) {
-  fronttest::Scratchdir dir;
-  const std::string fasta = dir.path + "/one.fna";
-  std::ofstream(fasta) << ">one\nacgtacgtacgtacgtacgtacgtacgtacgtacgtacgt\n";
-  Runresult built = runprogram("tolvexbuild", {"-db", fasta, "-dna", "-pl", "-allout",
-                                               "-indexname", dir.path + "/one"});
-  ASSERT_EQ(built.status, 0) << built.err;
-  Runresult run = tolvex("-dbcluster 10 10 pre -l 10", dir.path + "/one");
+  Runresult run = tolvex("-dbcluster 10 10 pre -l 10", single);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "tolvex: option -dbcluster only possible for index with at least two "
                      "sequences\n");
@@ -487,11 +489,6 @@ TEST_F(FrontendPostprocess, ClusteringNeedsTwoSequences) {
 // the prefix and the non-redundant name (and failed later or not) or never got them.
 TEST_F(FrontendPostprocess, LibraryRunsReleaseTheirState) {
   fronttest::Scratchdir dir;
-  const std::string fasta = dir.path + "/one.fna";
-  std::ofstream(fasta) << ">one\nacgtacgtacgtacgtacgtacgtacgtacgtacgtacgt\n";
-  Runresult built = runprogram("tolvexbuild", {"-db", fasta, "-dna", "-pl", "-allout",
-                                               "-indexname", dir.path + "/one"});
-  ASSERT_EQ(built.status, 0) << built.err;
   const struct {
     std::string args;
     Sint code;
@@ -499,8 +496,8 @@ TEST_F(FrontendPostprocess, LibraryRunsReleaseTheirState) {
       {"-dbcluster 10 10 " + dir.path + "/pre -s -l 30 " + planted, 0},
       {"-dbcluster 10 10 -nonredundant " + dir.path + "/nr -l 30 " + planted, 0},
       {"-dbcluster 10 10 " + dir.path + "/missing/pre -l 30 " + planted, -6},
-      {"-dbcluster 10 10 pre -l 10 " + dir.path + "/one", -6},
-      {"-dbcluster 10 10 -nonredundant nr -l 10 " + dir.path + "/one", -6},
+      {"-dbcluster 10 10 pre -l 10 " + single, -6},
+      {"-dbcluster 10 10 -nonredundant nr -l 10 " + single, -6},
       {"-dbnomatch 5 -l 20 " + example, 0},
       {"-dbmaskmatch X -l 20 " + example, 0},
       {"-dbmaskmatch toupper -l 20 " + example, -6},
