@@ -131,6 +131,43 @@ std::set<std::set<Uint>> unionfindclusters(Uint n,
   return clusters;
 }
 
+// Runs one clustering of the matches with the prefix (over a database of 400 symbols unless one
+// is given); the standard output in *out.
+Sint clusterrun(int32_t kind, Uint parameter, std::vector<Storematch> matches,
+                const std::string &prefix, std::string *out, Virtualtree *database = nullptr,
+                const Multiseq *query = nullptr, const char *argstext = "x") {
+  static Testindex plain({fastarecord("db", std::string(400, 'a'))}, Alphakind::dna);
+  if (database == nullptr) {
+    database = &plain.vt;
+  }
+  ArrayStorematch array = {matches.data(), matches.size(), matches.size()};
+  Clustercallinfo info;
+  memset(&info, 0, sizeof info);
+  info.kind = kind;
+  info.gapsize = info.overlap = info.erate = parameter;
+  info.outprefix = const_cast<char *>(prefix.c_str());
+  testing::internal::CaptureStdout();
+  const Sint rval = clusterallmatches(&info, &database->multiseq, &database->alpha, query,
+                                      &array, argstext);
+  *out = testing::internal::GetCapturedStdout();
+  return rval;
+}
+
+// Clusters the matches of table with the criterion into a scratch directory and reads the files
+// back; the standard output must begin with the number of matches.
+Clusterfiles clusterfiles(int32_t kind, Uint parameter, const std::vector<Storematch> &table,
+                          Virtualtree *database, const Multiseq *query) {
+  seqtest::Scratchdir dir;
+  std::string out;
+  EXPECT_EQ(clusterrun(kind, parameter, table, dir.path("c"), &out, database, query,
+                       "-l 20 idx"),
+            0)
+      << errormessagebuffer();
+  EXPECT_EQ(out.rfind("# cluster " + std::to_string(table.size()) + " matches\n", 0), 0u)
+      << out;
+  return readclusterfiles(dir, out);
+}
+
 // A random match table over the database (and the query store or the query part of the index).
 std::vector<Storematch> randommatches(Randomsource *rand, Uint count, Uint dblength,
                                       Uint querylength, bool queryflag) {
@@ -204,22 +241,8 @@ TEST(ReportMatchgroup, GapAndOverlapMatchSingleLinkage) {
       std::vector<std::pair<Uint, Uint>> pairs;
       const std::multiset<std::string> expectedlinks =
           referencelinks(instances, criterion, &pairs);
-      std::vector<Storematch> records = table;
-      ArrayStorematch array = {records.data(), records.size(), records.size()};
-      seqtest::Scratchdir dir;
-      const std::string prefix = dir.path("c");
-      Clustercallinfo info;
-      memset(&info, 0, sizeof info);
-      info.kind = c.kind;
-      info.gapsize = info.overlap = c.parameter;
-      info.outprefix = const_cast<char *>(prefix.c_str());
-      testing::internal::CaptureStdout();
-      const Sint rval = clusterallmatches(&info, &database->vt.multiseq, &database->vt.alpha,
-                                          &query.vt.multiseq, &array, "-l 20 idx");
-      const std::string out = testing::internal::GetCapturedStdout();
-      ASSERT_EQ(rval, 0) << errormessagebuffer();
-      EXPECT_EQ(out.rfind("# cluster " + std::to_string(count) + " matches\n", 0), 0u) << out;
-      const Clusterfiles files = readclusterfiles(dir, out);
+      const Clusterfiles files =
+          clusterfiles(c.kind, c.parameter, table, &database->vt, &query.vt.multiseq);
       const std::set<std::set<Uint>> expected = unionfindclusters(count, pairs);
       EXPECT_EQ(files.clusters, expected) << "round " << round << " kind " << c.kind;
       EXPECT_EQ(files.links, expectedlinks) << "round " << round << " kind " << c.kind;
@@ -351,43 +374,13 @@ TEST(ReportMatchgroup, EditDistanceMatchesSingleLinkage) {
           }
         }
       }
-      std::vector<Storematch> records = table;
-      ArrayStorematch array = {records.data(), records.size(), records.size()};
-      seqtest::Scratchdir dir;
-      const std::string prefix = dir.path("c");
-      Clustercallinfo info;
-      memset(&info, 0, sizeof info);
-      info.kind = CLUSTERERATE;
-      info.erate = erate;
-      info.outprefix = const_cast<char *>(prefix.c_str());
-      testing::internal::CaptureStdout();
-      const Sint rval = clusterallmatches(&info, &database.vt.multiseq, &database.vt.alpha,
-                                          &query.vt.multiseq, &array, "-l 20 idx");
-      const std::string out = testing::internal::GetCapturedStdout();
-      ASSERT_EQ(rval, 0) << errormessagebuffer();
-      const Clusterfiles files = readclusterfiles(dir, out);
+      const Clusterfiles files =
+          clusterfiles(CLUSTERERATE, erate, table, &database.vt, &query.vt.multiseq);
       EXPECT_EQ(files.clusters, unionfindclusters(count, pairs))
           << "round " << round << " erate " << erate;
       EXPECT_EQ(files.links, expectedlinks) << "round " << round << " erate " << erate;
     }
   }
-}
-
-// Runs one clustering of hand-made matches into dir; the standard output in *out.
-Sint clusterrun(int32_t kind, Uint parameter, std::vector<Storematch> matches,
-                const std::string &prefix, std::string *out) {
-  static Testindex database({fastarecord("db", std::string(400, 'a'))}, Alphakind::dna);
-  ArrayStorematch array = {matches.data(), matches.size(), matches.size()};
-  Clustercallinfo info;
-  memset(&info, 0, sizeof info);
-  info.kind = kind;
-  info.gapsize = info.overlap = info.erate = parameter;
-  info.outprefix = const_cast<char *>(prefix.c_str());
-  testing::internal::CaptureStdout();
-  const Sint rval = clusterallmatches(&info, &database.vt.multiseq, &database.vt.alpha, nullptr,
-                                      &array, "x");
-  *out = testing::internal::GetCapturedStdout();
-  return rval;
 }
 
 Storematch matchat(Uint id, Uint position1, Uint length, Uint position2) {
