@@ -4,6 +4,7 @@
 // release of the run's state.
 #include <cstring>
 
+#include "chain.h"
 #include "evalues.h"
 #include "frontend.h"
 #include "matchlines.h"
@@ -62,6 +63,24 @@ Sint runonlinemode(Matchoptions *mo, Virtualtree *virtualtree, Virtualtree *quer
                                    evaluetable, matchqueryonline);
   FREESPACE(pairs);
   return rval;
+}
+
+// The chaining of the stored matches at the wrap-up of a run (-pp chain): plain chains are
+// written, threaded chains go to the process-match function as supermatches.
+Sint chainstoredmatches(Matchoptions *mo, Finalmatchinfo *finalmatchinfo) {
+  Matchoutputinfo *oi = &mo->outinfo;
+  if (mo->chaininfo.thread) {
+    notavailable("the threading of chains (argument thread of option -pp chain)");
+    return -1;
+  }
+  Chainrun run;
+  memset(&run, 0, sizeof run);
+  run.argstext = mo->argstext;
+  run.outinfo = oi;
+  run.processmatchinfo = &finalmatchinfo->processmatchinfo;
+  run.mapsize = oi->alpha->mapsize;
+  return chainmatches(&run, finalmatchinfo->matchtable.records, finalmatchinfo->matchtable.count,
+                      finalmatchinfo->database->numofsequences, &mo->chaininfo);
 }
 
 }  // namespace
@@ -246,8 +265,9 @@ Sint wrappostprocessing(Matchoptions *mo, Finalmatchinfo *finalmatchinfo, bool r
     }
   }
   if (mo->chaininfo.chaining) {
-    notavailable("the chaining of matches (option -pp chain)");
-    return -2;
+    if (chainstoredmatches(mo, finalmatchinfo) != 0) {
+      return -2;
+    }
   }
   if (mo->clusterinfo.on) {
     notavailable("the clustering of matches (option -pp tolvexgroup)");

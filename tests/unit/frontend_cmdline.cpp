@@ -158,6 +158,11 @@ const Cmdcase parsecases[] = {
      "ov\""},
     {"-pp chain local 5b wf x -l 20 idx", "argument \"x\" of option -wf must be positive number"},
     {"-pp chain global wf -l 20 idx", "missing argument to option -wf"},
+    {"-pp chain local wf inf -l 20 idx", "argument \"inf\" of option -wf must be finite number"},
+    {"-pp chain global gc wf 1e400 -l 20 idx",
+     "argument \"1e400\" of option -wf must be finite number"},
+    {"-pp chain local wf nan -l 20 idx", "argument \"nan\" of option -wf must be positive number"},
+    {"-pp chain local wf -2 -l 20 idx", "argument \"-2\" of option -wf must be positive number"},
     {"-pp chain global silent outprefix x -l 20 idx",
      "option -silent and option -outprefix exclude each other"},
     {"-pp chain global outprefix -l 20 idx", "missing argument for option outprefix"},
@@ -181,6 +186,8 @@ const Cmdcase parsecases[] = {
      "option -dbnomatch can only be combined with option -pp if chains are threaded to form "
      "supermatches"},
     // the combination checks, each in the order the parser makes them
+    {"-q a.fna -l 20 5 idx",
+     "specification of gapwidth in option -l cannot be combined with option -q"},
     {"-s xml -nodist -noscore -l 20 idx", "option \"-nodist\" is not possible for xml format"},
     {"-s xml -noidentity -l 20 idx", "option \"-noidentity\" is not possible for xml format"},
     {"-seedlength 5 -l 20 idx",
