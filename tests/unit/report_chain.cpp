@@ -673,17 +673,22 @@ Sint collectmatch(void *info, Multiseq *database, Multiseq *query, Storematch *m
   return 0;
 }
 
+// Where the copy Y lies: in the one database sequence after X, in the query part of an index
+// built with query files (positions of instance 2 count from the end of the database part), or
+// in the query sequences (FLAGQUERY).
+enum Copyplace { COPYINDATABASE, COPYINQUERYPART, COPYINQUERY };
+
 // A sequence X followed by a copy Y of it whose four blocks are exact and whose three gaps carry
 // one substitution, one deletion and one insertion; the matches are the blocks.
 struct Plantedcopy {
   std::vector<Uchar> text;
   std::vector<Storematch> matches;
-  Multiseq database;
+  Multiseq database, query;
   Matchoutputinfo outinfo;
   Processmatchinfo processmatchinfo;
   std::vector<Storematch> received;
   Chainrun run;
-  explicit Plantedcopy(Uint seed) {
+  explicit Plantedcopy(Uint seed, Copyplace place = COPYINDATABASE) {
     std::mt19937_64 rng(seed);
     std::vector<Uchar> x(200);
     for (Uchar &c : x) {
@@ -704,11 +709,29 @@ struct Plantedcopy {
     matches = {match(0, 40, 200, 40, 0), match(50, 40, 250, 40, 0), match(100, 40, 299, 40, 0),
                match(150, 50, 350, 50, 0)};
     memset(&database, 0, sizeof database);
+    memset(&query, 0, sizeof query);
     database.sequence = text.data();
     database.totallength = text.size();
     database.numofsequences = 1;
     memset(&outinfo, 0, sizeof outinfo);
     outinfo.database = &database;
+    if (place != COPYINDATABASE) {
+      for (Storematch &m : matches) {
+        m.position2 -= 200;
+        m.flags = place == COPYINQUERY ? FLAGQUERY : 0;
+      }
+    }
+    if (place == COPYINQUERYPART) {
+      database.numofqueryfiles = 1;
+      database.querylength = 200;
+    } else if (place == COPYINQUERY) {
+      // The database ends with X; the query holds Y alone.
+      database.totallength = 200;
+      query.sequence = text.data() + 200;
+      query.totallength = 200;
+      query.numofsequences = 1;
+      outinfo.query = &query;
+    }
     processmatchinfo = Processmatchinfo{nullptr, collectmatch, &received};
     memset(&run, 0, sizeof run);
     run.outinfo = &outinfo;
@@ -726,8 +749,9 @@ Chaincallinfo threadsettings(void) {
 }
 
 TEST(ReportChain, ThreadingPlantedGappedCopies) {
-  for (Uint seed = 1; seed <= 20; seed++) {
-    Plantedcopy planted(seed);
+  for (Uint seed = 1; seed <= 30; seed++) {
+    const Copyplace place = (Copyplace)(seed % 3);
+    Plantedcopy planted(seed, place);
     Chaincallinfo cc = threadsettings();
     testing::internal::CaptureStdout();
     ASSERT_EQ(chainmatchgroup(&planted.run, planted.matches.data(), 4, &cc), 0);
@@ -737,11 +761,15 @@ TEST(ReportChain, ThreadingPlantedGappedCopies) {
     EXPECT_EQ(super.idnumber, 0u);
     EXPECT_EQ(super.position1, 0u);
     EXPECT_EQ(super.length1, 200u);
-    EXPECT_EQ(super.position2, 200u);
+    EXPECT_EQ(super.position2, place == COPYINDATABASE ? 200u : 0u);
+    EXPECT_EQ(super.flags, place == COPYINQUERY ? FLAGQUERY : 0u);
     EXPECT_EQ(super.length2, 200u);
-    EXPECT_EQ(super.distance, 3);
-    EXPECT_NE(out.find("# chain of length 4 with score 340\n# stretch1=0 199 (200)\n"
-                       "# stretch2=200 399 (200)\n"),
+    EXPECT_EQ(super.distance, 3) << "copy place " << place;
+    EXPECT_NE(out.find(place == COPYINDATABASE
+                           ? "# chain of length 4 with score 340\n# stretch1=0 199 (200)\n"
+                             "# stretch2=200 399 (200)\n"
+                           : "# chain of length 4 with score 340\n# stretch1=0 199 (200)\n"
+                             "# stretch2=0 199 (200)\n"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("# totalgap1 = 30\n# totalgap2 = 30\n"), std::string::npos) << out;
