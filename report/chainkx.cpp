@@ -162,7 +162,8 @@ Sint chainmatchgroup(Chainrun *run, Storematch *matches, Uint numofmatches,
   if (cc->verboseprinter != nullptr && numofmatches > 0) {
     char line[128];
     snprintf(line, sizeof line, "overall space peak: main=%.2f MB",
-             (double)(getspacepeak() + getredblacktreespacepeak() - 96 * numofmatches) /
+             ((double)getspacepeak() + (double)getredblacktreespacepeak() -
+              96.0 * (double)numofmatches) /
                  1048575.0);
     cc->verboseprinter(line);
   }
