@@ -18,11 +18,12 @@
 
 struct Virtualtree;      // an opened index (virtualtree.h)
 struct Multiseq;         // a sequence store (multiseq.h)
-struct Selectionbundle;  // a loaded selection shared object (front end)
+struct Selectionbundle;  // a loaded selection shared object (finalmatch.h)
 struct Distribution;     // count array of the foundation
 struct Evaluetable;      // E-value table (evalues.h)
 struct Finalmatchinfo;   // state of final match processing (finalmatch.h)
 struct Matchinfo;
+struct Redblacknode;     // red-black tree node (redblack.h)
 
 // ---------------------------------------------------------------- found matches
 
@@ -40,11 +41,14 @@ struct Foundmatch {
   Uint relpos2;    // start of instance 2 relative to its query sequence; unset for self matches
 };
 
-// A growable array of found matches.
+// A growable array of found matches. The last two fields serve its use as a store of matches
+// that no other contains (addnoncontainedmatch of extension.h), which also releases them.
 struct ArrayFoundmatch {
   Foundmatch *items;  // accounted memory or NULL
   Uint allocated;
   Uint used;
+  Redblacknode *order;  // the items by position1, or NULL
+  Uint longest1;        // longest instance 1 ever added
 };
 
 // ---------------------------------------------------------------- match parameters
@@ -193,3 +197,24 @@ Sint countmaxpairs(Virtualtree *virtualtree, Uint minimallength, Distribution *d
 // walk stopped on a nonzero callback result.
 Sint findsupermax(Virtualtree *virtualtree, Uint searchlength, const Gapbounds *gapbounds,
                   void *info, Selfpairfunction processpair);
+
+// The branching tandem repeats ww of the index with |w| at least the minimal length of params,
+// each reported to finalhandler as {flags 0, distance 0, p, |w|, p+|w|, |w|, number of
+// sequences}: the interval of w holds the copy at p and the copy at p+|w|, and the symbol after
+// ww differs from the first symbol of w (or is special, or the text ends). Returns 0; -1 the
+// index holds query files ("tandem repeat search does not allow query files in index"); -2 the
+// final handler failed.
+Sint findtandemrepeats(Virtualtree *virtualtree, const Matchparams *params, int32_t bestmode,
+                       bool noevalue, bool selfviaquery, Selectionbundle *selectionbundle,
+                       Finalmatchinfo *finalmatchinfo, Finalmatchhandler finalhandler,
+                       Evaluetable *evaluetable, bool keeptable);
+
+// The maximal unique matches between the database part and the query part of an index built
+// with query files: every repeat of length >= searchlength that occurs exactly twice, once in
+// each part, and is left-maximal, reported as processpair(info, length, lo, hi) with
+// lo < hi. Reads suf, lcp (with the large values) and bwt. Returns 0; -1 without query files
+// ("maximal unique matches search requires at least one query file"); -2 total length at most 1
+// ("search for maximal unique matches requires at least a table of length 2"); -3 the callback
+// failed.
+Sint findmumself(Virtualtree *virtualtree, Uint searchlength, void *info,
+                 Selfpairfunction processpair);

@@ -5,7 +5,6 @@
 
 #include "alphabet.h"
 #include "matchlines.h"
-#include "matchoptions.h"
 #include "multiseq.h"
 #include "translation.h"
 

@@ -92,8 +92,13 @@ grep -q "different alphabets" "$work/err" || fail "query index alphabet: $(cat "
 expect_status 1 "$bin/tolvex" -q "$work/prot" -s 60 -l 14 ecoli
 grep -q "different alphabets" "$work/err" ||
   fail "query index alphabet with -s: $(cat "$work/err")"
-expect_status 1 "$bin/tolvex" -q "$work/ecoli" -l 14 ecoli
-grep -q "not available in this version" "$work/err" || fail "query index: $(cat "$work/err")"
+# A query mapped as an index gives the matches of the same query read from its file.
+expect_status 0 "$bin/tolvex" -q "$work/ecoli" -l 200 ecoli
+grep -v '^#' "$work/out" >"$work/fromindex"
+expect_status 0 "$bin/tolvex" -q "$work/ecoli.fna" -l 200 ecoli
+grep -v '^#' "$work/out" >"$work/fromfile"
+[ -s "$work/fromfile" ] || fail "query index: no matches"
+cmp -s "$work/fromindex" "$work/fromfile" || fail "query index: matches differ from the file's"
 
 # A missing index fails with status 1 and a message naming it.
 expect_status 1 "$bin/tolvex" -l 20 "$work/none"

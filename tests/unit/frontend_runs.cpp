@@ -267,35 +267,15 @@ TEST_F(FrontendRuns, MissingSearchesFailClearly) {
     const char *args;
     const char *message;
   } cases[] = {
-      {"-tandem -l 20",
-       "the search for tandem repeats (option -tandem) is not available in this version"},
-      {"-mum -l 20",
-       "the search for maximal unique matches (option -mum) is not available in this version"},
       {"-mum cand -l 20", "option -mum cand also requires option -q"},
-      {"-p -l 20", "the search for palindromic matches (option -p) is not available in this "
-                   "version"},
-      {"-h 2 -l 20",
-       "the extension of seeds to matches with mismatches or differences (options -h, -e, "
-       "-hxdrop, -exdrop) is not available in this version"},
       {"-exdrop 3 -l 20",
-       "the extension of seeds to matches with mismatches or differences (options -h, -e, "
-       "-hxdrop, -exdrop) is not available in this version"},
-      {"-dbcluster 50 50 -l 20",
-       "clustering of database sequences (option -dbcluster) is not available in this version"},
-      {"-dbnomatch 40 -l 20",
-       "the output of regions without matches (options -dbnomatch, -qnomatch) is not available "
-       "in this version"},
-      {"-dbmaskmatch N -l 20",
-       "the masking of matches (options -dbmaskmatch, -qmaskmatch) is not available in this "
+       "the X-drop extension of seeds (options -hxdrop, -exdrop) is not available in this "
        "version"},
       {"-pp tolvexgroup erate 5 outprefix res -l 20",
        "the clustering of matches (option -pp tolvexgroup) is not available in this version"},
       {"-s xml -l 20", "xml output is not available in this version"},
       {"-pp chain global thread -l 20",
        "the threading of chains (argument thread of option -pp chain) is not available in this "
-       "version"},
-      {"-pp chain local 3b thread -dbmaskmatch N -l 20",
-       "the masking of matches (options -dbmaskmatch, -qmaskmatch) is not available in this "
        "version"},
   };
   for (const auto &c : cases) {
@@ -316,7 +296,7 @@ TEST_F(FrontendRuns, MissingSearchesFailClearly) {
   EXPECT_EQ(gaps.status, 0) << gaps.err;
 
   const std::string query = scratch->path + "/example.fna";
-  for (const char *args : {"-q QUERY -l 20", "-q QUERY -complete", "-q QUERY -online -l 20"}) {
+  for (const char *args : {"-q QUERY -complete"}) {
     std::string line = args;
     line.replace(line.find("QUERY"), 5, query);
     Runresult result = tolvex(line);
@@ -337,9 +317,7 @@ TEST_F(FrontendRuns, MissingSearchesFailClearly) {
   EXPECT_EQ(wrapped.err, "tolvex: illegal substring specification (49,49): left boundary must "
                          "be smaller than right boundary\n");
   Runresult fine = tolvex("-q " + single + " (5,0) -l 20");
-  EXPECT_EQ(fine.status, 1);
-  EXPECT_EQ(fine.err, "tolvex: matching against query sequences (option -q) is not available in "
-                      "this version\n");
+  EXPECT_EQ(fine.status, 0) << fine.err;
 }
 
 TEST_F(FrontendRuns, SelectionBundles) {

@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "matchlines.h"
-#include "matchoptions.h"
 
 using namespace searchtest;
 
