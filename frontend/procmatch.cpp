@@ -70,17 +70,11 @@ Sint runonlinemode(Matchoptions *mo, Virtualtree *virtualtree, Virtualtree *quer
 // The chaining of the stored matches at the wrap-up of a run (-pp chain): plain chains are
 // written, threaded chains go to the process-match function as supermatches.
 Sint chainstoredmatches(Matchoptions *mo, Finalmatchinfo *finalmatchinfo) {
-  Matchoutputinfo *oi = &mo->outinfo;
-  if (mo->chaininfo.thread) {
-    notavailable("the threading of chains (argument thread of option -pp chain)");
-    return -1;
-  }
   Chainrun run;
   memset(&run, 0, sizeof run);
   run.argstext = mo->argstext;
-  run.outinfo = oi;
+  run.outinfo = &mo->outinfo;
   run.processmatchinfo = &finalmatchinfo->processmatchinfo;
-  run.mapsize = oi->alpha->mapsize;
   return chainmatches(&run, finalmatchinfo->matchtable.records, finalmatchinfo->matchtable.count,
                       finalmatchinfo->database->numofsequences, &mo->chaininfo);
 }

@@ -81,20 +81,12 @@ int comparefragpoints(const void *a, const void *b, void *info);
 
 // ---------------------------------------------------------------- the chaining driver
 
-// The edit distance of two gap texts of symbol codes; threading needs one (see Threadinfo).
-typedef Uint (*Gapdistancefunction)(const Uchar *u, Uint ulen, const Uchar *v, Uint vlen,
-                                    void *info);
-
 // What a chain reporter needs of the run besides the matches: the output settings, the argument
-// text of the "# args=" line, the process-match function that receives threaded supermatches
-// and the edit distance of thread gaps (nullptr: threading is refused).
+// text of the "# args=" line and the process-match function that receives threaded supermatches.
 struct Chainrun {
   const char *argstext;
   Matchoutputinfo *outinfo;
   Processmatchinfo *processmatchinfo;
-  Gapdistancefunction gapdistance;
-  void *gapdistanceinfo;
-  Uint mapsize;      // of the index alphabet
   Uint chaincount;   // chain files written so far (numbering of -outprefix across groups)
 };
 

@@ -1,11 +1,13 @@
-// Threading of chains: the gaps between the matches of a chain are aligned, and a chain whose
-// whole stretch respects the minimal lengths and error rates becomes one supermatch.
+// Threading of chains: the gaps between the matches of a chain are aligned (unit edit distance
+// by diagonal fronts), and a chain whose whole stretch respects the minimal lengths and error
+// rates becomes one supermatch.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "chain.h"
+#include "extension.h"
 #include "matchlines.h"
 
 namespace {
@@ -176,8 +178,9 @@ Sint threadchain(void *threadinfo, const Chainresult *chain) {
   });
   Uint sumgapdistance = 0;
   for (size_t g = 0; g < gaps.size(); g++) {
-    sumgapdistance += ti->run->gapdistance(gaps[g].text1, gaps[g].gap1, gaps[g].text2,
-                                           gaps[g].gap2, ti->run->gapdistanceinfo);
+    // Gap texts lie inside one sequence each, so no separator cuts them short.
+    sumgapdistance += (Uint)frontsepdistance(false, 0, gaps[g].text1, gaps[g].gap1,
+                                             gaps[g].text2, gaps[g].gap2);
     if (cc->maxerror1 > 0 && sumgapdistance > ti->allowederrors1) {
       THREADLINE("# sumgapdistance=%lu > %lu = allowederrors%s (after %lu of %lu gaps)\n",
                  sumgapdistance, ti->allowederrors1, "1", (Uint)g, (Uint)gaps.size());

@@ -2,7 +2,8 @@
 # Chaining end to end: tolvex -l N -pp chain ... on a small collection with planted gapped
 # copies. The best global chain score is compared with a dynamic program over the plain match
 # output; -outprefix writes one chain file per chain with its "# args=" line (numbering goes on
-# across the groups of -withinborders), -silent writes only headers.
+# across the groups of -withinborders), -silent writes only headers; threading turns the chain
+# of each sequence pair into one supermatch.
 set -euo pipefail
 BUILD_DIR=$1
 work=$(mktemp -d)
@@ -135,6 +136,26 @@ check("option local must be positive number" in local.stderr, "local takes v as 
 weighted = run([tolvex, "-l", "12", "-pp", "chain", "global", "gc", "wf", "0.5", index]).stdout
 check(re.search(r"^# chain 0: length \d+ score -?\d+$", weighted, re.M) is not None,
       "gap-cost chain with a weight factor")
+
+# Threading per sequence pair: the planted copy of each pair becomes one supermatch whose
+# distance counts the point changes in the gaps between the chained pieces (pieces shorter than
+# the minimal length at the ends are not part of it).
+threaded = run([tolvex, "-l", "12", "-pp", "chain", "global", "withinborders", "thread",
+                index]).stdout
+supermatches = [l.split() for l in threaded.splitlines() if not l.startswith("#")]
+check([(w[0], w[1], w[2], w[4], w[5], w[6], w[7]) for w in supermatches]
+      == [("395", "0", "0", "395", "1", "60", "9"), ("300", "2", "0", "300", "3", "0", "7")],
+      "threaded supermatches: %s" % supermatches)
+check("# sumgapdistance=9\n" in threaded and "# sumgapdistance=7\n" in threaded,
+      "gap distances of the threads")
+strict = run([tolvex, "-l", "12", "-pp", "chain", "global", "withinborders", "thread",
+              "maxerror1", "1", index]).stdout
+check(all(l.startswith("#") for l in strict.splitlines()), "1 percent of errors drops both")
+check("# sumgapdistance=4 > 3 = allowederrors1 (after 3 of 9 gaps)\n" in strict,
+      "the first thread stops at its fourth gap")
+crossing = run([tolvex, "-l", "12", "-pp", "chain", "global", "thread", index], status=1)
+check("chain consists of matches which occur in different sequences" in crossing.stderr,
+      "threading a chain across sequences fails: " + crossing.stderr)
 
 refused = run([tolvex, "-l", "12", "-pp", "chain", "global", "gc", "wf", "inf", index], status=1)
 check(refused.stderr == "%s: argument \"inf\" of option -wf must be finite number\n" % tolvex

@@ -274,9 +274,6 @@ TEST_F(FrontendRuns, MissingSearchesFailClearly) {
       {"-pp tolvexgroup erate 5 outprefix res -l 20",
        "the clustering of matches (option -pp tolvexgroup) is not available in this version"},
       {"-s xml -l 20", "xml output is not available in this version"},
-      {"-pp chain global thread -l 20",
-       "the threading of chains (argument thread of option -pp chain) is not available in this "
-       "version"},
   };
   for (const auto &c : cases) {
     Runresult result = tolvex(c.args);

@@ -646,9 +646,8 @@ TEST(ReportChain, ChainFilesContinueTheirNumberingAcrossGroups) {
 
 // ---------------------------------------------------------------- threading
 
-// Unit edit distance by dynamic programming, the reference of the gap distances.
-Uint editdistance(const Uchar *u, Uint ulen, const Uchar *v, Uint vlen, void *info) {
-  (void)info;
+// Unit edit distance by dynamic programming, the reference of the threaded distances.
+Uint editdistance(const Uchar *u, Uint ulen, const Uchar *v, Uint vlen) {
   std::vector<Uint> column(ulen + 1);
   for (Uint i = 0; i <= ulen; i++) {
     column[i] = i;
@@ -736,8 +735,6 @@ struct Plantedcopy {
     memset(&run, 0, sizeof run);
     run.outinfo = &outinfo;
     run.processmatchinfo = &processmatchinfo;
-    run.gapdistance = editdistance;
-    run.mapsize = 5;
   }
 };
 
@@ -798,6 +795,40 @@ TEST(ReportChain, ThreadingPlantedGappedCopies) {
   EXPECT_NE(out.find("# stretch2 = 200 < 201 = userdefinedminthreadlength2\n"),
             std::string::npos)
       << out;
+}
+
+TEST(ReportChain, ThreadedDistanceIsTheSumOfTheGapEditDistances) {
+  std::mt19937_64 rng(16);
+  for (int round = 0; round < 100; round++) {
+    Plantedcopy planted(100 + (Uint)round);
+    for (Uchar &c : planted.text) {
+      c = (Uchar)(rng() % 4);
+    }
+    // Matches with random gaps between them; the gap texts are unrelated random strings.
+    std::vector<Storematch> matches;
+    Uint position1 = rng() % 10, position2 = 200 + rng() % 10;
+    Uint expected = 0;
+    const Uint count = 2 + rng() % 6;
+    for (Uint k = 0; k < count; k++) {
+      const Uint length = 5 + rng() % 10;
+      matches.push_back(match(position1, length, position2, length, 0));
+      position1 += length;
+      position2 += length;
+      const Uint gap1 = rng() % 16, gap2 = rng() % 16;
+      if (k + 1 < count) {
+        expected += editdistance(planted.text.data() + position1, gap1,
+                                 planted.text.data() + position2, gap2);
+      }
+      position1 += gap1;
+      position2 += gap2;
+    }
+    ASSERT_LE(position2, 400u);
+    Chaincallinfo cc = threadsettings();
+    cc.silent = 1;
+    ASSERT_EQ(chainmatchgroup(&planted.run, matches.data(), count, &cc), 0);
+    ASSERT_EQ(planted.received.size(), 1u);
+    EXPECT_EQ(planted.received[0].distance, (Sint)expected) << "round " << round;
+  }
 }
 
 TEST(ReportChain, ThreadingAllowanceSingleMatchesAndSequenceBorders) {
