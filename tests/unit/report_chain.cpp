@@ -872,6 +872,18 @@ TEST(ReportChain, ThreadingAllowanceSingleMatchesAndSequenceBorders) {
   ASSERT_EQ(chainmatchgroup(&minimal.run, one.data(), 1, &settings), 0);
   EXPECT_TRUE(minimal.received.empty());
 
+  // A chain of the overlap kind whose matches overlap has no gaps to align: it is dropped.
+  Plantedcopy overlapping(7);
+  std::vector<Storematch> overlaps = {match(10, 20, 10, 20, 0), match(25, 20, 27, 20, 0)};
+  settings = threadsettings();
+  settings.kindinfo.kind = CHAINGLOBALOV;
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(chainmatchgroup(&overlapping.run, overlaps.data(), 2, &settings), 0);
+  out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(overlapping.received.empty());
+  EXPECT_EQ(out, "# chain of length 2 with score 72\n# stretch1=10 44 (35)\n"
+                 "# stretch2=10 46 (37)\n# chain with overlapping matches is not threaded\n");
+
   // Matches of different sequences in one chain (no -withinborders) cannot be threaded.
   Plantedcopy borders(6);
   std::vector<Storematch> crossing = {match(10, 20, 10, 20, 0, 0, 0),
