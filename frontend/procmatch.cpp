@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "completematch.h"
+#include "chain.h"
 #include "evalues.h"
 #include "frontend.h"
 #include "matchgroup.h"
@@ -80,6 +81,18 @@ Sint pfxscansearch(void *data, Matchinfo *matchinfo, Uint queryseqnum, const Uch
   context->querylength = patternlength;
   context->querysequence = const_cast<Uchar *>(pattern);
   return mo->pfxscanplugin.functions[PLUGINSEARCH](context) != 0 ? -1 : 0;
+}
+
+// The chaining of the stored matches at the wrap-up of a run (-pp chain): plain chains are
+// written, threaded chains go to the process-match function as supermatches.
+Sint chainstoredmatches(Matchoptions *mo, Finalmatchinfo *finalmatchinfo) {
+  Chainrun run;
+  memset(&run, 0, sizeof run);
+  run.argstext = mo->argstext;
+  run.outinfo = &mo->outinfo;
+  run.processmatchinfo = &finalmatchinfo->processmatchinfo;
+  return chainmatches(&run, finalmatchinfo->matchtable.records, finalmatchinfo->matchtable.count,
+                      finalmatchinfo->database->numofsequences, &mo->chaininfo);
 }
 
 // The mark state of masking or no-match output: its settings and the table over the sequences
@@ -457,8 +470,9 @@ Sint wrappostprocessing(Matchoptions *mo, Finalmatchinfo *finalmatchinfo, bool r
     }
   }
   if (mo->chaininfo.chaining) {
-    notavailable("the chaining of matches (option -pp chain)");
-    return -2;
+    if (chainstoredmatches(mo, finalmatchinfo) != 0) {
+      return -2;
+    }
   }
   if (mo->clusterinfo.on &&
       clusterallmatches(&mo->clusterinfo, finalmatchinfo->database, oi->alpha,

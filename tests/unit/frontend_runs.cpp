@@ -269,8 +269,6 @@ TEST_F(FrontendRuns, MissingSearchesFailClearly) {
     const char *message;
   } cases[] = {
       {"-mum cand -l 20", "option -mum cand also requires option -q"},
-      {"-pp chain global -l 20",
-       "the chaining of matches (option -pp chain) is not available in this version"},
   };
   for (const auto &c : cases) {
     Runresult result = tolvex(c.args);
