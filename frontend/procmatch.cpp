@@ -6,11 +6,14 @@
 #include <cstring>
 
 #include "completematch.h"
+#include "chain.h"
 #include "evalues.h"
 #include "frontend.h"
+#include "matchgroup.h"
 #include "matchlines.h"
 #include "querymatch.h"
 #include "seqinput.h"
+#include "xmloutput.h"
 
 namespace {
 
@@ -78,6 +81,18 @@ Sint pfxscansearch(void *data, Matchinfo *matchinfo, Uint queryseqnum, const Uch
   context->querylength = patternlength;
   context->querysequence = const_cast<Uchar *>(pattern);
   return mo->pfxscanplugin.functions[PLUGINSEARCH](context) != 0 ? -1 : 0;
+}
+
+// The chaining of the stored matches at the wrap-up of a run (-pp chain): plain chains are
+// written, threaded chains go to the process-match function as supermatches.
+Sint chainstoredmatches(Matchoptions *mo, Finalmatchinfo *finalmatchinfo) {
+  Chainrun run;
+  memset(&run, 0, sizeof run);
+  run.argstext = mo->argstext;
+  run.outinfo = &mo->outinfo;
+  run.processmatchinfo = &finalmatchinfo->processmatchinfo;
+  return chainmatches(&run, finalmatchinfo->matchtable.records, finalmatchinfo->matchtable.count,
+                      finalmatchinfo->database->numofsequences, &mo->chaininfo);
 }
 
 // The mark state of masking or no-match output: its settings and the table over the sequences
@@ -299,14 +314,6 @@ Sint runselfcomparison(Matchoptions *mo, Virtualtree *virtualtree,
         }
       }
     }
-    if (kind == SELFBOUNDEDGAPS) {
-      notavailable("the search for pairs with bounded gaps (FASTBOUNDEDGAPS=on)");
-      return -1;
-    }
-    if (mp->xdrop != 0) {
-      notavailable("the X-drop extension of seeds (options -hxdrop, -exdrop)");
-      return -1;
-    }
     if (countpathonly(mo->searchkind, mp->gapbounds.lowerset != 0, mo->clusterinfo.on != 0,
                       mp->distancekind, mp->xdrop, &mo->maskinfo, &mo->nomatchinfo,
                       oi->showstring, matchlimitsset(mo))) {
@@ -463,11 +470,13 @@ Sint wrappostprocessing(Matchoptions *mo, Finalmatchinfo *finalmatchinfo, bool r
     }
   }
   if (mo->chaininfo.chaining) {
-    notavailable("the chaining of matches (option -pp chain)");
-    return -2;
+    if (chainstoredmatches(mo, finalmatchinfo) != 0) {
+      return -2;
+    }
   }
-  if (mo->clusterinfo.on) {
-    notavailable("the clustering of matches (option -pp tolvexgroup)");
+  if (mo->clusterinfo.on &&
+      clusterallmatches(&mo->clusterinfo, finalmatchinfo->database, oi->alpha,
+                        finalmatchinfo->query, &finalmatchinfo->matchtable, mo->argstext) != 0) {
     return -3;
   }
   if (oi->selbundle != nullptr && oi->selbundle->selectmatchFinaltable != nullptr) {
@@ -521,6 +530,9 @@ static Sint runandwrap(Matchoptions *mo, Virtualtree *virtualtree,
       bundle->selectmatchInit(oi->alpha, finalmatchinfo->database, finalmatchinfo->query) != 0) {
     return -2;
   }
+  if (oi->showmode & SHOWMODEXML) {
+    xmlshowglobalparams(oi->outfp, oi->alpha, oi->database, oi->query);
+  }
   bool registered, wrapneeded;
   if (initpostprocessing(mo, finalmatchinfo, &registered, &wrapneeded) != 0) {
     return -4;
@@ -555,6 +567,9 @@ static Sint runandwrap(Matchoptions *mo, Virtualtree *virtualtree,
   if (bundle != nullptr && bundle->selectmatchWrap != nullptr &&
       bundle->selectmatchWrap(oi->alpha, finalmatchinfo->database, finalmatchinfo->query) != 0) {
     return -2;
+  }
+  if (oi->showmode & SHOWMODEXML) {
+    xmlshowfooter(oi->outfp);
   }
   return 0;
 }

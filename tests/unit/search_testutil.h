@@ -1,6 +1,7 @@
-// Helpers of the search and report tests: indexes built in memory from sequence text, random
-// sequences with planted (exact or approximate) repeats, and independent brute-force maximal
-// pairs, supermaximal repeats and distances over the symbol codes.
+// Helpers of the search and report tests: indexes built in memory from sequence text, captured
+// output of writers, empty sequence stores, random sequences with planted (exact or approximate)
+// repeats, independent brute-force maximal pairs, supermaximal repeats and distances over the
+// symbol codes, and a reader that applies an edit-operation list to two strings.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 
 #include "alphabet.h"
 #include "buildindex.h"
+#include "editoperation.h"
 #include "foundation.h"
 #include "matchinfo.h"
 #include "multiseq.h"
@@ -96,6 +98,33 @@ class Testindex {
   Virtualtree vt;
   bool built = false;
 };
+
+// Captures what a writer prints on a stream.
+class Capture {
+ public:
+  Capture() : fp(tmpfile()) {}
+  ~Capture() { fclose(fp); }
+  std::string text() {
+    fflush(fp);
+    std::string content;
+    rewind(fp);
+    int c;
+    while ((c = getc(fp)) != EOF) {
+      content += (char)c;
+    }
+    return content;
+  }
+  FILE *fp;
+};
+
+// A Multiseq without sequences, for writers that only look up names and counts.
+inline Multiseq emptymultiseq() {
+  Multiseq multiseq;
+  memset(&multiseq, 0, sizeof multiseq);
+  initmultiseq(&multiseq);
+  initfiletable(&multiseq);
+  return multiseq;
+}
 
 // The suite's random generator keeps the tests reproducible on every platform.
 class Randomsource {
@@ -316,6 +345,73 @@ inline Uint bruteeditdistance(const Uchar *u, Uint ulength, const Uchar *v, Uint
     }
   }
   return column[vlength];
+}
+
+// What applying a list to two strings gives.
+struct Applied {
+  bool consistent = true;  // every run covers equal symbols and both strings are used up
+  std::string problem;     // why not
+  Uint differences = 0;    // deletions, insertions and replacements
+  Uint insertions = 0;
+  Uint deletions = 0;
+  Uint replacements = 0;
+  std::vector<Uchar> column1, column2;  // the aligned strings, 252 for a gap
+};
+
+// Reads the list from its last word to its first (alignment order) over u and v.
+inline Applied applyeditoperations(const Editoperation *words, Uint count,
+                                   const std::vector<Uchar> &u, const std::vector<Uchar> &v) {
+  Applied applied;
+  Uint i = 0, j = 0;
+  auto fail = [&](const std::string &why) {
+    if (applied.consistent) {
+      applied.consistent = false;
+      applied.problem = why;
+    }
+  };
+  for (Uint w = count; w > 0; w--) {
+    const Editoperation word = words[w - 1];
+    if (word == 0) {
+      fail("run of length 0");
+    } else if (word <= MAXIDENTICALLENGTH) {
+      for (Uint r = 0; r < word; r++) {
+        if (i >= u.size() || j >= v.size()) {
+          fail("run beyond the end");
+          return applied;
+        }
+        if (!alignequal(u[i], v[j])) {
+          fail("run over unequal symbols at " + std::to_string(i) + "/" + std::to_string(j));
+        }
+        applied.column1.push_back(u[i++]);
+        applied.column2.push_back(v[j++]);
+      }
+    } else if (word == DELETIONEOP || word == INSERTIONEOP || word == MISMATCHEOP) {
+      const bool takesu = word != INSERTIONEOP;
+      const bool takesv = word != DELETIONEOP;
+      if ((takesu && i >= u.size()) || (takesv && j >= v.size())) {
+        fail("operation beyond the end");
+        return applied;
+      }
+      applied.column1.push_back(takesu ? u[i++] : 252);
+      applied.column2.push_back(takesv ? v[j++] : 252);
+      applied.differences++;
+      applied.deletions += word == DELETIONEOP;
+      applied.insertions += word == INSERTIONEOP;
+      applied.replacements += word == MISMATCHEOP;
+    } else {
+      fail("unknown word " + std::to_string(word));
+      return applied;
+    }
+  }
+  if (i != u.size() || j != v.size()) {
+    fail("strings not used up");
+  }
+  return applied;
+}
+
+inline Applied applyeditoperations(const Editoperationlist &list, const std::vector<Uchar> &u,
+                                   const std::vector<Uchar> &v) {
+  return applyeditoperations(list.words, list.count, u, v);
 }
 
 // Search parameters for exact matches of at least length symbols, with no e-value bound.
