@@ -298,6 +298,38 @@ TEST(SearchCompletematch, LongQueriesOverLargeLcpValues) {
   }
 }
 
+// remred keeps one hit per run of adjacent starts, replacing the kept one only by a strictly
+// smaller score: around an exact occurrence at s the scan meets (descending) the scores 2, 1, 0,
+// 1, 2 at s+2 .. s-2; the hits at s+2, s+1 are replaced by s, s-1 is dropped against it, and s-2
+// (not adjacent to the kept s) is reported as a second hit.
+TEST(SearchCompletematch, RemredGroupsAdjacentStarts) {
+  searchtest::Testindex index({">s\nGGGGGGGGACGTACGTACGGGGGGGG\n"}, searchtest::Alphakind::dna, 0,
+                              2, TISTAB | SSPTAB | SUFTAB | LCPTAB | BCKTAB | SKPTAB);
+  ASSERT_TRUE(index.built);
+  Querystore queries(&index.vt.alpha, {"ACGTACGTAC"});
+  Matchparams params = searchtest::exactparams(0);
+  params.distancekind = 2;
+  params.distancevalue = 2;
+  Queryinfo queryinfo = {&queries.multiseq, 0, nullptr};
+  for (bool remred : {false, true}) {
+    params.remred = remred ? 1 : 0;
+    collected.clear();
+    ASSERT_EQ(matchcompletequeries(&index.vt, &queryinfo, false, true, &params, 1, true, nullptr,
+                                   nullptr, 1, collectmatch, nullptr, nullptr, nullptr, false),
+              0);
+    std::vector<std::pair<Uint, Sint>> starts;
+    for (const Foundmatch &match : collected) {
+      starts.emplace_back(match.position1, match.distance);
+    }
+    if (remred) {
+      EXPECT_EQ(starts, (std::vector<std::pair<Uint, Sint>>{{8, 0}, {6, 2}}));
+    } else {
+      EXPECT_EQ(starts, (std::vector<std::pair<Uint, Sint>>{{10, 2}, {9, 1}, {8, 0}, {7, 1},
+                                                            {6, 2}}));
+    }
+  }
+}
+
 // Every suffix whose first m symbols hold at most k mismatches, or a prefix of which has edit
 // distance at most k, by brute force; also as existence tests.
 TEST(SearchCompletematch, SuffixArraySearchesAgainstBruteForce) {
