@@ -159,15 +159,21 @@ Sint verifyregion(const Splitcontext *context, const Mergedregion *region) {
 
 // The number of parts: with m > 10 k about as many as keep each part's random occurrences
 // rare (a part of log n to the base of the alphabet size occurs about once), at most k + 1;
-// else k; then enough that no part exceeds 32 symbols.
+// k + 1 parts (zero errors each, one binary search per part) as long as each part would meet at
+// most about 2^6 random occurrences, since a walk over the suffix array with errors costs far
+// more than verifying them; else k; then enough that no part exceeds 32 symbols.
 Uint numberofparts(bool edit, Uint n, Uint mapsize, Uint k, Uint m) {
   Uint r;
   if (m > 10 * k) {
     const double x = (double)(edit ? m + k : m);
-    const double quotient = x / (std::log((double)n) / std::log((double)mapsize - 1.0));
+    const double logn = std::log((double)n) / std::log((double)mapsize - 1.0);
+    const double quotient = x / logn;
     r = std::isfinite(quotient) && quotient >= 0.0 && quotient < (double)(k + 1)
             ? (Uint)quotient
             : k + 1;
+    if (r < k + 1 && (double)(m / (k + 1)) >= logn - 3.0) {
+      r = k + 1;
+    }
   } else {
     r = k;
   }
