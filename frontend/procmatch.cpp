@@ -2,13 +2,16 @@
 // registration of the process-match function, the choice of the receiver of each final match,
 // the dispatch to the search the options ask for, the wrap-up of post-processing and the
 // release of the run's state.
+#include <cstdlib>
 #include <cstring>
 
 #include "evalues.h"
 #include "frontend.h"
+#include "matchgroup.h"
 #include "matchlines.h"
 #include "querymatch.h"
 #include "seqinput.h"
+#include "xmloutput.h"
 
 namespace {
 
@@ -62,6 +65,83 @@ Sint runonlinemode(Matchoptions *mo, Virtualtree *virtualtree, Virtualtree *quer
   Sint rval = foreachquerysequence(queryvirtualtree, mo, pairs, &queryinfo, finalmatchinfo,
                                    evaluetable, matchqueryonline);
   FREESPACE(pairs);
+  return rval;
+}
+
+// The mark state of masking or no-match output: its settings and the table over the sequences
+// whose positions are marked. Without query files the index's sequences are marked (the
+// query-side options need an index holding query sequences); with query files the database
+// for the database-side options and the query sequences for the query-side ones, whose
+// instance 2 lies at query positions. 0, or -1 with a message.
+Sint initmarks(Matchoptions *mo, Finalmatchinfo *finalmatchinfo) {
+  Markinfo *mark = &mo->markstate;
+  const bool nomatch = mo->nomatchinfo.set != 0;
+  const Uchar *keep = nomatch ? &mo->nomatchinfo.keepleft : &mo->maskinfo.keepleft;
+  mark->noqueryfiles = mo->numofqueryfiles == 0 ? 1 : 0;
+  mark->databaseside = nomatch ? mo->nomatchinfo.database : mo->maskinfo.database;
+  mark->markleft = keep[0];
+  mark->markright = keep[1];
+  mark->markleftsame = keep[2];
+  mark->markrightsame = keep[3];
+  Multiseq *marked = finalmatchinfo->database;
+  if (mark->noqueryfiles) {
+    if (!mark->databaseside && marked->numofqueryfiles == 0) {
+      ERRORMSG("option %s requires index containing query sequences or option -q",
+               nomatch ? "-qnomatch" : "-qmaskmatch");
+      return -1;
+    }
+  } else if (!mark->databaseside) {
+    marked = finalmatchinfo->query;
+  }
+  initmarktab(mark, marked);
+  return 0;
+}
+
+// The no-match regions after the search: without query files the database part of the index
+// (every position up to its last symbol) or its query part; with query files the whole store
+// the marks cover. The marks are released. 0 or -1.
+Sint wrapnomatch(Matchoptions *mo, Finalmatchinfo *finalmatchinfo) {
+  Markinfo *mark = &mo->markstate;
+  Matchoutputinfo *oi = &mo->outinfo;
+  Multiseq *multiseq = finalmatchinfo->database;
+  Uint start = 0, firstseqnum = 0, partlength;
+  if (mark->noqueryfiles) {
+    if (mark->databaseside) {
+      partlength = multiseq->numofqueryfiles > 0 ? getdatabaselength(multiseq)
+                                                 : multiseq->totallength;
+    } else {
+      start = multiseq->totallength - multiseq->querylength;
+      firstseqnum = multiseq->numofsequences - multiseq->numofquerysequences;
+      partlength = multiseq->querylength;
+    }
+  } else {
+    if (!mark->databaseside) {
+      multiseq = finalmatchinfo->query;
+    }
+    partlength = multiseq->totallength;
+  }
+  const Sint rval = shownomatchregions(mo->showverbose, multiseq, oi->alpha, mark->marktable,
+                                       start, firstseqnum, partlength,
+                                       oi->outfp == nullptr ? stdout : oi->outfp, oi->showmode,
+                                       oi->showstring, oi, &mo->nomatchinfo);
+  freemarktab(mark);
+  return rval;
+}
+
+// The masked sequences after the search; the marks are released. 0 or a negative code.
+Sint wrapmask(Matchoptions *mo, Finalmatchinfo *finalmatchinfo) {
+  Markinfo *mark = &mo->markstate;
+  Matchoutputinfo *oi = &mo->outinfo;
+  if (!mark->databaseside && mark->noqueryfiles) {
+    fprintf(stderr, "file %s, line %lu: this case is not implemented\n", TOLVEXFILE,
+            (Uint)__LINE__);
+    exit(EXIT_FAILURE);
+  }
+  const Multiseq *multiseq = mark->databaseside ? finalmatchinfo->database : finalmatchinfo->query;
+  const Sint rval = showmasked(false, oi->outfp == nullptr ? stdout : oi->outfp,
+                               oi->showmode & SHOWMODEWIDTHMASK, oi->alpha, multiseq,
+                               mark->marktable, mo->maskinfo.maskchar);
+  freemarktab(mark);
   return rval;
 }
 
@@ -207,9 +287,8 @@ Sint runselfcomparison(Matchoptions *mo, Virtualtree *virtualtree,
         }
       }
     }
-    if (mp->distancekind != 0 || mp->xdrop != 0) {
-      notavailable("the extension of seeds to matches with mismatches or differences (options "
-                   "-h, -e, -hxdrop, -exdrop)");
+    if (mp->xdrop != 0) {
+      notavailable("the X-drop extension of seeds (options -hxdrop, -exdrop)");
       return -1;
     }
     if (countpathonly(mo->searchkind, mp->gapbounds.lowerset != 0, mo->clusterinfo.on != 0,
@@ -297,16 +376,24 @@ Sint initpostprocessing(Matchoptions *mo, Finalmatchinfo *finalmatchinfo, bool *
     return 0;
   }
   if (mo->dbclusterset) {
-    notavailable("clustering of database sequences (option -dbcluster)");
-    return -1;
+    if (initkxcluster(&mo->dbclusterstate, mo->dbclpercentages, mo->dbclminsize,
+                      mo->dbclmaxsize, &mo->dbclusterprefix, &mo->nonredundantfile, oi,
+                      mo->argstext, finalmatchinfo->database) != 0) {
+      return -1;
+    }
+    registerprocessmatch(info, "addkxcluster", addkxcluster, &mo->dbclusterstate);
+    *registered = true;
+    *wrapneeded = true;
+    return 0;
   }
-  if (mo->nomatchinfo.set) {
-    notavailable("the output of regions without matches (options -dbnomatch, -qnomatch)");
-    return -1;
-  }
-  if (mo->maskinfo.set) {
-    notavailable("the masking of matches (options -dbmaskmatch, -qmaskmatch)");
-    return -1;
+  if (mo->nomatchinfo.set || mo->maskinfo.set) {
+    if (initmarks(mo, finalmatchinfo) != 0) {
+      return -2;
+    }
+    registerprocessmatch(info, "markmatches", markmatches, &mo->markstate);
+    *registered = true;
+    *wrapneeded = true;
+    return 0;
   }
   *registered = true;
   if (mo->searchkind & SEARCHCOUNTONLY) {
@@ -339,8 +426,9 @@ Sint wrappostprocessing(Matchoptions *mo, Finalmatchinfo *finalmatchinfo, bool r
     notavailable("the chaining of matches (option -pp chain)");
     return -2;
   }
-  if (mo->clusterinfo.on) {
-    notavailable("the clustering of matches (option -pp tolvexgroup)");
+  if (mo->clusterinfo.on &&
+      clusterallmatches(&mo->clusterinfo, finalmatchinfo->database, oi->alpha,
+                        finalmatchinfo->query, &finalmatchinfo->matchtable, mo->argstext) != 0) {
     return -3;
   }
   if (oi->selbundle != nullptr && oi->selbundle->selectmatchFinaltable != nullptr) {
@@ -356,7 +444,21 @@ Sint wrappostprocessing(Matchoptions *mo, Finalmatchinfo *finalmatchinfo, bool r
       return -4;
     }
   }
-  if (mo->searchkind & SEARCHCOUNTONLY) {
+  if (mo->dbclusterset) {
+    const Sint rval = outputkxcluster(&mo->dbclusterstate, mo->showverbose);
+    freekxcluster(&mo->dbclusterstate);
+    if (rval != 0) {
+      return -5;
+    }
+  } else if (mo->nomatchinfo.set) {
+    if (wrapnomatch(mo, finalmatchinfo) != 0) {
+      return -6;
+    }
+  } else if (mo->maskinfo.set) {
+    if (wrapmask(mo, finalmatchinfo) != 0) {
+      return -7;
+    }
+  } else if (mo->searchkind & SEARCHCOUNTONLY) {
     showmatchcounts(oi->outfp == nullptr ? stdout : oi->outfp, mo->matchparams.minimallength,
                     &oi->countdistribution);
     FREESPACE(oi->countdistribution.counts);
@@ -379,6 +481,9 @@ static Sint runandwrap(Matchoptions *mo, Virtualtree *virtualtree,
   if (bundle != nullptr && bundle->selectmatchInit != nullptr &&
       bundle->selectmatchInit(oi->alpha, finalmatchinfo->database, finalmatchinfo->query) != 0) {
     return -2;
+  }
+  if (oi->showmode & SHOWMODEXML) {
+    xmlshowglobalparams(oi->outfp, oi->alpha, oi->database, oi->query);
   }
   bool registered, wrapneeded;
   if (initpostprocessing(mo, finalmatchinfo, &registered, &wrapneeded) != 0) {
@@ -414,6 +519,9 @@ static Sint runandwrap(Matchoptions *mo, Virtualtree *virtualtree,
   if (bundle != nullptr && bundle->selectmatchWrap != nullptr &&
       bundle->selectmatchWrap(oi->alpha, finalmatchinfo->database, finalmatchinfo->query) != 0) {
     return -2;
+  }
+  if (oi->showmode & SHOWMODEXML) {
+    xmlshowfooter(oi->outfp);
   }
   return 0;
 }
@@ -452,6 +560,8 @@ Sint procmatch(Matchoptions *mo, Virtualtree *virtualtree, Virtualtree *queryvir
   // The run's state is released also after a failure, so that a caller of the library entry
   // keeps no memory of a failed run.
   freeevalues(&evaluetable);
+  freekxcluster(&mo->dbclusterstate);
+  freemarktab(&mo->markstate);
   if (oi->bestmode == BESTMODEBEST) {
     freebestmatches(&finalmatchinfo->bestmatches);
   } else if (keeptable) {

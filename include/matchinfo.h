@@ -18,11 +18,12 @@
 
 struct Virtualtree;      // an opened index (virtualtree.h)
 struct Multiseq;         // a sequence store (multiseq.h)
-struct Selectionbundle;  // a loaded selection shared object (front end)
+struct Selectionbundle;  // a loaded selection shared object (finalmatch.h)
 struct Distribution;     // count array of the foundation
 struct Evaluetable;      // E-value table (evalues.h)
 struct Finalmatchinfo;   // state of final match processing (finalmatch.h)
 struct Matchinfo;
+struct Redblacknode;     // red-black tree node (redblack.h)
 
 // ---------------------------------------------------------------- found matches
 
@@ -40,11 +41,14 @@ struct Foundmatch {
   Uint relpos2;    // start of instance 2 relative to its query sequence; unset for self matches
 };
 
-// A growable array of found matches.
+// A growable array of found matches. The last two fields serve its use as a store of matches
+// that no other contains (addnoncontainedmatch of extension.h), which also releases them.
 struct ArrayFoundmatch {
   Foundmatch *items;  // accounted memory or NULL
   Uint allocated;
   Uint used;
+  Redblacknode *order;  // the items by position1, or NULL
+  Uint longest1;        // longest instance 1 ever added
 };
 
 // ---------------------------------------------------------------- match parameters

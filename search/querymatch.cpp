@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "alphabet.h"
+#include "extension.h"
 #include "multiseq.h"
 #include "querymatch.h"
 #include "virtualtree.h"
@@ -250,17 +251,13 @@ Sint findquerymatchesdriver(bool mum, bool candidates, bool reverse, Virtualtree
     retcode = -2;
   }
   FREESPACE(context.candidates.items);
-  if (retcode == 0 && bestmode == 0 && params->distancekind != 0) {
-    for (Uint i = 0; i < matchinfo.storedmatches.used; i++) {
-      if (finalhandler(&matchinfo, &matchinfo.storedmatches.items[i]) != 0) {
-        retcode = -3;
-        break;
-      }
-    }
-  }
   if (bestmode == 0 && params->distancekind != 0) {
-    FREESPACE(matchinfo.storedmatches.items);
-    FREESPACE(matchinfo.seedmatches.items);
+    if (retcode != 0) {
+      freestoredmatches(&matchinfo.storedmatches);
+      freestoredmatches(&matchinfo.seedmatches);
+    } else if (handoverstoredmatches(&matchinfo) != 0) {
+      retcode = -3;
+    }
   }
   return retcode;
 }

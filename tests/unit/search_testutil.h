@@ -1,6 +1,7 @@
-// Helpers of the search and report tests: indexes built in memory from sequence text, random
-// sequences with planted repeats, and independent brute-force maximal pairs and supermaximal
-// repeats over the symbol codes.
+// Helpers of the search and report tests: indexes built in memory from sequence text, captured
+// output of writers, empty sequence stores, random sequences with planted (exact or approximate)
+// repeats, and independent brute-force maximal pairs, supermaximal repeats and distances over the
+// symbol codes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -96,6 +97,33 @@ class Testindex {
   Virtualtree vt;
   bool built = false;
 };
+
+// Captures what a writer prints on a stream.
+class Capture {
+ public:
+  Capture() : fp(tmpfile()) {}
+  ~Capture() { fclose(fp); }
+  std::string text() {
+    fflush(fp);
+    std::string content;
+    rewind(fp);
+    int c;
+    while ((c = getc(fp)) != EOF) {
+      content += (char)c;
+    }
+    return content;
+  }
+  FILE *fp;
+};
+
+// A Multiseq without sequences, for writers that only look up names and counts.
+inline Multiseq emptymultiseq() {
+  Multiseq multiseq;
+  memset(&multiseq, 0, sizeof multiseq);
+  initmultiseq(&multiseq);
+  initfiletable(&multiseq);
+  return multiseq;
+}
 
 // The suite's random generator keeps the tests reproducible on every platform.
 class Randomsource {
@@ -255,6 +283,67 @@ inline Sint collectpair(void *info, Uint length, Uint position1, Uint position2)
   std::vector<Pair> *pairs = static_cast<std::vector<Pair> *>(info);
   pairs->emplace_back(std::min(position1, position2), std::max(position1, position2), length);
   return 0;
+}
+
+// A copy of piece with exactly errors random changes (distinct positions, at least one symbol
+// apart): substitutions, and with edits also insertions and deletions, drawn from letters.
+inline std::string mutatedcopy(Randomsource *rand, const std::string &piece, Uint errors,
+                               bool edits, const std::string &letters) {
+  std::string copy = piece;
+  std::set<Uint> used;
+  for (Uint e = 0; e < errors; e++) {
+    Uint position;
+    do {
+      position = 1 + rand->next(copy.size() - 2);
+    } while (used.count(position) > 0 || used.count(position - 1) > 0 ||
+             used.count(position + 1) > 0);
+    used.insert(position);
+    const Uint kind = edits ? rand->next(3) : 0;
+    if (kind == 0) {
+      char c;
+      do {
+        c = letters[rand->next(letters.size())];
+      } while (c == copy[position]);
+      copy[position] = c;
+    } else if (kind == 1) {
+      copy.insert(copy.begin() + position, letters[rand->next(letters.size())]);
+    } else {
+      copy.erase(copy.begin() + position);
+    }
+  }
+  return copy;
+}
+
+// Two symbols are equal in an alignment when their codes are equal and regular (a wildcard or a
+// separator never equals anything).
+inline bool alignequal(Uchar a, Uchar b) { return a == b && !ISSPECIAL(a); }
+
+// The number of positions of two equally long code strings whose symbols are not alignequal.
+inline Uint brutehamming(const Uchar *u, const Uchar *v, Uint length) {
+  Uint mismatches = 0;
+  for (Uint i = 0; i < length; i++) {
+    mismatches += alignequal(u[i], v[i]) ? 0 : 1;
+  }
+  return mismatches;
+}
+
+// The unit-cost edit distance of two code strings by dynamic programming.
+inline Uint bruteeditdistance(const Uchar *u, Uint ulength, const Uchar *v, Uint vlength) {
+  std::vector<Uint> column(vlength + 1);
+  for (Uint j = 0; j <= vlength; j++) {
+    column[j] = j;
+  }
+  for (Uint i = 1; i <= ulength; i++) {
+    Uint diagonal = column[0];
+    column[0] = i;
+    for (Uint j = 1; j <= vlength; j++) {
+      const Uint above = column[j];
+      column[j] = std::min({above + 1, column[j - 1] + 1,
+                            diagonal + (alignequal(u[i - 1], v[j - 1]) ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return column[vlength];
 }
 
 // Search parameters for exact matches of at least length symbols, with no e-value bound.

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,22 @@ inline void initstorefiles(Multiseq *ms, const std::vector<std::string> &names,
   for (size_t i = 0; i < names.size(); i++) {
     ms->fileinfo[i].filename = DYNAMICSTRDUP(names[i].c_str());
   }
+}
+
+// What print writes to a stream, as a string.
+inline std::string capture(const std::function<void(FILE *)> &print)
+{
+  FILE *fp = std::tmpfile();
+  print(fp);
+  std::fflush(fp);
+  std::rewind(fp);
+  std::string out;
+  int c;
+  while ((c = std::fgetc(fp)) != EOF) {
+    out.push_back((char)c);
+  }
+  std::fclose(fp);
+  return out;
 }
 
 inline std::string datafile(const std::string &relative)
