@@ -12,6 +12,7 @@
 //    functions here never print; the impossible states named below end the program.
 #pragma once
 
+#include "editoperation.h"
 #include "foundation.h"
 #include "matchinfo.h"
 
@@ -176,3 +177,68 @@ Uint hammingtable(Uint *table, Uint k, const Uchar *useq, Uint ulength, const Uc
 // its argument. Returns 0 or -1.
 Sint extendmatch(bool selfmatch, Matchinfo *matchinfo, const Foundmatch *seed,
                  Foundmatch *result, void *target, bool storeflag);
+
+// ---------------------------------------------------------------- X-drop extension
+
+// Scores of the X-drop extensions: a match of two equal symbols +2, a mismatch -1, an insertion
+// or deletion -2. An extension stops where its score falls more than X below the best score
+// reached and ends at the best score.
+constexpr Sint XDROPMATCHSCORE = 2;
+
+// The result of one extension: the symbols of each string it covers and its best score; a
+// failed or empty extension is {0, 0, 0}.
+struct Xdropbest {
+  Sint ivalue;  // symbols of the first string
+  Sint jvalue;  // symbols of the second string
+  Sint score;
+};
+
+// Extends along the diagonal to the right of u[0] and v[0] (no gaps); stops at a separator in
+// either string and after min(ulength, vlength) symbols.
+void hammingxdropright(Xdropbest *best, const Uchar *useq, Uint ulength, const Uchar *vseq,
+                       Uint vlength, Sint xdrop);
+// The same to the left from u[upos-1] and v[vpos-1]. Returns false (the seed is rejected) when
+// the walk meets seedlength consecutive equal symbols before falling X below the best: that
+// repeat holds an exact seed further left and is found from it.
+bool hammingxdropleft(Xdropbest *best, const Uchar *useq, Uint upos, const Uchar *vseq,
+                      Uint vpos, Sint xdrop, Uint seedlength);
+// Greedy X-drop alignment (furthest reaching points per number of differences, pruned by the
+// scores X below the best) to the right of u[0] and v[0]; a separator ends a string. Returns
+// false when u and v are parts of one text and the alignment reached a point where both address
+// the same symbol with a regular symbol there (the text aligned onto itself, not slid further).
+bool editxdropright(Xdropbest *best, const Uchar *useq, Uint ulength, const Uchar *vseq,
+                    Uint vlength, Sint xdrop);
+// The same reading both strings backwards from u[upos-1] and v[vpos-1].
+bool editxdropleft(Xdropbest *best, const Uchar *useq, Uint upos, const Uchar *vseq, Uint vpos,
+                   Sint xdrop);
+
+// Extends an exact seed (position1, length1 in the database text; position2 in the second
+// Multiseq's codes, its reverse complement when palindromic) to both sides: hamming X-drop for
+// xdrop < 0 (X = -xdrop), greedy edit X-drop otherwise. rolesswapped: the second sequence takes
+// the part of the first in the greedy extensions. seedscore is 2 x the seed length; seedlength is
+// the search length of the rejection rule. Fills position1, length1, position2, length2 and the
+// distance ((length1 + length2 - score) / 3, negated for hamming) of result, for a query match
+// also seqnum2 and relpos2; the flags are the caller's. A self match (neither palindromic nor a
+// query) has its instances ordered and is dropped when they start together or when instance 1
+// reaches into instance 2 and ends at or after its end, and (edit) when an extension aligned the
+// text onto itself. Returns true for a match to report.
+bool xdropextendmatch(bool palindromic, bool query, bool rolesswapped, Sint xdrop,
+                      const Foundmatch *seed, Sint seedscore, const Multiseq *database,
+                      const Multiseq *second, Uint seedlength, Foundmatch *result);
+
+// The alignment of an X-drop match for the display: the edit operations (list order: from the
+// end of the alignment to its start) of u[0 .. ulength) against v[0 .. vlength), both read from
+// their starts. The greedy X-drop alignment runs with X, X+1, ..., X+4 until its best end is the
+// end of both strings; otherwise the rest of both strings after the best end of the last run is
+// aligned by dynamic programming as a whole, so that the list always covers both strings. The
+// list is emptied first and grows as needed. Returns the number of insertions and deletions.
+Uint xdropalignment(Editoperationlist *eops, const Uchar *useq, Uint ulength, const Uchar *vseq,
+                    Uint vlength, Sint xdrop);
+
+// The best-scoring alignment (X-drop scores) of a prefix of u with a prefix of v by full dynamic
+// programming, anchored at both starts: the best cell is the first (row by row over v, then over
+// u) with the largest score above 0, none when no score is above 0. The list is emptied and
+// receives the operations of that alignment. Returns the number of insertions and deletions.
+// Quadratic in time and space ((ulength+1) x (vlength+1) trace bytes).
+Uint dpxdropalignment(Editoperationlist *eops, const Uchar *useq, Uint ulength,
+                      const Uchar *vseq, Uint vlength);

@@ -38,21 +38,28 @@ Sint initmatchinfo(Matchinfo *matchinfo, Virtualtree *virtualtree, Queryinfo *qu
 
 namespace {
 
-// X-drop extension of seeds is not in this library yet; a request for it fails clearly.
-void xdropnotavailable(void) {
-  ERRORMSG("X-drop extension of seeds is not available in this version");
-}
-
-// Hands a seed of the given flags and second-sequence count on: as it is (exact matches), or
-// extended to matches with a distance (the best extension of the seed to the final handler, or
-// with -allmax every extension into the run's store of matches no other contains). Returns 0,
-// handlerfailure when the handler refuses the exact match, -1 when the extension failed,
-// storefailure when moving the seed's extensions into the run's store failed, -3 for X-drop.
+// Hands a seed of the given flags and second-sequence count on: extended by X-drop, as it is
+// (exact matches), or extended to matches with a distance (the best extension of the seed to the
+// final handler, or with -allmax every extension into the run's store of matches no other
+// contains). Returns 0, handlerfailure when the handler refuses the exact match, -1 when the
+// extension failed, storefailure when moving the seed's extensions into the run's store failed,
+// -3 when the handler refuses an X-drop extension.
 Sint handonseed(Matchinfo *matchinfo, Foundmatch *match, bool selfmatch, Uint numofseqs,
                 Sint handlerfailure, Sint storefailure) {
-  if (matchinfo->matchparams.xdrop != 0) {
-    xdropnotavailable();
-    return -3;
+  const Sint xdrop = matchinfo->matchparams.xdrop;
+  if (xdrop != 0) {
+    Foundmatch extended = *match;
+    extended.flags |= (Uint)(xdrop < 0 ? -xdrop : xdrop);
+    extended.seqnum2 = numofseqs;
+    const Multiseq *database = &matchinfo->virtualtree->multiseq;
+    const Multiseq *second = selfmatch ? database : matchinfo->queryinfo->querymultiseq;
+    if (xdropextendmatch(!selfmatch && matchinfo->direction == 2, !selfmatch,
+                         matchinfo->rolesswapped != 0, xdrop, match, 2 * (Sint)match->length1,
+                         database, second, matchinfo->matchparams.searchlength, &extended) &&
+        matchinfo->finalhandler(matchinfo, &extended) != 0) {
+      return -3;
+    }
+    return 0;
   }
   if (matchinfo->matchparams.distancekind == 0) {
     if (matchinfo->finalhandler(matchinfo, match) != 0) {

@@ -252,11 +252,13 @@ Sint findquerymatchesdriver(bool mum, bool candidates, bool reverse, Virtualtree
   }
   FREESPACE(context.candidates.items);
   if (bestmode == 0 && params->distancekind != 0) {
-    if (retcode != 0) {
+    if (retcode == 0) {
+      if (handoverstoredmatches(&matchinfo) != 0) {
+        retcode = -3;
+      }
+    } else {
       freestoredmatches(&matchinfo.storedmatches);
       freestoredmatches(&matchinfo.seedmatches);
-    } else if (handoverstoredmatches(&matchinfo) != 0) {
-      retcode = -3;
     }
   }
   return retcode;
