@@ -188,6 +188,13 @@ const Cmdcase parsecases[] = {
     // the combination checks, each in the order the parser makes them
     {"-q a.fna -l 20 5 idx",
      "specification of gapwidth in option -l cannot be combined with option -q"},
+    {"-s xml abbrev -nodist -l 20 idx",
+     "keyword xml of option -s cannot be combined with keyword abbrev"},
+    {"-s leftseq xml -l 20 idx", "keyword xml of option -s cannot be combined with keyword leftseq"},
+    {"-s xml rightseq -l 20 idx",
+     "keyword xml of option -s cannot be combined with keyword rightseq"},
+    {"-s abbreviub xml -l 20 idx",
+     "keyword xml of option -s cannot be combined with keyword abbreviub"},
     {"-s xml -nodist -noscore -l 20 idx", "option \"-nodist\" is not possible for xml format"},
     {"-s xml -noidentity -l 20 idx", "option \"-noidentity\" is not possible for xml format"},
     {"-seedlength 5 -l 20 idx",

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -271,26 +272,26 @@ TEST_F(FrontendRuns, MissingSearchesFailClearly) {
       {"-exdrop 3 -l 20",
        "the X-drop extension of seeds (options -hxdrop, -exdrop) is not available in this "
        "version"},
-      {"-pp tolvexgroup erate 5 outprefix res -l 20",
-       "the clustering of matches (option -pp tolvexgroup) is not available in this version"},
-      {"-s xml -l 20", "xml output is not available in this version"},
   };
   for (const auto &c : cases) {
     Runresult result = tolvex(c.args);
     EXPECT_EQ(result.status, 1) << c.args;
     EXPECT_EQ(result.err, std::string("tolvex: ") + c.message + "\n") << c.args;
   }
-  Runresult fast = tolvex("-l 20 5", {{"FASTBOUNDEDGAPS", "on"}});
-  EXPECT_EQ(fast.status, 1);
-  EXPECT_EQ(fast.err, "tolvex: the search for pairs with bounded gaps (FASTBOUNDEDGAPS=on) is "
-                      "not available in this version\n");
   Runresult badfast = tolvex("-l 20 5", {{"FASTBOUNDEDGAPS", "1"}});
   EXPECT_EQ(badfast.status, 1);
   EXPECT_EQ(badfast.err,
             "tolvex: environment variable FASTBOUNDEDGAPS must set \"on\" or \"off\"\n");
-  // Gap bounds without FASTBOUNDEDGAPS run as maximal pairs with the gap test.
+  // Gap bounds without FASTBOUNDEDGAPS run as maximal pairs with the gap test; with it by
+  // leaf-block trees, with the same matches on this index.
   Runresult gaps = tolvex("-l 20 0 10000");
   EXPECT_EQ(gaps.status, 0) << gaps.err;
+  Runresult fast = tolvex("-l 20 0 10000", {{"FASTBOUNDEDGAPS", "on"}});
+  EXPECT_EQ(fast.status, 0) << fast.err;
+  std::vector<std::string> slowlines = matchlines(gaps.out), fastlines = matchlines(fast.out);
+  std::sort(slowlines.begin(), slowlines.end());
+  std::sort(fastlines.begin(), fastlines.end());
+  EXPECT_EQ(fastlines, slowlines);
 
   const std::string query = scratch->path + "/example.fna";
   for (const char *args : {"-q QUERY -complete"}) {
@@ -345,11 +346,13 @@ TEST_F(FrontendRuns, SelectionBundles) {
   EXPECT_NE(full.out.find("# finaltable\n" + lastkept + "\n# wrap\n"), std::string::npos)
       << full.out;
 
-  // XML output is refused before anything is written, also before the header entry.
+  // With a header entry the bundle's header comes first, then the XML prolog.
   Runresult xml = tolvex("-s xml -l 20 -selfun " + plugin("selbundlefull"));
-  EXPECT_EQ(xml.status, 1);
-  EXPECT_EQ(xml.err, "tolvex: xml output is not available in this version\n");
-  EXPECT_EQ(xml.out, "");
+  ASSERT_EQ(xml.status, 0) << xml.err;
+  const size_t headerend = xml.out.find('\n');
+  EXPECT_EQ(xml.out.rfind("# header", 0), 0u) << xml.out;
+  EXPECT_EQ(xml.out.compare(headerend + 1, 22, "<?xml version=\"1.0\"?>\n"), 0) << xml.out;
+  EXPECT_EQ(xml.out.substr(xml.out.size() - 16), "</Tolvexoutput>\n");
 
   Runresult minimal = tolvex("-l 20 -selfun " + plugin("selbundleminimal"));
   ASSERT_EQ(minimal.status, 0) << minimal.err;
