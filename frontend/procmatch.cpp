@@ -7,9 +7,11 @@
 
 #include "evalues.h"
 #include "frontend.h"
+#include "matchgroup.h"
 #include "matchlines.h"
 #include "querymatch.h"
 #include "seqinput.h"
+#include "xmloutput.h"
 
 namespace {
 
@@ -424,8 +426,9 @@ Sint wrappostprocessing(Matchoptions *mo, Finalmatchinfo *finalmatchinfo, bool r
     notavailable("the chaining of matches (option -pp chain)");
     return -2;
   }
-  if (mo->clusterinfo.on) {
-    notavailable("the clustering of matches (option -pp tolvexgroup)");
+  if (mo->clusterinfo.on &&
+      clusterallmatches(&mo->clusterinfo, finalmatchinfo->database, oi->alpha,
+                        finalmatchinfo->query, &finalmatchinfo->matchtable, mo->argstext) != 0) {
     return -3;
   }
   if (oi->selbundle != nullptr && oi->selbundle->selectmatchFinaltable != nullptr) {
@@ -479,6 +482,9 @@ static Sint runandwrap(Matchoptions *mo, Virtualtree *virtualtree,
       bundle->selectmatchInit(oi->alpha, finalmatchinfo->database, finalmatchinfo->query) != 0) {
     return -2;
   }
+  if (oi->showmode & SHOWMODEXML) {
+    xmlshowglobalparams(oi->outfp, oi->alpha, oi->database, oi->query);
+  }
   bool registered, wrapneeded;
   if (initpostprocessing(mo, finalmatchinfo, &registered, &wrapneeded) != 0) {
     return -4;
@@ -513,6 +519,9 @@ static Sint runandwrap(Matchoptions *mo, Virtualtree *virtualtree,
   if (bundle != nullptr && bundle->selectmatchWrap != nullptr &&
       bundle->selectmatchWrap(oi->alpha, finalmatchinfo->database, finalmatchinfo->query) != 0) {
     return -2;
+  }
+  if (oi->showmode & SHOWMODEXML) {
+    xmlshowfooter(oi->outfp);
   }
   return 0;
 }

@@ -118,3 +118,24 @@ Sint getrightseq(Instance *inst, const Storematch *match, const Multiseq *databa
                  const Multiseq *query, const Alphabet *alpha);
 // Releases the owned buffers of an instance.
 void freeinstance(Instance *inst);
+
+// The alignment of a match without X-drop value: one run for an exact match (distance 0), runs
+// and replacements for a hamming match (hamming: distance < 0), the unit-cost alignment bounded
+// by the distance for an edit match; shown in blocks of the show mode's width (the second line
+// labelled "Sbjct" when instance2indexed), or with the show mode's xml bit as the XML list of
+// edit operations followed by the end of the Match element. 0, or -2 with a message when the
+// instances do not fit the match (unequal lengths of an exact or hamming match, more
+// mismatches or a larger edit distance than the match's distance).
+Sint echoalignment(FILE *outfp, Uint showmode, bool hamming, bool instance2indexed,
+                   const Instance *inst1, const Instance *inst2, const Storematch *match);
+// The alignment display after the match line: reverse complements the instances as the flags
+// ask (replacing them by owned copies; the caller frees both instances), then echoalignment.
+// 0, or -2 with a message.
+Sint showmatchalignment(FILE *outfp, Uint showmode, Instance *inst1, Instance *inst2,
+                        const Storematch *match);
+// The Match element of a match in XML form: its values, the edit operations of its alignment
+// (none with FLAGNOALIGNMENT) and its end. 0, or -2 with a message (the element is then left
+// open: the run stops).
+Sint echoxmlmatch(FILE *outfp, const Showdescinfo *showdesc, Uint showmode,
+                  const Multiseq *database, const Multiseq *query, const Alphabet *alpha,
+                  const Storematch *match);

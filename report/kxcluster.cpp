@@ -180,8 +180,9 @@ bool clusterfilename(char *buffer, const char *prefix, Uint size, Uint number,
   const int needed =
       snprintf(buffer, TOLVEXPATHMAX + 1, "%s.%lu.%lu.%s", prefix, size, number, suffix);
   if (needed < 0 || (Uint)needed > TOLVEXPATHMAX) {
-    ERRORMSG("name of cluster file with prefix \"%s\" is longer than %lu characters", prefix,
-             TOLVEXPATHMAX);
+    ERRORMSG("name of cluster file with a prefix of %lu characters is longer than %lu "
+             "characters",
+             (Uint)strlen(prefix), TOLVEXPATHMAX);
     return false;
   }
   return true;
@@ -301,8 +302,9 @@ Sint writeclusterfiles(Dbclusterinfo *info, Showverbose showverbose) {
       settings->nonredundantfile == nullptr) {
     char name[TOLVEXPATHMAX + 1];
     if (snprintf(name, sizeof name, "%s.single.fna", settings->prefix) > (int)TOLVEXPATHMAX) {
-      ERRORMSG("name of singlet file with prefix \"%s\" is longer than %lu characters",
-               settings->prefix, TOLVEXPATHMAX);
+      ERRORMSG("name of singlet file with a prefix of %lu characters is longer than %lu "
+               "characters",
+               (Uint)strlen(settings->prefix), TOLVEXPATHMAX);
       return -6;
     }
     FILE *fp = CREATEFILEHANDLE(name, "wb");

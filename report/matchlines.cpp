@@ -521,8 +521,7 @@ Sint showmatchdisplay(FILE *outfp, Uint showmode, const Multiseq *database,
         retcode = -2;
       }
     } else {
-      ERRORMSG("the alignment display of matches is not available in this version");
-      retcode = -2;
+      retcode = showmatchalignment(outfp, showmode, &inst1, &inst2, match);
     }
     freeinstance(&inst2);
   }
@@ -543,8 +542,7 @@ Sint echomatch(FILE *outfp, Uint outflags, const Showdescinfo *showdesc, Uint sh
     exit(EXIT_FAILURE);
   }
   if (showmode & SHOWMODEXML) {
-    ERRORMSG("the XML output of matches is not available in this version");
-    return -2;
+    return echoxmlmatch(outfp, showdesc, showmode, database, query, alpha, match);
   }
   Matchlinetext line(outfp);
   if (showmode & (SHOWMODELEFTSEQ | SHOWMODERIGHTSEQ)) {

@@ -181,6 +181,13 @@ const Cmdcase parsecases[] = {
      "option -dbnomatch can only be combined with option -pp if chains are threaded to form "
      "supermatches"},
     // the combination checks, each in the order the parser makes them
+    {"-s xml abbrev -nodist -l 20 idx",
+     "keyword xml of option -s cannot be combined with keyword abbrev"},
+    {"-s leftseq xml -l 20 idx", "keyword xml of option -s cannot be combined with keyword leftseq"},
+    {"-s xml rightseq -l 20 idx",
+     "keyword xml of option -s cannot be combined with keyword rightseq"},
+    {"-s abbreviub xml -l 20 idx",
+     "keyword xml of option -s cannot be combined with keyword abbreviub"},
     {"-s xml -nodist -noscore -l 20 idx", "option \"-nodist\" is not possible for xml format"},
     {"-s xml -noidentity -l 20 idx", "option \"-noidentity\" is not possible for xml format"},
     {"-seedlength 5 -l 20 idx",

@@ -2,6 +2,7 @@
 // sequences against a brute force over the matches of a plain run (keep keywords, the last
 // symbol), and the clustering of database sequences on a planted collection (statistics,
 // listing, cluster files, singlets, the non-redundant set).
+#include "frontend.h"
 #include "frontend_testutil.h"
 #include "search_testutil.h"
 
@@ -406,6 +407,68 @@ TEST_F(FrontendPostprocess, ClusteringNeedsTwoSequences) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "tolvex: option -dbcluster only possible for index with at least two "
                      "sequences\n");
+}
+
+TEST_F(FrontendPostprocess, MatchClusteringRun) {
+  fronttest::Scratchdir dir;
+  Runresult run = tolvex("-pp tolvexgroup gapsize 500 outprefix " + dir.path + "/g -l 20", example);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("\n# cluster 3 matches\n# create cluster 0 of size 2\n"),
+            std::string::npos)
+      << run.out;
+  const std::vector<std::string> file = lines(fronttest::readfile(dir.path + "/g.2.0.match"));
+  ASSERT_EQ(file.size(), 7u);
+  EXPECT_EQ(file[0], "# args=-l 20 " + example);
+  EXPECT_EQ(file[1], "# id 1");
+  EXPECT_EQ(file[5], "# linked 0 and 1 with gapsize 300");
+  EXPECT_EQ(file[6], "# linked 1 and 0 with gapsize 400");
+  // The match lines are those of the plain run, in the fixed column widths.
+  const std::vector<Matchline> matches = parsematches(tolvex("-l 20", example).out);
+  std::istringstream fields(file[2]);
+  Uint length1, seqnum1, relpos1;
+  fields >> length1 >> seqnum1 >> relpos1;
+  EXPECT_EQ(length1, matches[1].length1);
+  EXPECT_EQ(relpos1, matches[1].relpos1);
+}
+
+// The options of match clustering in the form of the program tolvexgroup (the last argument is
+// the match file).
+TEST(FrontendClusteringOptions, Messages) {
+  const struct {
+    const char *args;
+    Sint code;
+    const char *message;
+  } cases[] = {
+      {"", -1, "missing options: -help displays the possible options"},
+      {"-erate 5 -outprefix p mf", 0, ""},
+      {"-overlap 100 -outprefix p mf", 0, ""},
+      {"-erate 5 -gapsize 3 -outprefix p mf", -9, "options -erate and -gapsize exclude each other"},
+      {"-outprefix p mf", -10, "one of the options -erate, -gapsize, or -overlap must be used"},
+      {"-gapsize 7 mf", -11, "option -outprefix is mandatory"},
+      {"-overlap 101 -outprefix p mf", -5,
+       " argument \"101\" of option -overlap must be percentage in range [0,100]"},
+      {"-gapsize x -outprefix p mf", -4,
+       "argument \"x\" of option -gapsize must be non-negative number"},
+      {"-erate mf", -3, "missing argument to option -erate"},
+      {"-erate 5 -outprefix mf", -6, "missing argument for option -outprefix"},
+      {"-erate 5 -outprefix p mf extra", -7, "superfluous file argument \"extra\""},
+      {"-erate 5 -outprefix p -color mf", -2, ""},
+  };
+  for (const auto &c : cases) {
+    std::vector<std::string> argv = words(std::string("tolvexgroup ") + c.args);
+    std::vector<const char *> pointers;
+    for (const std::string &word : argv) {
+      pointers.push_back(word.c_str());
+    }
+    Clustercallinfo info;
+    memset(&info, 0, sizeof info);
+    const Sint rval = parseclusteringoptions(0, &info, pointers.data(), (int)pointers.size());
+    EXPECT_EQ(rval, c.code) << c.args;
+    if (rval < 0 && c.message[0] != '\0') {
+      EXPECT_STREQ(errormessagebuffer(), c.message) << c.args;
+    }
+    freeclustercallinfo(&info);
+  }
 }
 
 }  // namespace

@@ -268,9 +268,6 @@ TEST_F(FrontendRuns, MissingSearchesFailClearly) {
     const char *message;
   } cases[] = {
       {"-mum cand -l 20", "option -mum cand also requires option -q"},
-      {"-pp tolvexgroup erate 5 outprefix res -l 20",
-       "the clustering of matches (option -pp tolvexgroup) is not available in this version"},
-      {"-s xml -l 20", "xml output is not available in this version"},
       {"-pp chain global -l 20",
        "the chaining of matches (option -pp chain) is not available in this version"},
   };
@@ -344,11 +341,13 @@ TEST_F(FrontendRuns, SelectionBundles) {
   EXPECT_NE(full.out.find("# finaltable\n" + lastkept + "\n# wrap\n"), std::string::npos)
       << full.out;
 
-  // XML output is refused before anything is written, also before the header entry.
+  // With a header entry the bundle's header comes first, then the XML prolog.
   Runresult xml = tolvex("-s xml -l 20 -selfun " + plugin("selbundlefull"));
-  EXPECT_EQ(xml.status, 1);
-  EXPECT_EQ(xml.err, "tolvex: xml output is not available in this version\n");
-  EXPECT_EQ(xml.out, "");
+  ASSERT_EQ(xml.status, 0) << xml.err;
+  const size_t headerend = xml.out.find('\n');
+  EXPECT_EQ(xml.out.rfind("# header", 0), 0u) << xml.out;
+  EXPECT_EQ(xml.out.compare(headerend + 1, 22, "<?xml version=\"1.0\"?>\n"), 0) << xml.out;
+  EXPECT_EQ(xml.out.substr(xml.out.size() - 16), "</Tolvexoutput>\n");
 
   Runresult minimal = tolvex("-l 20 -selfun " + plugin("selbundleminimal"));
   ASSERT_EQ(minimal.status, 0) << minimal.err;

@@ -1,6 +1,7 @@
-// Helpers of the search and report tests: indexes built in memory from sequence text, random
-// sequences with planted (exact or approximate) repeats, and independent brute-force maximal
-// pairs, supermaximal repeats and distances over the symbol codes.
+// Helpers of the search and report tests: indexes built in memory from sequence text, captured
+// output of writers, empty sequence stores, random sequences with planted (exact or approximate)
+// repeats, and independent brute-force maximal pairs, supermaximal repeats and distances over the
+// symbol codes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -96,6 +97,33 @@ class Testindex {
   Virtualtree vt;
   bool built = false;
 };
+
+// Captures what a writer prints on a stream.
+class Capture {
+ public:
+  Capture() : fp(tmpfile()) {}
+  ~Capture() { fclose(fp); }
+  std::string text() {
+    fflush(fp);
+    std::string content;
+    rewind(fp);
+    int c;
+    while ((c = getc(fp)) != EOF) {
+      content += (char)c;
+    }
+    return content;
+  }
+  FILE *fp;
+};
+
+// A Multiseq without sequences, for writers that only look up names and counts.
+inline Multiseq emptymultiseq() {
+  Multiseq multiseq;
+  memset(&multiseq, 0, sizeof multiseq);
+  initmultiseq(&multiseq);
+  initfiletable(&multiseq);
+  return multiseq;
+}
 
 // The suite's random generator keeps the tests reproducible on every platform.
 class Randomsource {
