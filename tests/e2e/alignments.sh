@@ -111,14 +111,14 @@ def parsematches(out, width):
     return matches
 
 
-def checkalignments(matches, width):
+def checkalignments(matches, width, marks=True):
     for m in matches:
         what = m["line"]
         check(m["rows1"].replace("-", "") == instance(m["seqnum1"], m["relpos1"], m["length1"]),
               "first row is the first instance: " + what)
         check(m["rows2"].replace("-", "") == instance(m["seqnum2"], m["relpos2"], m["length2"]),
               "second row is the second instance: " + what)
-        check(m["marks"] == abs(m["distance"]), "marks count the distance: " + what)
+        check(not marks or m["marks"] == abs(m["distance"]), "marks count the distance: " + what)
         check(m["ends1"] and m["ends1"][-1] == m["relpos1"] + m["length1"], "last end 1: " + what)
         check(m["ends2"] and m["ends2"][-1] == m["relpos2"] + m["length2"], "last end 2: " + what)
         check(m["linelengths"] == {width + 19}, "rows end in one column: " + what)
@@ -204,6 +204,19 @@ for keywords in (["xml", "abbrev"], ["leftseq", "xml"], ["xml", "rightseq"], ["a
     check(result.stdout == "" and result.stderr ==
           "%s: keyword xml of option -s cannot be combined with keyword %s\n" % (tolvex, refused),
           "refused: -s %s: %r" % (" ".join(keywords), result.stderr))
+
+# Approximate matches (also -s xml): the alignment of a hamming or edit-distance extension and
+# of an X-drop extension (whose alignment is computed anew, so that its differences need not
+# be the distance of the extension).
+for args, marks in ((["-h", "2"], True), (["-e", "2"], True), (["-e", "3", "-allmax"], True),
+                    (["-hxdrop", "4", "-leastscore", "30"], True),
+                    (["-exdrop", "4", "-leastscore", "30"], False)):
+    out = run([tolvex, "-l", "40", "-s"] + args + [index]).stdout
+    matches = parsematches(out, 60)
+    check(len(matches) > 0, "matches with %s" % args)
+    checkalignments(matches, 60, marks)
+    wellformed(run([tolvex, "-l", "40", "-s", "xml"] + args + [index]).stdout,
+               "-s xml %s" % args)
 
 print("%d checks, %d failures" % (checks, failures))
 sys.exit(1 if failures else 0)
