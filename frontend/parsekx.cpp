@@ -653,6 +653,11 @@ bool checkcombinations(const Optiondesc *o, const Matchoptions *mo) {
              name(OPTHAMMING), name(OPTEDIT), name(OPTHXDROP), name(OPTEXDROP));
     return false;
   }
+  // Gap bounds of -l apply to pairs within the index; refused here, before any output.
+  if (mp->gapbounds.lowerset && isset(OPTQUERY)) {
+    ERRORMSG("specification of gapwidth in option -l cannot be combined with option -q");
+    return false;
+  }
   if (!requiresoption(o, OPTDNAVSPROT, OPTQUERY) || !requiresoption(o, OPTONLINE, OPTQUERY) ||
       !requiresoption(o, OPTMUM, OPTLEASTLENGTH)) {
     return false;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "completematch.h"
+#include "chain.h"
 #include "evalues.h"
 #include "frontend.h"
 #include "matchgroup.h"
@@ -14,11 +16,6 @@
 #include "xmloutput.h"
 
 namespace {
-
-// The failure of a step that this version of the matcher does not provide.
-void notavailable(const char *what) {
-  ERRORMSG("%s is not available in this version", what);
-}
 
 // Registers function under name in the Processmatchinfo, releasing the previous name copy.
 void registerprocessmatch(Processmatchinfo *info, const char *name, Processmatchfunction function,
@@ -66,6 +63,31 @@ Sint runonlinemode(Matchoptions *mo, Virtualtree *virtualtree, Virtualtree *quer
                                    evaluetable, matchqueryonline);
   FREESPACE(pairs);
   return rval;
+}
+
+// The search of a loaded pfxscan plug-in for one query sequence: the sequence and the search
+// context go into its host record (data is the Matchoptions), then its search slot runs.
+Sint pfxscansearch(void *data, Matchinfo *matchinfo, Uint queryseqnum, const Uchar *pattern,
+                   Uint patternlength) {
+  Matchoptions *mo = static_cast<Matchoptions *>(data);
+  Pfxscancontext *context = &mo->pfxscancontext;
+  context->matchinfo = matchinfo;
+  context->queryseqnum = queryseqnum;
+  context->querylength = patternlength;
+  context->querysequence = const_cast<Uchar *>(pattern);
+  return mo->pfxscanplugin.functions[PLUGINSEARCH](context) != 0 ? -1 : 0;
+}
+
+// The chaining of the stored matches at the wrap-up of a run (-pp chain): plain chains are
+// written, threaded chains go to the process-match function as supermatches.
+Sint chainstoredmatches(Matchoptions *mo, Finalmatchinfo *finalmatchinfo) {
+  Chainrun run;
+  memset(&run, 0, sizeof run);
+  run.argstext = mo->argstext;
+  run.outinfo = &mo->outinfo;
+  run.processmatchinfo = &finalmatchinfo->processmatchinfo;
+  return chainmatches(&run, finalmatchinfo->matchtable.records, finalmatchinfo->matchtable.count,
+                      finalmatchinfo->database->numofsequences, &mo->chaininfo);
 }
 
 // The mark state of masking or no-match output: its settings and the table over the sequences
@@ -287,10 +309,6 @@ Sint runselfcomparison(Matchoptions *mo, Virtualtree *virtualtree,
         }
       }
     }
-    if (kind == SELFBOUNDEDGAPS) {
-      notavailable("the search for pairs with bounded gaps (FASTBOUNDEDGAPS=on)");
-      return -1;
-    }
     if (countpathonly(mo->searchkind, mp->gapbounds.lowerset != 0, mo->clusterinfo.on != 0,
                       mp->distancekind, mp->xdrop, &mo->maskinfo, &mo->nomatchinfo,
                       oi->showstring, matchlimitsset(mo))) {
@@ -352,18 +370,42 @@ Sint runquerymatching(Matchoptions *mo, Virtualtree *virtualtree, Uint queryseqn
 
 Sint runcompletematching(Matchoptions *mo, Virtualtree *virtualtree, Queryinfo *queryinfo,
                          Finalmatchinfo *finalmatchinfo, Evaluetable *evaluetable) {
-  (void)virtualtree;
-  (void)queryinfo;
-  (void)finalmatchinfo;
-  (void)evaluetable;
-  if (mo->outinfo.showstring & SHOWDIRECT) {
+  Matchoutputinfo *oi = &mo->outinfo;
+  const bool online = (mo->searchkind & SEARCHONLINE) != 0;
+  const bool noevalue = (oi->showstring & SHOWNOEVALUE) != 0;
+  const bool keeptable = keeptableof(mo);
+  const Completepluginsearch pluginsearch =
+      mo->pfxscanplugin.libraryhandle != nullptr ? pfxscansearch : nullptr;
+  if (oi->showstring & SHOWDIRECT) {
     showverbosetext(mo->showverbose, "find direct complete matches");
-    notavailable("complete matching of query sequences (option -complete)");
-    return -2;
+    const Sint rval = matchcompletequeries(virtualtree, queryinfo, false, online,
+                                           &mo->matchparams, oi->bestmode, noevalue,
+                                           oi->selbundle, finalmatchinfo, 1, processfinalmatch,
+                                           pluginsearch, mo, evaluetable, keeptable);
+    mo->pfxscancontext.matchinfo = nullptr;
+    if (rval != 0) {
+      return -2;
+    }
   }
-  showverbosetext(mo->showverbose, "find palindromic complete matches");
-  notavailable("palindromic complete matching of query sequences (options -complete and -p)");
-  return -3;
+  if (oi->showstring & SHOWPALINDROMIC) {
+    Multiseq *query = queryinfo->querymultiseq;
+    if (query->rcsequence == nullptr) {
+      query->rcsequence = reversecomplementmultiseq(query);
+      if (query->rcsequence == nullptr) {
+        return -3;
+      }
+    }
+    showverbosetext(mo->showverbose, "find palindromic complete matches");
+    const Sint rval = matchcompletequeries(virtualtree, queryinfo, true, online,
+                                           &mo->matchparams, oi->bestmode, noevalue,
+                                           oi->selbundle, finalmatchinfo, 2, processfinalmatch,
+                                           pluginsearch, mo, evaluetable, keeptable);
+    mo->pfxscancontext.matchinfo = nullptr;
+    if (rval != 0) {
+      return -3;
+    }
+  }
+  return 0;
 }
 
 Sint initpostprocessing(Matchoptions *mo, Finalmatchinfo *finalmatchinfo, bool *registered,
@@ -423,8 +465,9 @@ Sint wrappostprocessing(Matchoptions *mo, Finalmatchinfo *finalmatchinfo, bool r
     }
   }
   if (mo->chaininfo.chaining) {
-    notavailable("the chaining of matches (option -pp chain)");
-    return -2;
+    if (chainstoredmatches(mo, finalmatchinfo) != 0) {
+      return -2;
+    }
   }
   if (mo->clusterinfo.on &&
       clusterallmatches(&mo->clusterinfo, finalmatchinfo->database, oi->alpha,

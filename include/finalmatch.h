@@ -67,9 +67,13 @@ struct Processmatchinfo {
 };
 
 // The store of the N best matches (-best N).
+// Records held before the first growth of a best-match store; it then doubles up to N + 1.
+constexpr Uint BESTMATCHFIRSTRECORDS = 128;
+
 struct Bestmatchstore {
-  Uint step;            // growth step: N + 1 when N <= 32, else N/4 + 1
-  Storematch *records;  // accounted memory or NULL; at most N + 1 records
+  Uint maxrecords;      // N + 1: the most records the store ever holds
+  Storematch *records;  // accounted memory or NULL; at most N + 1 records, allocated as
+                        // matches arrive
   Uint allocated;
   Uint count;
   Dictmaxsize dictionary;  // keys are indices into records, stored as pointer-sized values

@@ -21,6 +21,9 @@
 #include "matchoptions.h"
 #include "virtualtree.h"
 
+// Largest number of words of an "# args=" line.
+constexpr Uint MAXARGSWORDS = 287;
+
 // Everything read from one match file. The texts, the table and the four indexes are owned
 // and released by freematchtable; outputinfo's sequence and alphabet pointers point into them.
 struct Matchfileinfo {

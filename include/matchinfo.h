@@ -111,6 +111,10 @@ typedef Sint (*Selfpairfunction)(void *info, Uint length, Uint position1, Uint p
 // The query reporter; 0 means go on.
 typedef Sint (*Queryreporter)(Matchinfo *matchinfo, Uint length, Uint dbposition,
                               Uint queryseqnum, Uint relpos);
+// The search of a -complete plug-in for one query sequence of an exact, indexed complete-match
+// search (the front end passes it in); 0 means go on.
+typedef Sint (*Completepluginsearch)(void *plugindata, Matchinfo *matchinfo, Uint queryseqnum,
+                                     const Uchar *pattern, Uint patternlength);
 
 // The context of one search run.
 struct Matchinfo {
@@ -133,11 +137,16 @@ struct Matchinfo {
   Finalmatchhandler finalhandler;
   Evaluetable *evaluetable;
   Uint databaselength;  // end of the database part when the index also holds query sequences
+  // Set by the complete-match search (completematch.h) only:
+  Uchar online;                      // the queries are matched without the index tables
+  Completepluginsearch pluginsearch; // exact indexed search of a loaded plug-in, or NULL
+  void *plugindata;                  // its first argument
+  Uint savedvalue;                   // the distance value of the command line
 };
 
-// Fills every field but databaselength; matchcounter 0, transnum from params. The two arrays are
-// emptied (no storage) when bestmode is 0 and the distance kind is not 0; otherwise they are
-// left as they are. Returns 0.
+// Fills every field but databaselength and the complete-match fields; matchcounter 0, transnum
+// from params. The two arrays are emptied (no storage) when bestmode is 0 and the distance kind
+// is not 0; otherwise they are left as they are. Returns 0.
 Sint initmatchinfo(Matchinfo *matchinfo, Virtualtree *virtualtree, Queryinfo *queryinfo,
                    const Matchparams *params, int32_t bestmode, bool noevalue,
                    bool selfviaquery, Selectionbundle *selectionbundle, Uint indexedseqnum,

@@ -113,6 +113,12 @@ Sint echohammingabbrev(FILE *outfp, bool reverse2, bool iub, Uint width, const I
 // Instance 1 of a match, in place in the database.
 void getleftseq(Instance *inst, const Storematch *match, const Multiseq *database,
                 const Alphabet *alpha);
+// The sequence store instance 2 of a match lies in, with its start there in *position: the
+// query sequences for FLAGQUERY (the database for a self palindromic match found through the
+// query route), else the database, where a position of an index holding query sequences counts
+// from the end of the database part.
+const Multiseq *instance2source(const Storematch *match, const Multiseq *database,
+                                const Multiseq *query, Uint *position);
 // Instance 2 of a match (translated into owned buffers for a translated query). 0 or -1.
 Sint getrightseq(Instance *inst, const Storematch *match, const Multiseq *database,
                  const Multiseq *query, const Alphabet *alpha);

@@ -96,11 +96,15 @@ int makemultiseqfromtext(const Alphabet *alpha, bool keepdescriptions, Multiseq 
 Uint extractoriginalsequence(Uchar *target, const Uchar *text, Uint length);
 
 // Reads numoffiles >= 2 sequence files (gzip when the name ends in ".gz") into one new
-// accounted buffer of Fasta-like text: a file not starting with '>' gets the header line
-// ">name\n" (name without ".gz"; also printed on standard output), a file not ending in a
-// newline gets one. Sets fileinfo[i].filelength and fileseparator[i-1] = text offset of file i.
-// Returns the buffer (caller frees with FREESPACE) and *length, the bytes written; NULL with a
-// message ("concatmanyfiles wants to read at least two files", or the reader's) on failure.
+// accounted buffer of Fasta text. The format of each file is recognised on its own, as for a
+// single file (parsemultiformat): Fasta is taken from its '>' on, GenBank and EMBL are taken
+// in their Fasta form, and a file in none of these formats gets the header line ">name\n"
+// (name without ".gz"; also printed on standard output) before its text from the first
+// non-blank byte and a newline after it; a Fasta text not ending in a newline gets one. Sets
+// fileinfo[i].filelength (bytes of the file, decompressed) and fileseparator[i-1] = text
+// offset of file i. Returns the buffer (caller frees with FREESPACE) and *length, the bytes
+// written; NULL with a message ("concatmanyfiles wants to read at least two files", the
+// reader's, or that of a broken GenBank or EMBL entry) on failure.
 Uchar *concatmanyfiles(Showverbose printer, Uint numoffiles, Fileinfo *fileinfo,
                        Uint *fileseparator, Uint *length);
 
@@ -119,7 +123,8 @@ Sint getseqnum(const Multiseq *multiseq, Uint position);
 Sint getseqnumandoffset(Uint *offset, const Multiseq *multiseq, Uint position);
 int getsequenceposinfo(Sequenceposinfo *info, const Multiseq *multiseq, Uint position);
 Sint getfilenumofposition(const Multiseq *multiseq, Uint position);
-// First and last position of sequence seqnum; -1 with
+// First and last position of sequence seqnum; an empty sequence (possible in a six-frame store)
+// has lastpos = firstpos - 1 modulo 2^64, so that lastpos + 1 - firstpos is its length 0; -1 with
 // "unit %lu does not exist: maximal number of units is %lu"; -2 when the store holds several
 // sequences but no separator positions (an index opened without tis and ssp).
 int getsequencerange(Uint *firstpos, Uint *lastpos, const Multiseq *multiseq, Uint seqnum);

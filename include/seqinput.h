@@ -32,9 +32,12 @@ Uint maxlinelength(FILE *fp);
 bool isgzipfilename(const char *name);
 
 // The whole decompressed content of a gzip file in a new accounted block (at least one byte
-// allocated; caller frees with FREESPACE) and in *length the bytes actually read. NULL with
-// "error when uncompressing file \"%s\": ...", "file system error when decompressing file
-// \"%s\"", "error when decompressing file \"%s\": %s" or "cannot close gzipped file \"%s\"".
+// allocated; caller frees with FREESPACE) and in *length its length. The file must consist of
+// gzip members only (one, or several in a row). NULL with "error when uncompressing file
+// \"%s\": ..." (cannot open, no memory), "file system error when decompressing file \"%s\"",
+// "error when decompressing file \"%s\": %s" (not in gzip format, trailing garbage after the
+// last gzip member, unexpected end of file, zlib's text for corrupt data) or "cannot close
+// gzipped file \"%s\"".
 Uchar *readgzipfile(const char *name, Uint *length);
 
 // Recognises Fasta, GenBank or EMBL and rewrites text[0..length-1] in place as Fasta

@@ -656,6 +656,10 @@ int buildindexwithflags(bool firstvariant, bool secondvariant, int argc, const c
     if (prefixlength == AUTOMATICPREFIXLENGTH) {
       prefixlength =
           automaticprefixlength(buildinfo.numofchars, virtualtree->multiseq.totallength);
+      // A chosen length must suit a given depth: the buckets never sort deeper than it.
+      if (buildinfo.maxdepth.given && buildinfo.maxdepth.value > 0) {
+        prefixlength = std::min(prefixlength, buildinfo.maxdepth.value);
+      }
     }
     if (buildinfo.maxdepth.given) {
       if (buildinfo.maxdepth.value == 0) {

@@ -121,42 +121,94 @@ const char *keyedvalue(Projectreader *reader, const char *key) {
   return text + keylength + 1;
 }
 
-// Consumes the current line when it is "key=<signed number>" and stores the number.
-bool readkeyvalue(Projectreader *reader, const char *key, Sint *value) {
+// How a line of the expected key reads: not such a line, a number, or a broken number.
+enum class Lineread { absent, number, bad };
+
+// Reads an unsigned decimal number at *text and advances *text past it. A number needs at
+// least one digit; one that does not fit 64 bits is refused rather than capped, since every
+// table size rests on these numbers. Returns 0, -1 when no digit follows (also after a sign),
+// -2 for a number of more than 64 bits.
+int readprojectnumber(const char **text, Uint *value) {
+  const char *s = *text;
+  if (*s < '0' || *s > '9') {
+    return -1;
+  }
+  Uint number = 0;
+  for (; *s >= '0' && *s <= '9'; s++) {
+    if (__builtin_mul_overflow(number, (Uint)10, &number) ||
+        __builtin_add_overflow(number, (Uint)(*s - '0'), &number)) {
+      return -2;
+    }
+  }
+  *value = number;
+  *text = s;
+  return 0;
+}
+
+// The message of a number that does not fit 64 bits in the line of key.
+Lineread numbertoolarge(const char *indexname, const char *key) {
+  ERRORMSG("%.900s.%s: the number of line %s does not fit 64 bits", indexname, PRJSUFFIX, key);
+  return Lineread::bad;
+}
+
+// Consumes the current line when it is "key=<number>" and stores the number. A line of the key
+// whose number does not fit 64 bits is bad (with a message); any other form is absent.
+Lineread readkeyvalue(Projectreader *reader, const char *indexname, const char *key,
+                      Uint *value) {
   const char *valuetext = keyedvalue(reader, key);
   if (valuetext == nullptr) {
-    return false;
+    return Lineread::absent;
   }
-  long number;
-  int consumed = -1;
-  if (sscanf(valuetext, "%ld%n", &number, &consumed) != 1 || valuetext[consumed] != '\0') {
-    return false;
+  Uint number;
+  const int retcode = readprojectnumber(&valuetext, &number);
+  if (retcode == -2) {
+    return numbertoolarge(indexname, key);
+  }
+  if (retcode != 0 || *valuetext != '\0') {
+    return Lineread::absent;
   }
   *value = number;
   reader->havecurrent = false;
-  return true;
+  return Lineread::number;
 }
 
 // Consumes the current line when it is "key=name length count"; name is an accounted copy.
-bool readfileline(Projectreader *reader, const char *key, char **name, Sint *length,
-                  Sint *count) {
+// Numbers as in readkeyvalue.
+Lineread readfileline(Projectreader *reader, const char *indexname, const char *key,
+                      char **name, Uint *length, Uint *count) {
   const char *valuetext = keyedvalue(reader, key);
   if (valuetext == nullptr) {
-    return false;
+    return Lineread::absent;
   }
-  char *buffer = ALLOCSPACE(nullptr, char, reader->line.length + 1);
-  long l, c;
-  int consumed = -1;
-  if (sscanf(valuetext, "%s %ld %ld%n", buffer, &l, &c, &consumed) != 3 ||
-      valuetext[consumed] != '\0') {
-    FREESPACE(buffer);
-    return false;
+  const char *blank = strchr(valuetext, ' ');
+  if (blank == nullptr || blank == valuetext) {
+    return Lineread::absent;
   }
+  const char *text = blank + 1;
+  Uint l = 0, c = 0;
+  int retcode = readprojectnumber(&text, &l);
+  if (retcode == 0) {
+    if (*text != ' ') {
+      return Lineread::absent;
+    }
+    text++;
+    retcode = readprojectnumber(&text, &c);
+  }
+  if (retcode == -2) {
+    return numbertoolarge(indexname, key);
+  }
+  if (retcode != 0 || *text != '\0') {
+    return Lineread::absent;
+  }
+  const size_t namelength = (size_t)(blank - valuetext);
+  char *buffer = ALLOCSPACE(nullptr, char, namelength + 1);
+  memcpy(buffer, valuetext, namelength);
+  buffer[namelength] = '\0';
   *name = buffer;
   *length = l;
   *count = c;
   reader->havecurrent = false;
-  return true;
+  return Lineread::number;
 }
 
 int parseprojectlines(Projectreader *reader, Multiseq *multiseq, Longest *longest,
@@ -166,8 +218,10 @@ int parseprojectlines(Projectreader *reader, Multiseq *multiseq, Longest *longes
   const char *const filekeys[] = {PRJDBFILE, PRJQUERYFILE};
   for (int kind = 0; kind < 2; kind++) {
     char *name;
-    Sint length, count;
-    while (readfileline(reader, filekeys[kind], &name, &length, &count)) {
+    Uint length, count;
+    Lineread read;
+    while ((read = readfileline(reader, indexname, filekeys[kind], &name, &length, &count)) ==
+           Lineread::number) {
       if (multiseq->numoffiles >= MAXNUMOFFILES) {
         FREESPACE(name);
         ERRORMSG("%s.%s contains more than %lu file lines", indexname, PRJSUFFIX,
@@ -175,25 +229,34 @@ int parseprojectlines(Projectreader *reader, Multiseq *multiseq, Longest *longes
         return -2;
       }
       multiseq->fileinfo[multiseq->numoffiles].filename = name;
-      multiseq->fileinfo[multiseq->numoffiles].filelength = (Uint)length;
-      filecounts[multiseq->numoffiles] = (Uint)count;
+      multiseq->fileinfo[multiseq->numoffiles].filelength = length;
+      filecounts[multiseq->numoffiles] = count;
       multiseq->numoffiles++;
       if (kind == 1) {
         multiseq->numofqueryfiles++;
       }
     }
+    if (read == Lineread::bad) {
+      return -2;
+    }
   }
+  // The files end at their separators; the last file ends at the total length, which the
+  // caller compares with the totallength line.
   Uint sum = 0;
   for (Uint f = 0; f < multiseq->numoffiles; f++) {
-    multiseq->fileseparator[f] = sum + filecounts[f];
-    sum += filecounts[f] + 1;
+    if (__builtin_add_overflow(sum, filecounts[f], &multiseq->fileseparator[f]) ||
+        (f + 1 < multiseq->numoffiles &&
+         __builtin_add_overflow(multiseq->fileseparator[f], (Uint)1, &sum))) {
+      ERRORMSG("%.900s.%s: the file lines count more than 2^64 symbols", indexname, PRJSUFFIX);
+      return -2;
+    }
   }
-  struct Requiredkey {
+  struct Keytarget {
     const char *key;
     Uint *target;
   };
   Uint numofdbsequences = 0;
-  const Requiredkey required[] = {
+  const Keytarget required[] = {
       {PRJTOTALLENGTH, &multiseq->totallength},
       {PRJSPECIALCHARACTERS, &multiseq->specialcharacters},
       {PRJSPECIALRANGES, &multiseq->specialranges},
@@ -202,15 +265,18 @@ int parseprojectlines(Projectreader *reader, Multiseq *multiseq, Longest *longes
       {PRJNUMOFSEQUENCES, &multiseq->numofsequences},
       {PRJNUMOFDBSEQUENCES, &numofdbsequences},
       {PRJNUMOFQUERYSEQUENCES, &multiseq->numofquerysequences}};
-  Sint value;
-  for (const Requiredkey &entry : required) {
-    if (!readkeyvalue(reader, entry.key, &value)) {
+  for (const Keytarget &entry : required) {
+    const Lineread read = readkeyvalue(reader, indexname, entry.key, entry.target);
+    if (read == Lineread::bad) {
+      return -2;
+    }
+    if (read == Lineread::absent) {
       ERRORMSG("%s.%s does not contain line defining %s", indexname, PRJSUFFIX, entry.key);
       return -2;
     }
-    *entry.target = (Uint)value;
   }
-  if (numofdbsequences != multiseq->numofsequences - multiseq->numofquerysequences) {
+  if (multiseq->numofquerysequences > multiseq->numofsequences ||
+      numofdbsequences != multiseq->numofsequences - multiseq->numofquerysequences) {
     ERRORMSG("inconsistent number of sequences: dbseq=%lu, queryseq=%lu, total=%lu",
              numofdbsequences, multiseq->numofquerysequences, multiseq->numofsequences);
     return -2;
@@ -220,19 +286,40 @@ int parseprojectlines(Projectreader *reader, Multiseq *multiseq, Longest *longes
     const Uint dbend = multiseq->fileseparator[lastdbfile];
     multiseq->querylength = multiseq->totallength - dbend - 1;
   }
+  // The optional lines: absent gives the default, a number too large is refused.
   longest->defined = 0;
-  if (readkeyvalue(reader, PRJLONGEST, &value)) {
-    longest->uint = (Uint)value;
+  Lineread read = readkeyvalue(reader, indexname, PRJLONGEST, &longest->uint);
+  if (read == Lineread::bad) {
+    return -2;
+  }
+  if (read == Lineread::number) {
     longest->defined = 1;
   }
-  if (!readkeyvalue(reader, PRJPREFIXLENGTH, &value)) {
+  read = readkeyvalue(reader, indexname, PRJPREFIXLENGTH, prefixlength);
+  if (read == Lineread::bad) {
+    return -2;
+  }
+  if (read == Lineread::absent) {
     ERRORMSG("%s.%s does not contain line defining %s", indexname, PRJSUFFIX, PRJPREFIXLENGTH);
     return -2;
   }
-  *prefixlength = (Uint)value;
-  *largelcpvalues = readkeyvalue(reader, PRJLARGELCPVALUES, &value) ? (Uint)value : 0;
-  *maxbranchdepth = readkeyvalue(reader, PRJMAXBRANCHDEPTH, &value) ? (Uint)value : 0;
-  if (!readkeyvalue(reader, PRJINTEGERSIZE, &value)) {
+  const Keytarget optional[] = {{PRJLARGELCPVALUES, largelcpvalues},
+                                  {PRJMAXBRANCHDEPTH, maxbranchdepth}};
+  for (const Keytarget &entry : optional) {
+    read = readkeyvalue(reader, indexname, entry.key, entry.target);
+    if (read == Lineread::bad) {
+      return -2;
+    }
+    if (read == Lineread::absent) {
+      *entry.target = 0;
+    }
+  }
+  Uint value = 0;
+  read = readkeyvalue(reader, indexname, PRJINTEGERSIZE, &value);
+  if (read == Lineread::bad) {
+    return -2;
+  }
+  if (read == Lineread::absent) {
     ERRORMSG("index was generated for %lu-bit integers while this program uses %lu-bit integers",
              (Uint)32, (Uint)64);
     return -2;
@@ -246,7 +333,7 @@ int parseprojectlines(Projectreader *reader, Multiseq *multiseq, Longest *longes
              (Uint)32, (Uint)64);
     return -2;
   }
-  if (!readkeyvalue(reader, PRJLITTLEENDIAN, &value)) {
+  if (readkeyvalue(reader, indexname, PRJLITTLEENDIAN, &value) != Lineread::number) {
     ERRORMSG("%s.%s contains illegal line defining the endianness", indexname, PRJSUFFIX);
     return -2;
   }
@@ -261,16 +348,16 @@ int parseprojectlines(Projectreader *reader, Multiseq *multiseq, Longest *longes
              "little endian byte order");
     return -2;
   }
-  if (readkeyvalue(reader, PRJSPECIALINDEX, &value)) {
-    if (value < 0) {
-      ERRORMSG("%s.%s contains illegal line defining special index", indexname, PRJSUFFIX);
-      return -2;
-    }
+  read = readkeyvalue(reader, indexname, PRJSPECIALINDEX, &value);
+  if (read == Lineread::number) {
     if (value == 0) {
       *revcomplindex = 1;
     } else {
-      *sixframetable = (Uint)value;
+      *sixframetable = value;
     }
+  } else if (keyedvalue(reader, PRJSPECIALINDEX) != nullptr) {
+    ERRORMSG("%s.%s contains illegal line defining special index", indexname, PRJSUFFIX);
+    return -2;
   }
   return 0;
 }

@@ -79,14 +79,14 @@ Sint mapifdemanded(Mapcontext *context, Virtualtree *virtualtree, Uint demand, U
   return 0;
 }
 
-// The separator positions must ascend strictly, with no empty sequence and none at either end,
-// so that every sequence range derived from them lies inside the text.
+// The separator positions must ascend strictly and lie inside the text, so that every sequence
+// range derived from them does too. Empty sequences are possible (two adjacent separators, or
+// one at either end): the six-frame builder writes them for frames without a complete codon.
 Sint checkseparators(const char *indexname, const Multiseq *multiseq) {
   const Uint *ssp = multiseq->separatorpos;
   Uint numofseparators = multiseq->numofsequences - 1;
   for (Uint i = 0; i < numofseparators; i++) {
-    Uint lower = (i == 0) ? 1 : ssp[i - 1] + 2;
-    if (ssp[i] < lower || ssp[i] + 1 >= multiseq->totallength) {
+    if ((i > 0 && ssp[i] <= ssp[i - 1]) || ssp[i] >= multiseq->totallength) {
       ERRORMSG("%.900s.ssp: separator position %lu of sequence %lu is impossible", indexname,
                ssp[i], i);
       return -1;
@@ -258,25 +258,52 @@ Sint mapfurthertables(Mapcontext *context, Virtualtree *virtualtree, Uint demand
 }
 
 // The numbers of the project file that every table size rests on must describe a possible
-// index: at least one sequence, no empty sequence, and a prefix length the builder accepts.
+// index whichever tables a program maps: at least one sequence and one position, room for the
+// separators between the sequences (a sequence may be empty), files that end where the text
+// ends, and counts and positions inside the text. A contradiction is refused here, so that no
+// program computes a length or an address from it.
 Sint checkprojectnumbers(const char *indexname, const Virtualtree *virtualtree) {
   const Multiseq *multiseq = &virtualtree->multiseq;
+  const Uint n = multiseq->totallength;
   if (multiseq->numofsequences == 0) {
     ERRORMSG("%.900s.prj: numofsequences must be at least 1", indexname);
     return -2;
   }
-  // Every sequence has a symbol and a separator stands between two of them: n >= 2k-1.
-  if (multiseq->totallength == UINT64_MAX ||
-      multiseq->totallength / 2 < multiseq->numofsequences - 1 ||
-      multiseq->totallength < 2 * multiseq->numofsequences - 1) {
-    ERRORMSG("%.900s.prj: totallength=%lu cannot hold numofsequences=%lu", indexname,
-             multiseq->totallength, multiseq->numofsequences);
+  // n + 1 suffixes are indexed, so n is below 2^64-1; k-1 separators lie inside the text.
+  if (n == 0 || n == UINT64_MAX || n < multiseq->numofsequences - 1) {
+    ERRORMSG("%.900s.prj: totallength=%lu cannot hold numofsequences=%lu", indexname, n,
+             multiseq->numofsequences);
     return -2;
   }
-  if (virtualtree->largelcpvalues > multiseq->totallength) {
-    ERRORMSG("%.900s.prj: largelcpvalues=%lu exceeds totallength=%lu", indexname,
-             virtualtree->largelcpvalues, multiseq->totallength);
+  if (multiseq->numoffiles > 0 && multiseq->fileseparator[multiseq->numoffiles - 1] != n) {
+    ERRORMSG("%.900s.prj: the file lines count %lu symbols with separators, but totallength=%lu",
+             indexname, multiseq->fileseparator[multiseq->numoffiles - 1], n);
     return -2;
+  }
+  struct Bound {
+    const char *key;
+    Uint value;
+    const char *boundkey;
+    Uint bound;
+  };
+  const Bound bounds[] = {
+      {PRJSPECIALCHARACTERS, multiseq->specialcharacters, PRJTOTALLENGTH, n},
+      {PRJSPECIALRANGES, multiseq->specialranges, PRJSPECIALCHARACTERS,
+       multiseq->specialcharacters},
+      {PRJLENGTHOFSPECIALPREFIX, multiseq->lengthofspecialprefix, PRJSPECIALCHARACTERS,
+       multiseq->specialcharacters},
+      {PRJLENGTHOFSPECIALSUFFIX, multiseq->lengthofspecialsuffix, PRJSPECIALCHARACTERS,
+       multiseq->specialcharacters},
+      {PRJLARGELCPVALUES, virtualtree->largelcpvalues, PRJTOTALLENGTH, n},
+      {PRJMAXBRANCHDEPTH, virtualtree->maxbranchdepth, PRJTOTALLENGTH, n},
+      {PRJLONGEST, virtualtree->longest.uint, PRJTOTALLENGTH, n},
+  };
+  for (const Bound &b : bounds) {
+    if (b.value > b.bound) {
+      ERRORMSG("%.900s.prj: %s=%lu exceeds %s=%lu", indexname, b.key, b.value, b.boundkey,
+               b.bound);
+      return -2;
+    }
   }
   return 0;
 }

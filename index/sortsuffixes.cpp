@@ -13,7 +13,7 @@ constexpr Uint MEDIANOFNINE = 31;     // from this size the pivot is a pseudo-me
 constexpr Uint SPECIALLISTSTEP = 8192;
 constexpr Uint ENDMARKSTEP = 4096;
 constexpr Uint STACKSTEP = 1024;
-constexpr Uint LLVSTEP = 4096;
+constexpr Uint LLVFIRSTRECORDS = 4096;  // the large-lcp table then doubles
 
 // The symbol value at position x (see buildindex.h).
 template <bool SPECIAL>
@@ -550,7 +550,9 @@ int outlcpvalues(bool keeplcp, Virtualtree *virtualtree, FILE *lcpfile, Uint *va
     } else {
       bytes[j] = 255;
       if (virtualtree->largelcpvalues >= virtualtree->llvallocated) {
-        virtualtree->llvallocated += LLVSTEP;
+        // Doubling keeps the copying linear in the number of large values, which a long
+        // run of one symbol makes as many as the run is long.
+        virtualtree->llvallocated = std::max(LLVFIRSTRECORDS, 2 * virtualtree->llvallocated);
         virtualtree->llvtab =
             ALLOCSPACE(virtualtree->llvtab, Largelcpvalue, virtualtree->llvallocated);
       }

@@ -11,9 +11,6 @@
 
 namespace {
 
-// Largest number of words of an "# args=" line.
-constexpr Uint MAXARGSWORDS = 287;
-
 // One line of the mapped file, without its "\n" or "\r\n".
 struct Linetext {
   const char *start;

@@ -7,8 +7,10 @@
 #include "kxcluster.h"
 #include "matchfile.h"
 #include "matchlines.h"
+#include "options.h"
 #include "sortmodes.h"
 #include "utilities.h"
+#include "xmloutput.h"
 
 namespace {
 
@@ -98,6 +100,34 @@ Sint clusterdatabase(Matchoptions *options, Matchfileinfo *info) {
   return rval;
 }
 
+// The header: the match file's own "# args=" line (or the bundle's header entry), or with -s xml
+// and no header entry the XML prolog naming the match file's index and queries, so that the
+// output is one XML document. 0 or -1.
+Sint writeheader(int argc, const char **argv, const Matchoptions *options,
+                 const Matchfileinfo *info) {
+  SelectmatchHeaderfunction header =
+      options->outinfo.selbundle != nullptr ? options->outinfo.selbundle->selectmatchHeader
+                                            : nullptr;
+  // The argument text is split in place: work on a copy, argstext stays whole.
+  const Uint argslength = (Uint)strlen(info->argstext);
+  char *copy = ALLOCSPACE(nullptr, char, argslength + 1);
+  memcpy(copy, info->argstext, argslength + 1);
+  Sint rval = 0;
+  if ((options->outinfo.showmode & SHOWMODEXML) != 0 && header == nullptr) {
+    char *words[MAXARGSWORDS + 1];
+    int wordcount;
+    rval = splitargstring(copy, argslength, MAXARGSWORDS, &wordcount, words + 1);
+    if (rval == 0) {
+      words[0] = const_cast<char *>(argv[0]);
+      xmlshowheader(stdout, wordcount, const_cast<const char **>(words));
+    }
+  } else {
+    rval = showargsline(header, stdout, copy, argc, argv);
+  }
+  FREESPACE(copy);
+  return rval == 0 ? 0 : -1;
+}
+
 // Everything after option parsing; 0 or a negative code with a message.
 Sint pickmatches(int argc, const char **argv, Matchoptions *options, Matchfileinfo *info) {
   const bool dbcluster = options->dbclusterset != 0;
@@ -128,17 +158,14 @@ Sint pickmatches(int argc, const char **argv, Matchoptions *options, Matchfilein
   if (oi->sortmode < NUMOFSORTMODES) {
     sortmatchesbymode(table->records, table->count, oi->sortmode);
   }
-  // The header is split in place: write it from a copy, argstext stays whole.
-  const Uint argslength = (Uint)strlen(info->argstext);
-  char *header = ALLOCSPACE(nullptr, char, argslength + 1);
-  memcpy(header, info->argstext, argslength + 1);
-  Sint rval = showargsline(oi->selbundle != nullptr ? oi->selbundle->selectmatchHeader : nullptr,
-                           stdout, header, argc, argv);
-  FREESPACE(header);
-  if (rval != 0) {
+  if (writeheader(argc, argv, options, info) != 0) {
     return -1;
   }
-  if (options->showverbose != nullptr) {
+  const bool xml = (oi->showmode & SHOWMODEXML) != 0;
+  if (xml) {
+    xmlshowglobalparams(stdout, info->outputinfo.alpha, info->outputinfo.database,
+                        info->outputinfo.query);
+  } else if (options->showverbose != nullptr) {
     showmatchlegend(stdout, info->numofqueryfiles > 0, oi->showstring, &oi->showdesc,
                     info->transnum != 0);
   }
@@ -146,7 +173,13 @@ Sint pickmatches(int argc, const char **argv, Matchoptions *options, Matchfilein
   if (oi->bestmode == BESTMODEBEST && oi->bestnumber < count) {
     count = oi->bestnumber;
   }
-  return writeselectedmatches(options, info, count);
+  if (writeselectedmatches(options, info, count) != 0) {
+    return -1;
+  }
+  if (xml) {
+    xmlshowfooter(stdout);
+  }
+  return 0;
 }
 
 }  // namespace

@@ -217,25 +217,33 @@ int showpiece(const char *indexname, const Multiseq *multiseq, Uint seqnum, Uint
                             multiseq->originalsequence + first, last + 1 - first);
 }
 
-// Prints positions first..last (last < totallength) as Fasta pieces, one per sequence touched,
-// the first one of sequence seqnum. 0; -1 for a range outside the text; -2 or -3 when a piece
-// (or the last piece) cannot be printed.
+// Prints positions first..last (last < totallength) as Fasta pieces, one per sequence touched
+// that holds some of the positions, the first one of sequence seqnum. A piece that would be
+// empty (the range starts or ends on a separator, or covers an empty sequence) is left out; a
+// range of separators alone is refused before any output. 0; -1 for a range outside the text
+// or without a symbol; -2 or -3 when a piece (or the last piece) cannot be printed.
 int showsubsequencerange(const char *indexname, const Multiseq *multiseq, Uint seqnum,
                          Uint first, Uint last) {
   if (checkrange(multiseq, first, last) != 0) {
     return -1;
   }
+  const Uchar *characters = multiseq->originalsequence;
+  if (std::all_of(characters + first, characters + last + 1,
+                  [](Uchar c) { return c == (Uchar)SEPARATOR; })) {
+    ERRORMSG("positions %lu to %lu hold only separators: no sequence to show", first, last);
+    return -1;
+  }
   Uint piecefirst = first;
   for (Uint i = first; i <= last; i++) {
-    if (multiseq->originalsequence[i] == (Uchar)SEPARATOR) {
-      if (showpiece(indexname, multiseq, seqnum, piecefirst, i - 1) != 0) {
+    if (characters[i] == (Uchar)SEPARATOR) {
+      if (i > piecefirst && showpiece(indexname, multiseq, seqnum, piecefirst, i - 1) != 0) {
         return -2;
       }
       piecefirst = i + 1;
       seqnum++;
     }
   }
-  if (showpiece(indexname, multiseq, seqnum, piecefirst, last) != 0) {
+  if (piecefirst <= last && showpiece(indexname, multiseq, seqnum, piecefirst, last) != 0) {
     return -3;
   }
   return 0;

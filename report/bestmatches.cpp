@@ -66,7 +66,7 @@ int comparebestmatches(Uint a, Uint b, const Storematch *records) {
 }
 
 void initbestmatches(Bestmatchstore *store, Uint bestcount) {
-  store->step = bestcount <= 32 ? bestcount + 1 : bestcount / 4 + 1;
+  store->maxrecords = bestcount == UINT64_MAX ? bestcount : bestcount + 1;
   store->records = nullptr;
   store->allocated = 0;
   store->count = 0;
@@ -81,7 +81,10 @@ Sint addbestmatch(Bestmatchstore *store, const Storematch *match) {
     slot = store->freeslot;
   } else {
     if (store->count == store->allocated) {
-      store->allocated += store->step;
+      // Grow with the matches that arrive, doubling, up to the N + 1 records the store can
+      // ever hold: a huge N costs nothing until that many matches are found.
+      const Uint doubled = store->allocated > UINT64_MAX / 2 ? UINT64_MAX : 2 * store->allocated;
+      store->allocated = std::min(store->maxrecords, std::max(doubled, BESTMATCHFIRSTRECORDS));
       store->records = ALLOCSPACE(store->records, Storematch, store->allocated);
     }
     slot = store->count++;

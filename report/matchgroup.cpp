@@ -1,11 +1,13 @@
-// Match clustering: the links of gap-size and overlap clustering from the sorted instance
-// positions, the dispatch of the three kinds, and the common back end that clusters the links
-// and writes one file per cluster.
+// Match clustering: the links of edit-distance clustering from bounded distances of every pair
+// of matches, the links of gap-size and overlap clustering from the sorted instance positions,
+// the dispatch of the three kinds, and the common back end that clusters the links and writes
+// one file per cluster.
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "cluster.h"
+#include "extension.h"
 #include "matchgroup.h"
 #include "matchlines.h"
 #include "matchoptions.h"
@@ -240,19 +242,89 @@ Sint clusterbyoverlap(const Multiseq *database, const Alphabet *alpha, const Mul
                                          edges.size(), prefix, argstext, showoverlaplabel));
 }
 
+namespace {
+
+// The symbols of an instance in the store that holds it, cut at the end of that store.
+const Uchar *instancetext(const Multiseq *database, const Multiseq *query,
+                          const Instanceposition &instance, Uint *length) {
+  const Multiseq *store = instance.space == 1 ? query : database;
+  if (store == nullptr || instance.position >= store->totallength) {
+    *length = 0;
+    return nullptr;
+  }
+  const Uint rest = store->totallength - instance.position;
+  *length = instance.length < rest ? instance.length : rest;
+  return store->sequence + instance.position;
+}
+
+// Whether two instances pass the edit-distance test of maxdist, with their distance.
+bool similarinstances(const Multiseq *database, const Multiseq *query,
+                      const Instanceposition &a, const Instanceposition &b, Uint maxdist,
+                      Uint *distance) {
+  if (a.space == b.space && a.position == b.position && a.length == b.length) {
+    *distance = 0;
+    return true;
+  }
+  const Uint difference = a.length > b.length ? a.length - b.length : b.length - a.length;
+  if (difference > maxdist) {
+    return false;
+  }
+  Uint alength, blength;
+  const Uchar *atext = instancetext(database, query, a, &alength);
+  const Uchar *btext = instancetext(database, query, b, &blength);
+  if (maxdist == 0) {
+    if (alength != a.length || blength != b.length || alength != blength) {
+      return false;
+    }
+    for (Uint i = 0; i < alength; i++) {
+      if (atext[i] != btext[i] || ISSPECIAL(atext[i])) {
+        return false;
+      }
+    }
+    *distance = 0;
+    return true;
+  }
+  const Sint d = frontsepdistance(true, maxdist, atext, alength, btext, blength);
+  if (d < 0) {
+    return false;
+  }
+  *distance = (Uint)d;
+  return true;
+}
+
+void showedistlabel(FILE *fp, const Matchedge *edge) {
+  fprintf(fp, "edit distance %lu (error rate %.2f%%)\n", edge->distance,
+          edge->value == 0 ? 0.0 : 100.0 * (double)edge->distance / (double)edge->value);
+}
+
+}  // namespace
+
 Sint clusterbyedist(const Multiseq *database, const Alphabet *alpha, const Multiseq *query,
                     const ArrayStorematch *matches, const char *prefix, const char *argstext,
                     Uint erate) {
-  (void)database;
-  (void)alpha;
-  (void)query;
-  (void)matches;
-  (void)prefix;
-  (void)argstext;
-  (void)erate;
-  ERRORMSG("the clustering of matches by error rate (option -erate) is not available in this "
-           "version");
-  return -2;
+  std::vector<Matchedge> edges;
+  for (Uint i = 0; i < matches->count; i++) {
+    const Storematch *mi = matches->records + i;
+    const Instanceposition ofi[2] = {instanceof(database, mi, i, 1),
+                                     instanceof(database, mi, i, 2)};
+    for (Uint j = i + 1; j < matches->count; j++) {
+      const Storematch *mj = matches->records + j;
+      const Instanceposition ofj[2] = {instanceof(database, mj, j, 1),
+                                       instanceof(database, mj, j, 2)};
+      const Uint m = std::min(std::min(mi->length1, mi->length2),
+                              std::min(mj->length1, mj->length2));
+      const Uint maxdist = (Uint)((double)m * (double)erate / 100.0);
+      for (const auto &[a, b] : {std::pair<int, int>{0, 0}, {0, 1}, {1, 0}, {1, 1}}) {
+        Uint distance;
+        if (similarinstances(database, query, ofi[a], ofj[b], maxdist, &distance)) {
+          edges.push_back(Matchedge{i, j, m, 0.0, distance});
+          break;
+        }
+      }
+    }
+  }
+  return clusteringresult(clustermatches(database, alpha, query, matches, edges.data(),
+                                         edges.size(), prefix, argstext, showedistlabel));
 }
 
 Sint clusterallmatches(const Clustercallinfo *clustercallinfo, const Multiseq *database,

@@ -162,18 +162,22 @@ void getleftseq(Instance *inst, const Storematch *match, const Multiseq *databas
   inst->length = match->length1;
 }
 
+const Multiseq *instance2source(const Storematch *match, const Multiseq *database,
+                                const Multiseq *query, Uint *position) {
+  *position = match->position2;
+  if (match->flags & FLAGQUERY) {
+    return (match->flags & FLAGSELFPALINDROMIC) ? database : query;
+  }
+  if (database->numofqueryfiles > 0) {
+    *position += database->totallength - database->querylength;
+  }
+  return database;
+}
+
 Sint getrightseq(Instance *inst, const Storematch *match, const Multiseq *database,
                  const Multiseq *query, const Alphabet *alpha) {
-  const Multiseq *source;
-  Uint position = match->position2;
-  if (match->flags & FLAGQUERY) {
-    source = (match->flags & FLAGSELFPALINDROMIC) ? database : query;
-  } else {
-    source = database;
-    if (database->numofqueryfiles > 0) {
-      position += database->totallength - database->querylength;
-    }
-  }
+  Uint position;
+  const Multiseq *source = instance2source(match, database, query, &position);
   inst->ownedcharacters = nullptr;
   inst->ownedcodes = nullptr;
   const Uint transnum = (match->flags >> MATCHTRANSNUMSHIFT) & MATCHTRANSNUMMASK;

@@ -2,6 +2,7 @@
 // into found-match records, and the self-comparison driver.
 #include <cstring>
 
+#include "boundedgaps.h"
 #include "extension.h"
 #include "matchinfo.h"
 #include "multiseq.h"
@@ -175,8 +176,8 @@ Sint findselfmatches(Uint kind, Virtualtree *virtualtree, const Matchparams *par
       retcode = findmumself(virtualtree, searchlength, &matchinfo, storeselfmatch);
       break;
     case SELFBOUNDEDGAPS:
-      ERRORMSG("bounded-gap repeats by leaf-block trees are not available in this version");
-      retcode = -1;
+      retcode = findboundedgappairs(virtualtree, searchlength, &matchinfo.matchparams.gapbounds,
+                                    &matchinfo, storeselfmatch);
       break;
     default:
       NOTSUPPOSED;

@@ -98,21 +98,19 @@ Queryinterval rowsaround(Virtualtree *virtualtree, Uint row, Uint length) {
   return interval;
 }
 
-// The scan of one query sequence common to all levels: visits every position pos with at least
-// searchlength symbols from pos on, telling whether its window of windowlength symbols holds only
-// regular symbols and, when withcode, the window's bucket code (rolled from the previous window
-// when that one was valid, else computed anew). visit(pos, valid, code) returns 0 to go on.
-template <typename Visit>
-Sint scanqueryseq(const Uint *firstcodemultiples, Uint numofchars, Uint searchlength,
-                  const Uchar *seq, Uint seqlength, Uint windowlength, bool withcode,
-                  Visit visit) {
-  if (seqlength < searchlength) {
-    return 0;
-  }
-  Uint nextspecial = 0;  // first position >= pos holding a symbol that is not regular
-  Uint code = 0;
-  bool previousvalid = false;
-  for (Uint pos = 0; pos + searchlength <= seqlength; pos++) {
+// The windows of windowlength symbols of a query sequence, visited at consecutive positions:
+// whether a window holds only regular symbols and, when asked, its bucket code (rolled from the
+// previous window when that one was valid, else computed anew).
+class Windowroller {
+ public:
+  Windowroller(const Uint *firstcodemultiples, Uint numofchars, const Uchar *seq,
+               Uint seqlength, Uint windowlength)
+      : firstcodemultiples(firstcodemultiples),
+        numofchars(numofchars),
+        seq(seq),
+        seqlength(seqlength),
+        windowlength(windowlength) {}
+  bool advance(Uint pos, bool withcode) {
     if (nextspecial < pos) {
       nextspecial = pos;
     }
@@ -132,7 +130,44 @@ Sint scanqueryseq(const Uint *firstcodemultiples, Uint numofchars, Uint searchle
       }
     }
     previousvalid = valid;
-    const Sint retcode = visit(pos, valid, code);
+    return valid;
+  }
+  Uint code = 0;
+
+ private:
+  const Uint *firstcodemultiples;
+  Uint numofchars;
+  const Uchar *seq;
+  Uint seqlength;
+  Uint windowlength;
+  Uint nextspecial = 0;  // first position >= pos holding a symbol that is not regular
+  bool previousvalid = false;
+};
+
+// Positions ahead of the scan whose bucket record is fetched into the cache in advance.
+constexpr Uint PREFETCHDISTANCE = 8;
+
+// The scan of one query sequence common to all levels: visits every position pos with at least
+// searchlength symbols from pos on, telling whether its window of windowlength symbols holds
+// only regular symbols and, with a bucket table, the window's bucket code, whose bucket record
+// is fetched ahead of its use. visit(pos, valid, code) returns 0 to go on.
+template <typename Visit>
+Sint scanqueryseq(const Uint *firstcodemultiples, Uint numofchars, Uint searchlength,
+                  const Uchar *seq, Uint seqlength, Uint windowlength,
+                  const Bucketboundaries *bcktab, Visit visit) {
+  if (seqlength < searchlength) {
+    return 0;
+  }
+  const bool withcode = bcktab != nullptr;
+  Windowroller current(firstcodemultiples, numofchars, seq, seqlength, windowlength);
+  Windowroller ahead(firstcodemultiples, numofchars, seq, seqlength, windowlength);
+  for (Uint pos = 0; pos + searchlength <= seqlength; pos++) {
+    const Uint aheadpos = pos + PREFETCHDISTANCE;
+    if (withcode && aheadpos + searchlength <= seqlength && ahead.advance(aheadpos, true)) {
+      __builtin_prefetch(bcktab + ahead.code);
+    }
+    const bool valid = current.advance(pos, withcode);
+    const Sint retcode = visit(pos, valid, current.code);
     if (retcode != 0) {
       return retcode;
     }
@@ -245,7 +280,7 @@ Sint matchquerysuffixlinks(Virtualtree *virtualtree, const Uint *firstcodemultip
     return 0;
   };
   return scanqueryseq(firstcodemultiples, numofchars, searchlength, seqstart, seqlength,
-                      prefixlength, true, visit);
+                      prefixlength, bcktab, visit);
 }
 
 }  // namespace
@@ -271,7 +306,7 @@ Sint matchqueryspeedup0(Virtualtree *virtualtree, const Uint *firstcodemultiples
     return 0;
   };
   return scanqueryseq(firstcodemultiples, context->numofchars, searchlength, seqstart,
-                      seqlength, prefixlength, true, visit);
+                      seqlength, prefixlength, bcktab, visit);
 }
 
 Sint matchqueryspeedup1(Virtualtree *virtualtree, const Uint *firstcodemultiples,
@@ -304,7 +339,7 @@ Sint matchqueryspeedup1(Virtualtree *virtualtree, const Uint *firstcodemultiples
     return 0;
   };
   return scanqueryseq(firstcodemultiples, context->numofchars, searchlength, seqstart,
-                      seqlength, prefixlength, true, visit);
+                      seqlength, prefixlength, bcktab, visit);
 }
 
 Sint matchqueryspeedup2(Virtualtree *virtualtree, const Uint *firstcodemultiples,
@@ -385,7 +420,7 @@ Sint matchqueryspeedup4(Virtualtree *virtualtree, const Uint *firstcodemultiples
     return 0;
   };
   return scanqueryseq(firstcodemultiples, numofchars, searchlength, seqstart, seqlength,
-                      prefixlength, true, visit);
+                      prefixlength, bcktab, visit);
 }
 
 Sint matchqueryspeedup5(Virtualtree *virtualtree, const Uint *firstcodemultiples,
@@ -408,7 +443,7 @@ Sint matchqueryspeedup5(Virtualtree *virtualtree, const Uint *firstcodemultiples
     return 0;
   };
   return scanqueryseq(firstcodemultiples, context->numofchars, searchlength, seqstart,
-                      seqlength, virtualtree->prefixlength, false, visit);
+                      seqlength, virtualtree->prefixlength, nullptr, visit);
 }
 
 const Speedupfunction speedupfunctions[6] = {matchqueryspeedup0, matchqueryspeedup1,

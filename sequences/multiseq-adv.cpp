@@ -256,23 +256,17 @@ Uint extractoriginalsequence(Uchar *target, const Uchar *text, Uint length)
   return w;
 }
 
-// One input file as read for concatenation: a gzip block or a read-only mapping.
+// One input file as read for concatenation: a gzip block or a copy-on-write mapping, whose
+// text is recognised on its own as for a single input file (GenBank and EMBL are rewritten in
+// place as Fasta), so that any mix of formats concatenates to Fasta.
 struct Inputfile {
   Uchar *data;
   Uint length;
   bool gzipped;
+  Uint textstart;   // the text to copy: data[textstart .. textstart+textlength-1]
+  Uint textlength;
+  bool hasheader;   // the text is Fasta; otherwise it gets a header line with the file's name
 };
-
-static int readinputfile(Inputfile *input, const char *name)
-{
-  input->gzipped = isgzipfilename(name);
-  if (input->gzipped) {
-    input->data = readgzipfile(name, &input->length);
-  } else {
-    input->data = static_cast<Uchar *>(CREATEMEMORYMAP(name, false, &input->length));
-  }
-  return input->data == nullptr ? -1 : 0;
-}
 
 static void releaseinputfile(Inputfile *input)
 {
@@ -293,6 +287,30 @@ static Uint firstnonspace(const Uchar *data, Uint length)
   return i;
 }
 
+// Reads the file and recognises its format. 0, or -1 with the reader's or the format's message
+// (nothing is left held).
+static int readinputfile(Inputfile *input, const char *name)
+{
+  input->gzipped = isgzipfilename(name);
+  if (input->gzipped) {
+    input->data = readgzipfile(name, &input->length);
+  } else {
+    input->data = static_cast<Uchar *>(CREATEMEMORYMAP(name, true, &input->length));
+  }
+  if (input->data == nullptr) {
+    return -1;
+  }
+  const Sint fastalength = parsemultiformat(input->data, input->length);
+  if (fastalength < 0) {
+    releaseinputfile(input);
+    return -1;
+  }
+  input->hasheader = fastalength > 0;
+  input->textstart = input->hasheader ? 0 : firstnonspace(input->data, input->length);
+  input->textlength = input->hasheader ? (Uint)fastalength : input->length - input->textstart;
+  return 0;
+}
+
 // The name written into the header line of a file without one: without ".gz".
 static Uint headernamelength(const char *name)
 {
@@ -300,19 +318,22 @@ static Uint headernamelength(const char *name)
   return isgzipfilename(name) ? len - 3 : len;
 }
 
+// Whether the text of a file is followed by a newline in the concatenation: always after a
+// headerless file, and after a Fasta text without a final newline, so that it does not run
+// into the next file's header.
+static bool addsnewline(const Inputfile *input)
+{
+  return !input->hasheader || input->data[input->textstart + input->textlength - 1] != '\n';
+}
+
 // Bytes that a file contributes to the concatenated text.
 static Uint contributedlength(const Inputfile *input, const char *name)
 {
-  const Uint start = firstnonspace(input->data, input->length);
-  const bool hasheader = start < input->length && input->data[start] == '>';
-  Uint total = input->length - start;
-  if (!hasheader) {
+  Uint total = input->textlength;
+  if (!input->hasheader) {
     total += headernamelength(name) + 2;
   }
-  if (!hasheader || total == 0 || input->data[input->length - 1] != '\n') {
-    total++;
-  }
-  return total;
+  return total + (addsnewline(input) ? 1 : 0);
 }
 
 Uchar *concatmanyfiles(Showverbose printer, Uint numoffiles, Fileinfo *fileinfo,
@@ -355,9 +376,7 @@ Uchar *concatmanyfiles(Showverbose printer, Uint numoffiles, Fileinfo *fileinfo,
     if (i > 0) {
       fileseparator[i - 1] = w;
     }
-    const Uint start = firstnonspace(input.data, input.length);
-    const bool hasheader = start < input.length && input.data[start] == '>';
-    if (!hasheader) {
+    if (!input.hasheader) {
       const int namelen = (int)headernamelength(name);
       buffer[w++] = '>';
       std::memcpy(buffer + w, name, (size_t)namelen);
@@ -369,10 +388,9 @@ Uchar *concatmanyfiles(Showverbose printer, Uint numoffiles, Fileinfo *fileinfo,
       const std::string line = std::string("reading file \"") + name + "\"";
       printer(line.c_str());
     }
-    std::memcpy(buffer + w, input.data + start, input.length - start);
-    w += input.length - start;
-    // A file without a final newline must not run into the next file's header.
-    if (!hasheader || w == 0 || buffer[w - 1] != '\n') {
+    std::memcpy(buffer + w, input.data + input.textstart, input.textlength);
+    w += input.textlength;
+    if (addsnewline(&input)) {
       buffer[w++] = '\n';
     }
     releaseinputfile(&input);

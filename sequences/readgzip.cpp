@@ -1,14 +1,18 @@
 // Reading a gzip-compressed file whole into accounted memory: once in chunks to learn the
-// decompressed length, then again into a block of exactly that length.
+// decompressed length, then again into a block of exactly that length. The file must be gzip
+// from its first byte to its last: one member or several in a row (as bgzip writes them), and
+// nothing else, so that a file named .gz that is not compressed, or one with bytes after its
+// last member, is refused instead of being read as plain text or cut short.
 #include <zlib.h>
 
-#include <cerrno>
-#include <climits>
 #include <cstring>
 
 #include "seqinput.h"
 
 static constexpr unsigned GZIPCHUNK = 16384;
+
+// The two bytes that open every gzip member.
+static constexpr Uchar GZIPMAGIC1 = 0x1f, GZIPMAGIC2 = 0x8b;
 
 bool isgzipfilename(const char *name)
 {
@@ -16,97 +20,178 @@ bool isgzipfilename(const char *name)
   return len >= 3 && std::strcmp(name + len - 3, ".gz") == 0;
 }
 
-static gzFile opengzip(const char *name)
+namespace {
+
+// One pass over a gzip file: the compressed bytes come from fp in chunks, the decompressed
+// bytes go to target (its first capacity bytes) or are only counted.
+struct Gzippass {
+  const char *name;
+  FILE *fp;
+  z_stream stream;
+  Uchar input[GZIPCHUNK + 1];
+  Uint produced;
+};
+
+// Refills the input from the file when it is used up. 1 with bytes available, 0 at the end of
+// the file, -1 with a message when reading fails.
+int fillinput(Gzippass *pass)
 {
-  errno = 0;
-  gzFile gz = gzopen(name, "rb");
-  if (gz == nullptr) {
-    if (errno != 0) {
-      ERRORMSG("error when uncompressing file \"%s\": cannot open file \"%s\"", name, name);
-    } else {
-      ERRORMSG("error when uncompressing file \"%s\": not enough memory to allocate the "
-               "decompression state",
-               name);
+  if (pass->stream.avail_in > 0) {
+    return 1;
+  }
+  const size_t got = fread(pass->input, 1, GZIPCHUNK, pass->fp);
+  if (got == 0) {
+    if (ferror(pass->fp)) {
+      ERRORMSG("file system error when decompressing file \"%s\"", pass->name);
+      return -1;
     }
+    return 0;
   }
-  return gz;
+  pass->stream.next_in = pass->input;
+  pass->stream.avail_in = (uInt)got;
+  return 1;
 }
 
-static void reportreaderror(gzFile gz, const char *name)
+// Tells whether the next input bytes open a gzip member; both bytes are looked at, reading on
+// when the first one ends a chunk. 1, 0 (other bytes, or the end of the file after one byte),
+// -1 on a read failure.
+int nextismember(Gzippass *pass)
 {
-  int errnum = 0;
-  const char *text = gzerror(gz, &errnum);
-  if (errnum == Z_OK) {
-    text = "read failed";
+  if (pass->stream.avail_in >= 2) {
+    return pass->stream.next_in[0] == GZIPMAGIC1 && pass->stream.next_in[1] == GZIPMAGIC2;
   }
-  if (errnum == Z_ERRNO) {
-    ERRORMSG("file system error when decompressing file \"%s\"", name);
-  } else {
-    ERRORMSG("error when decompressing file \"%s\": %s", name, text);
+  const Uchar first = pass->stream.next_in[0];
+  pass->stream.avail_in = 0;
+  const int filled = fillinput(pass);
+  if (filled <= 0 || first != GZIPMAGIC1 || pass->stream.next_in[0] != GZIPMAGIC2) {
+    return filled < 0 ? -1 : 0;
   }
+  // Put the first byte back in front of the second (the input has room for one more byte).
+  std::memmove(pass->input + 1, pass->stream.next_in, pass->stream.avail_in);
+  pass->input[0] = GZIPMAGIC1;
+  pass->stream.next_in = pass->input;
+  pass->stream.avail_in++;
+  return 1;
 }
 
-// A stream that ended early (a truncated file) leaves an error behind the data it gave.
-static bool streamfailed(gzFile gz)
+// Decompresses the whole file. 0, or -1 with a message.
+int inflatefile(Gzippass *pass, Uchar *target, Uint capacity)
 {
-  int errnum = Z_OK;
-  (void)gzerror(gz, &errnum);
-  return errnum != Z_OK;
-}
-
-static int closegzip(gzFile gz, const char *name)
-{
-  if (gzclose(gz) != Z_OK) {
-    ERRORMSG("cannot close gzipped file \"%s\"", name);
+  Uchar chunk[GZIPCHUNK];
+  int filled = fillinput(pass);
+  if (filled < 0) {
     return -1;
   }
-  return 0;
+  if (filled == 0 || nextismember(pass) != 1) {
+    if (!ferror(pass->fp)) {
+      ERRORMSG("error when decompressing file \"%s\": not in gzip format", pass->name);
+    }
+    return -1;
+  }
+  for (;;) {
+    // Output beyond the capacity goes to the chunk, where the caller finds it counted: the
+    // file then changed between the passes.
+    const Uint room =
+        (target != nullptr && pass->produced < capacity) ? capacity - pass->produced : 0;
+    pass->stream.next_out = room > 0 ? target + pass->produced : chunk;
+    pass->stream.avail_out = (uInt)(room > 0 && room < GZIPCHUNK ? room : GZIPCHUNK);
+    const uInt before = pass->stream.avail_out;
+    const int ret = inflate(&pass->stream, Z_NO_FLUSH);
+    pass->produced += before - pass->stream.avail_out;
+    if (ret == Z_STREAM_END) {
+      // Another member may follow; anything else after a member is refused.
+      filled = fillinput(pass);
+      if (filled < 0) {
+        return -1;
+      }
+      if (filled == 0) {
+        return 0;
+      }
+      const int member = nextismember(pass);
+      if (member < 0) {
+        return -1;
+      }
+      if (member == 0) {
+        ERRORMSG("error when decompressing file \"%s\": %s", pass->name,
+                 "trailing garbage after the last gzip member");
+        return -1;
+      }
+      (void)inflateReset(&pass->stream);
+      continue;
+    }
+    if (ret == Z_BUF_ERROR || (ret == Z_OK && pass->stream.avail_in == 0)) {
+      // inflate wants more input.
+      filled = fillinput(pass);
+      if (filled < 0) {
+        return -1;
+      }
+      if (filled == 0) {
+        ERRORMSG("error when decompressing file \"%s\": %s", pass->name,
+                 "unexpected end of file");
+        return -1;
+      }
+      continue;
+    }
+    if (ret != Z_OK) {
+      ERRORMSG("error when decompressing file \"%s\": %s", pass->name,
+               pass->stream.msg != nullptr ? pass->stream.msg : "data error");
+      return -1;
+    }
+  }
 }
+
+// Opens the file and runs one pass; *produced receives the decompressed length. 0 or -1.
+int gzippass(const char *name, Uchar *target, Uint capacity, Uint *produced)
+{
+  FILE *fp = CREATEFILEHANDLE(name, "rb");
+  if (fp == nullptr) {
+    ERRORMSG("error when uncompressing file \"%s\": cannot open file \"%s\"", name, name);
+    return -1;
+  }
+  Gzippass *pass = ALLOCSPACE(nullptr, Gzippass, 1);
+  pass->name = name;
+  pass->fp = fp;
+  std::memset(&pass->stream, 0, sizeof pass->stream);
+  pass->produced = 0;
+  // Window bits 15 + 16: gzip members only, never raw or transparent data.
+  if (inflateInit2(&pass->stream, 15 + 16) != Z_OK) {
+    ERRORMSG("error when uncompressing file \"%s\": not enough memory to allocate the "
+             "decompression state",
+             name);
+    FREESPACE(pass);
+    (void)DELETEFILEHANDLE(fp);
+    return -1;
+  }
+  int retcode = inflatefile(pass, target, capacity);
+  *produced = pass->produced;
+  (void)inflateEnd(&pass->stream);
+  FREESPACE(pass);
+  if (DELETEFILEHANDLE(fp) != 0 && retcode == 0) {
+    ERRORMSG("cannot close gzipped file \"%s\"", name);
+    retcode = -1;
+  }
+  return retcode;
+}
+
+}  // namespace
 
 Uchar *readgzipfile(const char *name, Uint *length)
 {
-  gzFile gz = opengzip(name);
-  if (gz == nullptr) {
-    return nullptr;
-  }
-  Uchar chunk[GZIPCHUNK];
   Uint total = 0;
-  for (;;) {
-    const int got = gzread(gz, chunk, GZIPCHUNK);
-    if (got < 0 || (got == 0 && streamfailed(gz))) {
-      reportreaderror(gz, name);
-      (void)gzclose(gz);
-      return nullptr;
-    }
-    if (got == 0) {
-      break;
-    }
-    total += (Uint)got;
-  }
-  if (closegzip(gz, name) != 0) {
-    return nullptr;
-  }
-  // One read request takes at most INT_MAX bytes.
-  if (total > (Uint)INT_MAX) {
-    ERRORMSG("error when decompressing file \"%s\": %s", name, "request does not fit in an int");
-    return nullptr;
-  }
-  gz = opengzip(name);
-  if (gz == nullptr) {
+  if (gzippass(name, nullptr, 0, &total) != 0) {
     return nullptr;
   }
   Uchar *content = ALLOCSPACE(nullptr, Uchar, total > 0 ? total : 1);
-  const int got = total > 0 ? gzread(gz, content, (unsigned)total) : 0;
-  if (got < 0 || streamfailed(gz)) {
-    reportreaderror(gz, name);
-    (void)gzclose(gz);
+  Uint got = 0;
+  if (gzippass(name, content, total, &got) != 0) {
     FREESPACE(content);
     return nullptr;
   }
-  if (closegzip(gz, name) != 0) {
+  if (got != total) {
+    ERRORMSG("error when decompressing file \"%s\": %s", name, "file changed while it was read");
     FREESPACE(content);
     return nullptr;
   }
-  *length = (Uint)got;
+  *length = got;
   return content;
 }

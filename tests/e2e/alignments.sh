@@ -1,6 +1,7 @@
 #!/bin/bash
 # Alignments of matches end to end: tolvex -s on an index of planted repeats (mixed case,
-# wildcards, an exact repeat of 20000 symbols) shows below each match line an alignment whose
+# wildcards, an exact repeat of 20000 symbols, approximate and reverse-complemented copies, found
+# with -h, -e and -p) shows below each match line an alignment whose
 # rows, gaps removed, are the two instances as read, whose end positions end the instances and
 # whose difference marks count the distance; -s xml writes one well-formed document (checked
 # with Python's XML parser and with xmllint when installed) holding one Match element per match
@@ -61,7 +62,33 @@ sequences = [
     randomdna(150) + flipcase(piece) + "nnn" + randomdna(500, "ACGT") + longpiece + randomdna(50),
     randomdna(400) + longpiece.upper() + randomdna(30),
 ]
-descriptions = ["first & <best> \"one\"", "second\tsequence", "third"]
+
+
+def mutated(s, substitutions, indels):
+    s = list(s)
+    for k in range(substitutions):
+        position = 8 + 20 * k
+        s[position] = "acgt"[("acgt".index(s[position].lower()) + 1) % 4]
+    for k in range(indels):
+        position = 15 + 25 * k
+        if k % 2 == 0:
+            del s[position]
+        else:
+            s.insert(position, "g")
+    return "".join(s)
+
+
+def reversecomplement(s):
+    return s[::-1].translate(str.maketrans("acgtACGT", "tgcaTGCA"))
+
+
+# Copies of an approximate repeat: two substitutions, an insertion and a deletion, and a
+# reverse complement.
+approximate = randomdna(90)
+sequences.append(randomdna(100) + approximate + randomdna(80) + mutated(approximate, 2, 0) +
+                 randomdna(70) + mutated(approximate, 0, 2) + randomdna(60) +
+                 reversecomplement(approximate) + randomdna(40))
+descriptions = ["first & <best> \"one\"", "second\tsequence", "third", "fourth"]
 fasta = os.path.join(work, "planted.fna")
 with open(fasta, "w") as f:
     for d, s in zip(descriptions, sequences):
@@ -87,7 +114,8 @@ def parsematches(out, width):
         if not line or line.startswith("#"):
             continue
         fields = line.split()
-        match = {"line": line, "length1": int(fields[0]), "seqnum1": int(fields[1]),
+        match = {"line": line, "type": fields[3], "length1": int(fields[0]),
+                 "seqnum1": int(fields[1]),
                  "relpos1": int(fields[2]), "length2": int(fields[4]), "seqnum2": int(fields[5]),
                  "relpos2": int(fields[6]), "distance": int(fields[7]), "rows1": "", "rows2": "",
                  "marks": 0, "ends1": [], "ends2": [], "linelengths": set()}
@@ -116,9 +144,15 @@ def checkalignments(matches, width, marks=True):
         what = m["line"]
         check(m["rows1"].replace("-", "") == instance(m["seqnum1"], m["relpos1"], m["length1"]),
               "first row is the first instance: " + what)
-        check(m["rows2"].replace("-", "") == instance(m["seqnum2"], m["relpos2"], m["length2"]),
-              "second row is the second instance: " + what)
-        check(not marks or m["marks"] == abs(m["distance"]), "marks count the distance: " + what)
+        second = instance(m["seqnum2"], m["relpos2"], m["length2"])
+        if m["type"] == "P":
+            second = reversecomplement(second)
+        check(m["rows2"].replace("-", "") == second, "second row is the second instance: " + what)
+        if m["distance"] <= 0:
+            check(m["marks"] == abs(m["distance"]) and "-" not in m["rows1"] + m["rows2"],
+                  "marks count the distance, no gaps: " + what)
+        elif marks:
+            check(0 < m["marks"] <= m["distance"], "marks count the edit distance: " + what)
         check(m["ends1"] and m["ends1"][-1] == m["relpos1"] + m["length1"], "last end 1: " + what)
         check(m["ends2"] and m["ends2"][-1] == m["relpos2"] + m["length2"], "last end 2: " + what)
         check(m["linelengths"] == {width + 19}, "rows end in one column: " + what)
@@ -165,6 +199,17 @@ def elementtext(element, name):
     return "".join(n.data for n in element.getElementsByTagName(name)[0].childNodes)
 
 
+# Matches with mismatches, differences and palindromic matches.
+for args, kind in ((["-h", "2"], "hamming"), (["-e", "2"], "edit"), (["-p"], "palindromic")):
+    matches = parsematches(run([tolvex, "-l", "30", "-s"] + args + [index]).stdout, 60)
+    checkalignments(matches, 60)
+    if kind == "palindromic":
+        check(any(m["type"] == "P" for m in matches), "palindromic matches shown")
+    else:
+        check(any(m["distance"] != 0 for m in matches), "%s matches shown" % kind)
+    out = run([tolvex, "-l", "30", "-s", "xml"] + args + [index]).stdout
+    wellformed(out, "-s xml %s" % " ".join(args))
+
 # -s xml: one document with a Match element per match line and the alignment's operations.
 plainlines = [l for l in run([tolvex, "-l", "40", index]).stdout.split("\n")
               if l and not l.startswith("#")]
@@ -174,8 +219,8 @@ if document is not None:
     root = document.documentElement
     check(root.tagName == "Tolvexoutput", "root element")
     check(elementtext(root, "Tolvexindex") == index, "index name")
-    check(elementtext(root, "Tolvexnumofdbseq") == "3", "number of sequences")
-    check(elementtext(root, "Tolvexdatabaselength") == str(sum(map(len, sequences)) + 1),
+    check(elementtext(root, "Tolvexnumofdbseq") == str(len(sequences)), "number of sequences")
+    check(elementtext(root, "Tolvexdatabaselength") == str(sum(map(len, sequences)) + len(sequences) - 2),
           "database length")
     elements = root.getElementsByTagName("Match")
     check(len(elements) == len(plainlines), "one Match element per match line")
@@ -205,11 +250,9 @@ for keywords in (["xml", "abbrev"], ["leftseq", "xml"], ["xml", "rightseq"], ["a
           "%s: keyword xml of option -s cannot be combined with keyword %s\n" % (tolvex, refused),
           "refused: -s %s: %r" % (" ".join(keywords), result.stderr))
 
-# Approximate matches (also -s xml): the alignment of a hamming or edit-distance extension and
-# of an X-drop extension (whose alignment is computed anew, so that its differences need not
-# be the distance of the extension).
-for args, marks in ((["-h", "2"], True), (["-e", "2"], True), (["-e", "3", "-allmax"], True),
-                    (["-hxdrop", "4", "-leastscore", "30"], True),
+# More approximate matches (also -s xml): every maximal extension, and the alignment of an
+# X-drop extension (computed anew, so that its differences need not be the extension's distance).
+for args, marks in ((["-e", "3", "-allmax"], True), (["-hxdrop", "4", "-leastscore", "30"], True),
                     (["-exdrop", "4", "-leastscore", "30"], False)):
     out = run([tolvex, "-l", "40", "-s"] + args + [index]).stdout
     matches = parsematches(out, 60)

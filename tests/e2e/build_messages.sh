@@ -83,6 +83,17 @@ expect 1 "tolvexbuild: Illegal character '\\200'" tolvexbuild -db rawhigh.txt -d
 expect 1 "tolvexbuild: option -pl requires positive integer as parameter since alphabet size is unknown" tolvexbuild -db raw.txt -pl -tis
 expect 1 "tolvexbuild: text contains 256 different byte values, but option -pl allows at most 254" tolvexbuild -db allbytes.bin -pl 1 -tis
 expect 1 "tolvexbuild: input sequences are all empty" tolvexbuild -db empty.fna -dna -tis
+# gzip input must be gzip from the first byte to the last; members in a row are one text.
+cp f.fna plain.fna.gz
+expect 1 'tolvexbuild: error when decompressing file "plain.fna.gz": not in gzip format' \
+  tolvexbuild -db plain.fna.gz -dna -tis
+{ gzip -c f.fna; echo garbage; } > trailing.fna.gz
+expect 1 'tolvexbuild: error when decompressing file "trailing.fna.gz": trailing garbage after the last gzip member' \
+  tolvexbuild -db trailing.fna.gz -dna -tis
+expect 1 'tolvexframes: error when decompressing file "trailing.fna.gz": trailing garbage after the last gzip member' \
+  tolvexframes -db trailing.fna.gz
+{ gzip -c f.fna; gzip -c g.fna; } > members.fna.gz
+expect 0 "" tolvexbuild -db members.fna.gz -dna -tis -indexname members
 expect 1 "tolvexbuild: complement of 18 undefined" tolvexbuild -db p.fa -protein -tis -cpl
 expect 1 "tolvexbuild: complement of 4 undefined" tolvexbuild -db p.fa -protein -tis -rev -cpl
 expect 1 "tolvexbuild: prefix length 14 is too large, maximal prefix length for this input size and alphabet size is 1" tolvexbuild -db f.fna -dna -pl 14 -suf

@@ -95,6 +95,17 @@ grep -q '^new level with depth = 4$' out.txt || fail "no level line for depth 4"
 run tolvexbuild -db rep.fna -dna -pl 2 -suf -indexname nomd
 cmp -s md.suf nomd.suf || fail "-maxdepth changes the suffix array"
 
+# The automatic prefix length (bare -pl) stays within a given -maxdepth.
+python3 -c 'import random; random.seed(4); print(">r"); print("".join(random.choice("acgt") for _ in range(3000)))' > auto.fna
+run tolvexbuild -db auto.fna -dna -pl -suf -indexname auto
+grep -qx 'prefixlength=3' auto.prj || fail "automatic prefix length: $(grep prefixlength auto.prj)"
+for depth in 1 2 3 5; do
+  run tolvexbuild -db auto.fna -dna -pl -maxdepth $depth -suf -indexname autodepth
+  expected=$((depth < 3 ? depth : 3))
+  grep -qx "prefixlength=$expected" autodepth.prj ||
+    fail "automatic prefix length with -maxdepth $depth: $(grep prefixlength autodepth.prj)"
+done
+
 # gzip input.
 gzip -c f.fna > fz.fna.gz
 run tolvexbuild -db fz.fna.gz -dna -pl -allout -indexname gz -v
@@ -102,6 +113,21 @@ grep -qx 'reading gzipped file "fz.fna.gz"' out.txt || fail "gzip reading line"
 run tolvexbuild -db f.fna -dna -pl -allout -indexname plain
 for t in tis ois des sds ssp suf lcp bwt bck sti1 skp; do
   cmp -s gz.$t plain.$t || fail "gzip and plain input differ in $t"
+done
+
+# Several files of different formats: each is recognised on its own, the index equals that of
+# their Fasta forms in one file.
+printf 'LOCUS       AB1   12 bp    DNA\nDEFINITION  a genbank entry.\nORIGIN\n        1 acgtacgtac gg\n//\n' > e.gb
+printf 'ID   X1; SV 1; linear; DNA; STD; UNC; 8 BP.\nDE   an embl entry\nSQ   Sequence 8 BP;\n     ttgcaacc                                                            8\n//\n' > e.embl
+gzip -c e.embl > e.embl.gz
+printf 'ggggccccaa\n' > bare.seq
+run tolvexbuild -db e.gb f.fna e.embl.gz bare.seq -dna -pl 1 -allout -indexname mixed
+printf '>AB1 a genbank entry.\nacgtacgtacgg\n' > mixed.fna
+cat f.fna >> mixed.fna
+printf '>X1; an embl entry\nttgcaacc\n>bare.seq\nggggccccaa\n' >> mixed.fna
+run tolvexbuild -db mixed.fna -dna -pl 1 -allout -indexname fastaform
+for t in tis ois des sds ssp suf lcp bwt bck sti1 skp; do
+  cmp -s mixed.$t fastaform.$t || fail "files of mixed formats and their Fasta forms differ in $t"
 done
 
 # tolvexframes: the DNA index and the six-frame index.

@@ -2,7 +2,7 @@
 # tolvexbuild: exact output, messages and exit status, also on damaged indexes.
 set -u
 BUILD_DIR=$1
-DATA_DIR=$2
+FIXTURE_DIR=$2
 BUILD=$BUILD_DIR/tolvexbuild
 SEQLIST=$BUILD_DIR/tolvexseqlist
 TABLES=$BUILD_DIR/tolvextables
@@ -249,6 +249,22 @@ printf '>b ab [5,6]\nGG\n' >expected.txt
 expect_output "piece past the end of its sequence" expected.txt "$SLICE" -seq 2 0 5 ab
 printf '>a ab [2,3]\nGT\n>b ab [5,6]\nGG\n' >expected.txt
 expect_output "piece running into the next sequence" expected.txt "$SLICE" -seq 5 0 2 ab
+# Ranges and pieces that start or end on a separator show the non-empty pieces only; one of
+# separators alone is refused before any output.
+printf '>b ab [5,6]\nGG\n' >expected.txt
+expect_output "range starting on the separator" expected.txt "$SLICE" -range 4 6 ab
+printf '>a ab [2,3]\nGT\n' >expected.txt
+expect_output "range ending on the separator" expected.txt "$SLICE" -range 2 4 ab
+printf '>b ab [5,5]\nG\n' >expected.txt
+expect_output "piece starting on the separator" expected.txt "$SLICE" -seq 2 0 4 ab
+printf '>a ab [3,3]\nT\n' >expected.txt
+expect_output "piece ending on the separator" expected.txt "$SLICE" -seq 2 0 3 ab
+expect_error "range of the separator alone" \
+  "$SLICE: positions 4 to 4 hold only separators: no sequence to show" "$SLICE" -range 4 4 ab
+[ -s out.txt ] && fail "range of the separator alone printed output"
+expect_error "piece of the separator alone" \
+  "$SLICE: positions 4 to 4 hold only separators: no sequence to show" "$SLICE" -seq 1 0 4 ab
+[ -s out.txt ] && fail "piece of the separator alone printed output"
 
 expect_error "range to the total length" "$SLICE: rangeto = 7 is too large, must be smaller than 7" \
   "$SLICE" -range 6 7 ab
@@ -298,8 +314,8 @@ expect_error "no selection" \
   fail "slice -help first line"
 
 # ------------------------------------------------------------------ tolvexslice random samples
-zcat "$DATA_DIR/dna/Ecoli536_NC_008253.fna.gz" | head -40 >ec.fna
-{ echo ">second"; zcat "$DATA_DIR/dna/Ecoli536_NC_008253.fna.gz" | sed -n 41,70p; } >>ec.fna
+zcat "$FIXTURE_DIR/dna/Ecoli536_NC_008253_first400k.fna.gz" | head -40 >ec.fna
+{ echo ">second"; zcat "$FIXTURE_DIR/dna/Ecoli536_NC_008253_first400k.fna.gz" | sed -n 41,70p; } >>ec.fna
 "$BUILD" -db ec.fna -dna -indexname ec -tis -ois -suf -lcp >/dev/null || fail "build ec"
 "$SLICE" -minlength 10 -maxlength 10 -snum 3 ec >out.txt 2>err.txt || fail "random samples: $(cat err.txt)"
 [ "$(wc -l <out.txt)" -eq 4 ] || fail "random samples: $(wc -l <out.txt) lines"
@@ -462,9 +478,16 @@ expect_error "lcp of the wrong size" "$TABLES: 9 bytes read from bad.lcp, but 8 
 damaged; sed -i 's/^numofsequences=2$/numofsequences=4611686018427387904/; s/^numofdbsequences=2$/numofdbsequences=4611686018427387904/' bad.prj
 expect_error "huge sequence count" \
   "$SEQLIST: bad.prj: totallength=7 cannot hold numofsequences=4611686018427387904" "$SEQLIST" bad
-damaged; sed -i 's/^totallength=7$/totallength=4611686018427387904/' bad.prj
+damaged; sed -i 's/^totallength=7$/totallength=4611686018427387904/; s/^dbfile=ab.fna 14 7$/dbfile=ab.fna 14 4611686018427387904/' bad.prj
 expect_error "huge total length" \
   "$TABLES: bad.suf cannot hold 4611686018427387905 entries of 8 bytes" "$TABLES" -suf bad
+damaged; sed -i 's/^totallength=7$/totallength=18446744073709551614/' bad.prj
+expect_error "total length that contradicts the file lines" \
+  "$SEQLIST: bad.prj: the file lines count 7 symbols with separators, but totallength=18446744073709551614" \
+  "$SEQLIST" bad
+damaged; sed -i 's/^totallength=7$/totallength=18446744073709551617/' bad.prj
+expect_error "total length of more than 64 bits" \
+  "$SEQLIST: bad.prj: the number of line totallength does not fit 64 bits" "$SEQLIST" bad
 damaged; rm bad.sti1
 expect_error_containing "missing table that the demand asks for" "bad.sti1" "$TABLES" -sti1 bad
 damaged; rm bad.al1

@@ -1,36 +1,18 @@
 # The matcher's front end end to end on real sequences: the "# args=" line in full and relative
 # form, -i counting exactly the listed matches, help and version endings, option errors on
 # standard error with status 1, a protein index refusing -p, and -v output.
-# Usage: matcher_options.sh BUILD_DIR DATA_DIR E2E_DIR
+# Usage: matcher_options.sh BUILD_DIR FIXTURE_DIR E2E_DIR
 set -u
 bin=$1
-data=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
-
-# expect_status STATUS COMMAND...: runs the command, checks its exit status.
-expect_status() {
-  local want=$1
-  shift
-  "$@" >"$work/out" 2>"$work/err"
-  local got=$?
-  if [ "$got" != "$want" ]; then
-    fail "$* exited with $got, expected $want: $(head -c 300 "$work/err")"
-  fi
-}
+fixtures=$2
+source "$3/checks.bash"
 
 # A prefix of E. coli (two records of 60000 and 40000 bases) and of the protein set.
-gzip -dc "$data/dna/Ecoli536_NC_008253.fna.gz" | head -c 1000000 |
+gzip -dc "$fixtures/dna/Ecoli536_NC_008253_first400k.fna.gz" | head -c 1000000 |
   awk 'NR == 1 { print; next } { seq = seq $0 }
        END { print substr(seq, 1, 60000); print ">second"; print substr(seq, 200001, 40000) }' \
     >"$work/ecoli.fna"
-gzip -dc "$data/protein/uniprot_500_mmseqs2QUERY.fa.gz" | head -n 400 >"$work/prot.fa"
+gzip -dc "$fixtures/protein/uniprot_500_mmseqs2QUERY_first200.fa.gz" | head -n 400 >"$work/prot.fa"
 
 expect_status 0 "$bin/tolvexbuild" -db "$work/ecoli.fna" -dna -pl -allout -indexname "$work/ecoli"
 expect_status 0 "$bin/tolvexbuild" -db "$work/prot.fa" -protein -pl -allout -indexname "$work/prot"
@@ -61,6 +43,14 @@ grep '^# [0-9]' "$work/out" | diff - "$work/lengths" >/dev/null ||
 # -best keeps the best matches; -sort needs -best.
 expect_status 0 "$bin/tolvex" -l 14 -best 3 ecoli
 [ "$(grep -vc '^#' "$work/out")" -le 3 ] || fail "-best 3 listed more than 3 matches"
+# A count far beyond the matches found keeps them all, in the order of -best.
+expect_status 0 "$bin/tolvex" -l 14 -best 1000000 ecoli
+grep -v '^#' "$work/out" >"$work/bestmillion"
+[ "$(wc -l <"$work/bestmillion")" -eq "$listed" ] || fail "-best 1000000 lost matches"
+for count in 1000000000000000000 18446744073709551615; do
+  expect_status 0 "$bin/tolvex" -l 14 -best $count ecoli
+  grep -v '^#' "$work/out" | cmp -s - "$work/bestmillion" || fail "-best $count differs"
+done
 expect_status 1 "$bin/tolvex" -l 14 -sort la ecoli
 [ "$(cat "$work/err")" = "$bin/tolvex: option -sort requires option -best" ] ||
   fail "-sort without -best: $(cat "$work/err")"

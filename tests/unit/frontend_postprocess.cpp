@@ -131,6 +131,13 @@ class FrontendPostprocess : public ::testing::Test {
                                                  "-indexname", scratch->path + "/planted"});
     ASSERT_EQ(built.status, 0) << built.err;
     planted = scratch->path + "/planted";
+    // An index of one sequence.
+    const std::string one = scratch->path + "/one.fna";
+    std::ofstream(one) << ">one\nacgtacgtacgtacgtacgtacgtacgtacgtacgtacgt\n";
+    built = runprogram("tolvexbuild", {"-db", one, "-dna", "-pl", "-allout", "-indexname",
+                                       scratch->path + "/one"});
+    ASSERT_EQ(built.status, 0) << built.err;
+    single = scratch->path + "/one";
   }
   static void TearDownTestSuite() {
     delete scratch;
@@ -143,11 +150,12 @@ class FrontendPostprocess : public ::testing::Test {
     return runprogram("tolvex", argv, env, cwd);
   }
   static fronttest::Scratchdir *scratch;
-  static std::string example, planted;
+  static std::string example, planted, single;
   static std::vector<Record> examplerecords, collection;
 };
 fronttest::Scratchdir *FrontendPostprocess::scratch = nullptr;
-std::string FrontendPostprocess::example, FrontendPostprocess::planted;
+std::string FrontendPostprocess::example, FrontendPostprocess::planted,
+    FrontendPostprocess::single;
 std::vector<Record> FrontendPostprocess::examplerecords, FrontendPostprocess::collection;
 
 // The keep keywords and which mark flag each clears.
@@ -160,6 +168,52 @@ const struct {
                  {"keepleftifsamesequence", {true, true, false, true}},
                  {"keeprightifsamesequence", {true, true, true, false}}};
 
+// The regions of at least minlength unmarked symbols: ">seq relpos length", or with absolute
+// positions ">position length" (a separator between two sequences counts as a position).
+std::string bruteregions(const std::vector<std::vector<bool>> &marks, Uint minlength,
+                         bool absolute = false) {
+  std::string expected;
+  Uint sequencestart = 0;
+  for (Uint s = 0; s < marks.size(); s++) {
+    Uint run = 0;
+    for (Uint r = 0; r <= marks[s].size(); r++) {
+      if (r < marks[s].size() && !marks[s][r]) {
+        run++;
+        continue;
+      }
+      if (run >= minlength && run > 0) {
+        char line[80];
+        if (absolute) {
+          snprintf(line, sizeof line, ">%lu %lu\n", sequencestart + r - run, run);
+        } else {
+          snprintf(line, sizeof line, ">%lu %lu %lu\n", s, r - run, run);
+        }
+        expected += line;
+      }
+      run = 0;
+    }
+    sequencestart += marks[s].size() + 1;
+  }
+  return expected;
+}
+
+// The masked Fasta text of the records with every marked symbol replaced by X.
+std::string brutemasked(const std::vector<Record> &records,
+                        const std::vector<std::vector<bool>> &marks) {
+  std::string expected;
+  for (Uint s = 0; s < records.size(); s++) {
+    expected += ">" + records[s].description + "\n";
+    std::string text = records[s].symbols;
+    for (Uint r = 0; r < text.size(); r++) {
+      text[r] = marks[s][r] ? 'X' : text[r];
+    }
+    for (Uint i = 0; i < text.size(); i += 60) {
+      expected += text.substr(i, 60) + "\n";
+    }
+  }
+  return expected;
+}
+
 TEST_F(FrontendPostprocess, NoMatchRegionsMatchBruteForce) {
   std::vector<std::vector<std::string>> runs;
   std::vector<std::string> expectations;
@@ -170,26 +224,8 @@ TEST_F(FrontendPostprocess, NoMatchRegionsMatchBruteForce) {
     for (const auto &k : keepcases) {
       const std::vector<std::vector<bool>> marks = brutemarks(examplerecords, matches, k.keep);
       for (Uint minlength : {1, 300}) {
-        std::string expected, expectedabsolute;
-        Uint sequencestart = 0;
-        for (Uint s = 0; s < marks.size(); s++) {
-          Uint run = 0;
-          for (Uint r = 0; r <= marks[s].size(); r++) {
-            if (r < marks[s].size() && !marks[s][r]) {
-              run++;
-              continue;
-            }
-            if (run >= minlength && run > 0) {
-              char line[80];
-              snprintf(line, sizeof line, ">%lu %lu %lu\n", s, r - run, run);
-              expected += line;
-              snprintf(line, sizeof line, ">%lu %lu\n", sequencestart + r - run, run);
-              expectedabsolute += line;
-            }
-            run = 0;
-          }
-          sequencestart += marks[s].size() + 1;
-        }
+        const std::string expected = bruteregions(marks, minlength);
+        const std::string expectedabsolute = bruteregions(marks, minlength, true);
         std::string args = "-dbnomatch " + std::to_string(minlength);
         args += (k.keyword[0] != '\0' ? std::string(" ") + k.keyword : std::string()) + " -l " +
                 length;
@@ -215,21 +251,11 @@ TEST_F(FrontendPostprocess, MaskedSequencesMatchBruteForce) {
   const std::vector<Matchline> matches = parsematches(tolvex("-l 20", example).out);
   for (const auto &k : keepcases) {
     const std::vector<std::vector<bool>> marks = brutemarks(examplerecords, matches, k.keep);
-    std::string expected;
+    const std::string expected = brutemasked(examplerecords, marks);
     Uint masked = 0, symbols = 0;
-    for (Uint s = 0; s < marks.size(); s++) {
-      expected += ">" + examplerecords[s].description + "\n";
-      std::string text = examplerecords[s].symbols;
-      for (Uint r = 0; r < text.size(); r++) {
-        if (marks[s][r]) {
-          text[r] = 'X';
-          masked++;
-        }
-      }
-      symbols += text.size();
-      for (Uint i = 0; i < text.size(); i += 60) {
-        expected += text.substr(i, 60) + "\n";
-      }
+    for (const std::vector<bool> &sequence : marks) {
+      masked += std::count(sequence.begin(), sequence.end(), true);
+      symbols += sequence.size();
     }
     const std::string args =
         std::string("-dbmaskmatch X ") + k.keyword + (k.keyword[0] != '\0' ? " " : "") + "-l 20";
@@ -253,6 +279,62 @@ TEST_F(FrontendPostprocess, MaskedSequencesMatchBruteForce) {
   EXPECT_EQ(lower.err, "");
   EXPECT_EQ(lines(lower.out)[1].size(), 70u);
   EXPECT_EQ(lower.out.substr(lower.out.rfind('#'), 18), "# sequence length:");
+}
+
+TEST_F(FrontendPostprocess, QueryFilesMatchBruteForce) {
+  // Queries made of pieces of the indexed sequences, random symbols and a last sequence that
+  // ends without a match.
+  searchtest::Randomsource rand(23);
+  std::string noise;
+  for (int i = 0; i < 70; i++) {
+    noise += "acgt"[rand.next(4)];
+  }
+  const std::vector<Record> queries = {
+      {"q0 pieces", examplerecords[0].symbols.substr(650, 200) + noise},
+      {"q1 more", noise.substr(0, 30) + examplerecords[2].symbols.substr(880, 120)},
+      {"q2 noise", noise + noise.substr(5, 20)}};
+  fronttest::Scratchdir dir;
+  const std::string queryfile = dir.path + "/q.fna";
+  std::string fasta;
+  for (const Record &q : queries) {
+    fasta += searchtest::fastarecord(q.description, q.symbols);
+  }
+  std::ofstream(queryfile) << fasta;
+  const std::vector<Matchline> matches =
+      parsematches(tolvex("-q " + queryfile + " -l 20", example).out);
+  ASSERT_FALSE(matches.empty());
+  // Database side: instance 1 of every match; query side: instance 2 in the queries.
+  std::vector<std::vector<bool>> dbmarks, querymarks;
+  for (const Record &r : examplerecords) {
+    dbmarks.emplace_back(r.symbols.size(), false);
+  }
+  for (const Record &q : queries) {
+    querymarks.emplace_back(q.symbols.size(), false);
+  }
+  for (const Matchline &m : matches) {
+    for (Uint i = 0; i < m.length1; i++) {
+      dbmarks[m.seqnum1][m.relpos1 + i] = true;
+    }
+    for (Uint i = 0; i < m.length2; i++) {
+      querymarks[m.seqnum2][m.relpos2 + i] = true;
+    }
+  }
+  const std::string args = "-q " + queryfile + " -l 20 ";
+  for (Uint minlength : {1, 25}) {
+    const std::string length = std::to_string(minlength);
+    Runresult db = tolvex(args + "-dbnomatch " + length, example);
+    ASSERT_EQ(db.status, 0) << db.err;
+    EXPECT_EQ(db.out.substr(db.out.find('\n') + 1), bruteregions(dbmarks, minlength));
+    Runresult query = tolvex(args + "-qnomatch " + length, example);
+    ASSERT_EQ(query.status, 0) << query.err;
+    EXPECT_EQ(query.out.substr(query.out.find('\n') + 1), bruteregions(querymarks, minlength));
+  }
+  Runresult dbmask = tolvex(args + "-dbmaskmatch X", example);
+  ASSERT_EQ(dbmask.status, 0) << dbmask.err;
+  EXPECT_EQ(dbmask.out, brutemasked(examplerecords, dbmarks));
+  Runresult querymask = tolvex(args + "-qmaskmatch X", example);
+  ASSERT_EQ(querymask.status, 0) << querymask.err;
+  EXPECT_EQ(querymask.out, brutemasked(queries, querymarks));
 }
 
 TEST_F(FrontendPostprocess, QuerySideNeedsQuerySequences) {
@@ -397,16 +479,56 @@ TEST_F(FrontendPostprocess, NonRedundantSet) {
 }
 
 TEST_F(FrontendPostprocess, ClusteringNeedsTwoSequences) {
-  fronttest::Scratchdir dir;
-  const std::string fasta = dir.path + "/one.fna";
-  std::ofstream(fasta) << ">one\nacgtacgtacgtacgtacgtacgtacgtacgtacgtacgt\n";
-  Runresult built = runprogram("tolvexbuild", {"-db", fasta, "-dna", "-pl", "-allout",
-                                               "-indexname", dir.path + "/one"});
-  ASSERT_EQ(built.status, 0) << built.err;
-  Runresult run = tolvex("-dbcluster 10 10 pre -l 10", dir.path + "/one");
+  Runresult run = tolvex("-dbcluster 10 10 pre -l 10", single);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "tolvex: option -dbcluster only possible for index with at least two "
                      "sequences\n");
+}
+
+// Through the library entry every run leaves no memory behind, whether the cluster state took
+// the prefix and the non-redundant name (and failed later or not) or never got them.
+TEST_F(FrontendPostprocess, LibraryRunsReleaseTheirState) {
+  fronttest::Scratchdir dir;
+  const struct {
+    std::string args;
+    Sint code;
+  } cases[] = {
+      {"-dbcluster 10 10 " + dir.path + "/pre -s -l 30 " + planted, 0},
+      {"-dbcluster 10 10 -nonredundant " + dir.path + "/nr -l 30 " + planted, 0},
+      {"-dbcluster 10 10 " + dir.path + "/missing/pre -l 30 " + planted, -6},
+      {"-dbcluster 10 10 pre -l 10 " + single, -6},
+      {"-dbcluster 10 10 -nonredundant nr -l 10 " + single, -6},
+      {"-dbnomatch 5 -l 20 " + example, 0},
+      {"-dbmaskmatch X -l 20 " + example, 0},
+      {"-dbmaskmatch toupper -l 20 " + example, -6},
+      {"-qnomatch 5 -l 20 " + example, -6},
+      {"-pp tolvexgroup overlap 10 outprefix " + dir.path + "/o -l 20 " + example, 0},
+      {"-pp tolvexgroup gapsize 500 outprefix " + dir.path + "/missing/o -l 20 " + example, -6},
+  };
+  for (const auto &c : cases) {
+    std::vector<std::string> argv = words("tolvex " + c.args);
+    std::vector<const char *> pointers;
+    for (const std::string &word : argv) {
+      pointers.push_back(word.c_str());
+    }
+    Virtualtree trees[4];
+    for (Virtualtree &tree : trees) {
+      initvirtualtree(&tree);
+    }
+    FILE *outfp = tmpfile();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const Sint rval = calltolvex((int)pointers.size(), pointers.data(), nullptr, nullptr, "NULL",
+                                 nullptr, nullptr, outfp, nullptr, &trees[0], &trees[1],
+                                 &trees[2], &trees[3]);
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    fclose(outfp);
+    EXPECT_EQ(rval, c.code) << c.args << ": " << errormessagebuffer();
+    EXPECT_EQ(freevirtualtrees(&trees[0], &trees[1], &trees[2], &trees[3]), 0);
+    EXPECT_EQ(getspacecurrent(), 0u) << c.args;
+    EXPECT_EQ(getmmapspacecurrent(), 0u) << c.args;
+  }
 }
 
 TEST_F(FrontendPostprocess, MatchClusteringRun) {

@@ -99,6 +99,18 @@ TEST_F(Buildfiles, ProjectFileReaderRefusals) {
        "endian byte order"},
       {files + counts + "prefixlength=0\n" + tail + "specialindex=-1\n", -2,
        "P.prj contains illegal line defining special index"},
+      {files + counts + "prefixlength=18446744073709551616\n" + tail, -2,
+       "P.prj: the number of line prefixlength does not fit 64 bits"},
+      {"dbfile=a.fna 100 184467440737095516150\n" + counts, -2,
+       "P.prj: the number of line dbfile does not fit 64 bits"},
+      {"dbfile=a.fna 1 18446744073709551615\ndbfile=b.fna 1 0\n" + counts, -2,
+       "P.prj: the file lines count more than 2^64 symbols"},
+      {files + counts + "prefixlength=0\nmaxbranchdepth=99999999999999999999\n" + tail, -2,
+       "P.prj: the number of line maxbranchdepth does not fit 64 bits"},
+      {files + counts.substr(0, counts.find("numofsequences")) +
+           "numofsequences=3\nnumofdbsequences=18446744073709551615\nnumofquerysequences=4\n"
+           "prefixlength=0\n" + tail,
+       -2, "inconsistent number of sequences: dbseq=18446744073709551615, queryseq=4, total=3"},
       {files +
            "totallength=20\nspecialcharacters=3\nspecialranges=2\nlengthofspecialprefix=0\n"
            "lengthofspecialsuffix=1\nnumofsequences=3\nnumofdbsequences=3\n"

@@ -265,10 +265,66 @@ TEST(IndexOpenDamaged, EachDamageGivesItsCodeAndMessage) {
       {"huge total length",
        [](const std::string &name, const naive::Index &) {
          rewriteprj(name, "totallength", "totallength=4611686018427387904");
+         rewriteprj(name, "dbfile", "dbfile=input.fna 1 4611686018427387904");
        },
        SUFTAB, -1,
        [](const std::string &name, const naive::Index &) {
          return name + ".suf cannot hold 4611686018427387905 entries of 8 bytes";
+       }},
+      {"total length that contradicts the file lines",
+       [](const std::string &name, const naive::Index &) {
+         rewriteprj(name, "totallength", "totallength=18446744073709551614");
+       },
+       DESTAB | SSPTAB, -2,
+       [](const std::string &name, const naive::Index &index) {
+         return name + ".prj: the file lines count " + std::to_string(index.text.size()) +
+                " symbols with separators, but totallength=18446744073709551614";
+       }},
+      {"total length of more than 64 bits",
+       [](const std::string &name, const naive::Index &) {
+         rewriteprj(name, "totallength", "totallength=18446744073709551616");
+       },
+       SSPTAB, -2,
+       [](const std::string &name, const naive::Index &) {
+         return name + ".prj: the number of line totallength does not fit 64 bits";
+       }},
+      {"file line count of more than 64 bits",
+       [](const std::string &name, const naive::Index &) {
+         rewriteprj(name, "dbfile", "dbfile=input.fna 1 99999999999999999999");
+       },
+       DESTAB, -2,
+       [](const std::string &name, const naive::Index &) {
+         return name + ".prj: the number of line dbfile does not fit 64 bits";
+       }},
+      {"more special characters than positions",
+       [](const std::string &name, const naive::Index &index) {
+         rewriteprj(name, "specialcharacters",
+                    "specialcharacters=" + std::to_string(index.text.size() + 1));
+       },
+       DESTAB, -2,
+       [](const std::string &name, const naive::Index &index) {
+         return name + ".prj: specialcharacters=" + std::to_string(index.text.size() + 1) +
+                " exceeds totallength=" + std::to_string(index.text.size());
+       }},
+      {"longest suffix outside the suffix array",
+       [](const std::string &name, const naive::Index &index) {
+         rewriteprj(name, "longest", "longest=" + std::to_string(index.text.size() + 1));
+       },
+       SSPTAB, -2,
+       [](const std::string &name, const naive::Index &index) {
+         return name + ".prj: longest=" + std::to_string(index.text.size() + 1) +
+                " exceeds totallength=" + std::to_string(index.text.size());
+       }},
+      {"separator positions that descend",
+       [](const std::string &name, const naive::Index &index) {
+         std::vector<Uint> ssp(index.separators);
+         std::swap(ssp[0], ssp[1]);
+         naive::writefile(name + ".ssp", ssp.data(), ssp.size());
+       },
+       SSPTAB, -4,
+       [](const std::string &name, const naive::Index &index) {
+         return name + ".ssp: separator position " + std::to_string(index.separators[0]) +
+                " of sequence 1 is impossible";
        }},
       {"more large lcp values than positions",
        [](const std::string &name, const naive::Index &) {

@@ -340,3 +340,110 @@ TEST_F(Matchfiletest, ClustersTheDatabaseSequences) {
 }
 
 }  // namespace
+
+namespace {
+
+// The cluster files of a directory whose names start with prefix: name after the prefix ->
+// content without its "# args=" line.
+std::map<std::string, std::string> clusterfiles(const std::string &dir, const std::string &prefix) {
+  std::map<std::string, std::string> files;
+  for (int size = 1; size < 64; size++) {
+    for (int number = 0; number < 64; number++) {
+      char name[64];
+      snprintf(name, sizeof name, ".%d.%d.match", size, number);
+      const std::string path = dir + "/" + prefix + name;
+      if (std::ifstream(path).good()) {
+        std::string content = readfile(path);
+        files[name] = content.substr(content.find('\n') + 1);
+      }
+    }
+  }
+  return files;
+}
+
+// tolvexgroup on a match file writes the cluster files the matcher's own -pp tolvexgroup writes
+// for the same run (but for the "# args=" line), with the reader's verbose lines on standard
+// output; its refusals end with status 1.
+TEST_F(Matchfiletest, GroupsTheMatchesOfAFile) {
+  const std::string file = makematchfile("group.match", "-l 10");
+  for (const auto &[option, value] :
+       std::vector<std::pair<std::string, std::string>>{{"overlap", "10"}, {"overlap", "0"},
+                                                        {"gapsize", "100"}, {"gapsize", "0"},
+                                                        {"gapsize", "2000"}}) {
+    SCOPED_TRACE(option + " " + value);
+    const std::string prefix = "g" + option + value, ppprefix = "pp" + option + value;
+    Runresult grouped = runprogram("tolvexgroup", {"-" + option, value, "-outprefix",
+                                                   scratch->path + "/" + prefix, file});
+    ASSERT_EQ(grouped.status, 0) << grouped.err;
+    EXPECT_NE(grouped.out.find("# read self matches\n# cluster "), std::string::npos)
+        << grouped.out;
+    Runresult matcher = runprogram(
+        "tolvex", words("-l 10 -pp tolvexgroup " + option + " " + value + " outprefix " +
+                        scratch->path + "/" + ppprefix + " " + index));
+    ASSERT_EQ(matcher.status, 0) << matcher.err;
+    std::map<std::string, std::string> fromfile = clusterfiles(scratch->path, prefix);
+    EXPECT_FALSE(fromfile.empty());
+    EXPECT_EQ(fromfile, clusterfiles(scratch->path, ppprefix));
+  }
+  Runresult noprefix = runprogram("tolvexgroup", {"-overlap", "5", file});
+  EXPECT_EQ(noprefix.status, 1);
+  EXPECT_NE(noprefix.err.find("-outprefix"), std::string::npos) << noprefix.err;
+  Runresult damaged = runprogram("tolvexgroup", {"-overlap", "5", "-outprefix",
+                                                 scratch->path + "/bad",
+                                                 writefile("bad.match", "# args=-l 20 " + index +
+                                                           "\n 48 0 9999 D 48 0 1 0 1 96 100\n")});
+  EXPECT_EQ(damaged.status, 1);
+  EXPECT_NE(damaged.err.find("exceeds sequence 0"), std::string::npos) << damaged.err;
+  Runresult help = runprogram("tolvexgroup", {"-help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("-outprefix"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The output cut into blocks that each begin with one of the match lines given.
+std::vector<std::string> blocks(const std::string &text, const std::vector<std::string> &heads) {
+  std::set<std::string> headset(heads.begin(), heads.end());
+  std::vector<std::string> result;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (headset.count(line) != 0) {
+      result.push_back("");
+    }
+    if (!result.empty()) {
+      result.back() += line + "\n";
+    }
+  }
+  std::sort(result.begin(), result.end());
+  return result;
+}
+
+// -s shows the alignment of each match read back as the matcher shows it; -s xml writes one
+// well-formed XML document with a Match element per match.
+TEST_F(Matchfiletest, AlignmentsAndXmlOfMatchesReadBack) {
+  const std::string file = makematchfile("show.match", "-l 14 -d -p");
+  const std::vector<std::string> heads = matchlines(readfile(file));
+  Runresult shown = pick("-s", file);
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  Runresult matcher = runprogram("tolvex", words("-l 14 -d -p -s " + index));
+  ASSERT_EQ(matcher.status, 0) << matcher.err;
+  EXPECT_EQ(blocks(shown.out, heads), blocks(matcher.out, heads));
+  Runresult xml = pick("-s xml", file);
+  ASSERT_EQ(xml.status, 0) << xml.err;
+  EXPECT_EQ(xml.out.rfind("<?xml", 0), 0u) << xml.out.substr(0, 200);
+  size_t elements = 0;
+  for (size_t at = xml.out.find("<Match>"); at != std::string::npos;
+       at = xml.out.find("<Match>", at + 1)) {
+    elements++;
+  }
+  EXPECT_EQ(elements, heads.size());
+  if (system("command -v xmllint > /dev/null 2>&1") == 0) {
+    const std::string path = writefile("picked.xml", xml.out);
+    EXPECT_EQ(system(("xmllint --noout '" + path + "'").c_str()), 0) << xml.out;
+  }
+}
+
+}  // namespace

@@ -6,14 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "alignment_testutil.h"
 #include "alignmentdisplay.h"
 #include "editoperation.h"
 #include "matchlines.h"
 #include "matchoptions.h"
 
 using namespace searchtest;
-using namespace aligntest;
 
 namespace {
 

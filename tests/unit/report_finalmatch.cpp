@@ -485,7 +485,6 @@ TEST_F(Finalmatch, BestMatchesInEverySortModeAgreeWithSortingAllMatches) {
 TEST_F(Finalmatch, BestStoreHoldsDistinctMatchesAndReportsFailures) {
   Bestmatchstore store;
   initbestmatches(&store, 3);
-  EXPECT_EQ(store.step, (Uint)4);
   for (Uint i = 0; i < 10; i++) {
     // four of the ten agree in every compared field
     const Storematch m = i < 4 ? makematch(i, 7, 20, 70, 20, 0, 1e-8)
@@ -508,11 +507,21 @@ TEST_F(Finalmatch, BestStoreHoldsDistinctMatchesAndReportsFailures) {
   shown.clear();
   EXPECT_EQ(showbestmatches(nullptr, nullptr, &store, 0, &processmatchinfo, nullptr), -2);
   failingafter = -1;
+  EXPECT_LE(store.allocated, (Uint)4);  // never more than N + 1 records
   freebestmatches(&store);
-  Bestmatchstore large;
-  initbestmatches(&large, 100);
-  EXPECT_EQ(large.step, (Uint)26);
-  freebestmatches(&large);
+  // A huge N allocates only as matches arrive, doubling.
+  for (Uint bestcount : {(Uint)100, (Uint)1 << 62, UINT64_MAX}) {
+    Bestmatchstore large;
+    initbestmatches(&large, bestcount);
+    EXPECT_EQ(large.allocated, (Uint)0);
+    for (Uint i = 0; i < 300; i++) {
+      const Storematch m = makematch(i, i, 20, 1000 + i, 20, 0, 1e-6 * (double)(i + 1));
+      ASSERT_EQ(addbestmatch(&large, &m), 0);
+    }
+    EXPECT_EQ(large.count, bestcount == 100 ? (Uint)101 : (Uint)300);
+    EXPECT_EQ(large.allocated, bestcount == 100 ? (Uint)101 : (Uint)512);
+    freebestmatches(&large);
+  }
 }
 
 }  // namespace

@@ -131,6 +131,43 @@ std::set<std::set<Uint>> unionfindclusters(Uint n,
   return clusters;
 }
 
+// Runs one clustering of the matches with the prefix (over a database of 400 symbols unless one
+// is given); the standard output in *out.
+Sint clusterrun(int32_t kind, Uint parameter, std::vector<Storematch> matches,
+                const std::string &prefix, std::string *out, Virtualtree *database = nullptr,
+                const Multiseq *query = nullptr, const char *argstext = "x") {
+  static Testindex plain({fastarecord("db", std::string(400, 'a'))}, Alphakind::dna);
+  if (database == nullptr) {
+    database = &plain.vt;
+  }
+  ArrayStorematch array = {matches.data(), matches.size(), matches.size()};
+  Clustercallinfo info;
+  memset(&info, 0, sizeof info);
+  info.kind = kind;
+  info.gapsize = info.overlap = info.erate = parameter;
+  info.outprefix = const_cast<char *>(prefix.c_str());
+  testing::internal::CaptureStdout();
+  const Sint rval = clusterallmatches(&info, &database->multiseq, &database->alpha, query,
+                                      &array, argstext);
+  *out = testing::internal::GetCapturedStdout();
+  return rval;
+}
+
+// Clusters the matches of table with the criterion into a scratch directory and reads the files
+// back; the standard output must begin with the number of matches.
+Clusterfiles clusterfiles(int32_t kind, Uint parameter, const std::vector<Storematch> &table,
+                          Virtualtree *database, const Multiseq *query) {
+  seqtest::Scratchdir dir;
+  std::string out;
+  EXPECT_EQ(clusterrun(kind, parameter, table, dir.path("c"), &out, database, query,
+                       "-l 20 idx"),
+            0)
+      << errormessagebuffer();
+  EXPECT_EQ(out.rfind("# cluster " + std::to_string(table.size()) + " matches\n", 0), 0u)
+      << out;
+  return readclusterfiles(dir, out);
+}
+
 // A random match table over the database (and the query store or the query part of the index).
 std::vector<Storematch> randommatches(Randomsource *rand, Uint count, Uint dblength,
                                       Uint querylength, bool queryflag) {
@@ -142,7 +179,8 @@ std::vector<Storematch> randommatches(Randomsource *rand, Uint count, Uint dblen
     m.length1 = m.length2 = 1 + rand->next(30);
     m.position1 = rand->next(dblength);
     m.relpos1 = m.position1;
-    if (querylength > 0 && rand->next(2) == 0) {
+    // Instance 2 of an index holding query sequences (no query flag) lies in its query part.
+    if (querylength > 0 && (!queryflag || rand->next(2) == 0)) {
       m.position2 = rand->next(querylength);
       m.flags = queryflag ? FLAGQUERY : 0;
     } else {
@@ -203,22 +241,8 @@ TEST(ReportMatchgroup, GapAndOverlapMatchSingleLinkage) {
       std::vector<std::pair<Uint, Uint>> pairs;
       const std::multiset<std::string> expectedlinks =
           referencelinks(instances, criterion, &pairs);
-      std::vector<Storematch> records = table;
-      ArrayStorematch array = {records.data(), records.size(), records.size()};
-      seqtest::Scratchdir dir;
-      const std::string prefix = dir.path("c");
-      Clustercallinfo info;
-      memset(&info, 0, sizeof info);
-      info.kind = c.kind;
-      info.gapsize = info.overlap = c.parameter;
-      info.outprefix = const_cast<char *>(prefix.c_str());
-      testing::internal::CaptureStdout();
-      const Sint rval = clusterallmatches(&info, &database->vt.multiseq, &database->vt.alpha,
-                                          &query.vt.multiseq, &array, "-l 20 idx");
-      const std::string out = testing::internal::GetCapturedStdout();
-      ASSERT_EQ(rval, 0) << errormessagebuffer();
-      EXPECT_EQ(out.rfind("# cluster " + std::to_string(count) + " matches\n", 0), 0u) << out;
-      const Clusterfiles files = readclusterfiles(dir, out);
+      const Clusterfiles files =
+          clusterfiles(c.kind, c.parameter, table, &database->vt, &query.vt.multiseq);
       const std::set<std::set<Uint>> expected = unionfindclusters(count, pairs);
       EXPECT_EQ(files.clusters, expected) << "round " << round << " kind " << c.kind;
       EXPECT_EQ(files.links, expectedlinks) << "round " << round << " kind " << c.kind;
@@ -226,21 +250,137 @@ TEST(ReportMatchgroup, GapAndOverlapMatchSingleLinkage) {
   }
 }
 
-// Runs one clustering of hand-made matches into dir; the standard output in *out.
-Sint clusterrun(int32_t kind, Uint parameter, std::vector<Storematch> matches,
-                const std::string &prefix, std::string *out) {
-  static Testindex database({fastarecord("db", std::string(400, 'a'))}, Alphakind::dna);
-  ArrayStorematch array = {matches.data(), matches.size(), matches.size()};
-  Clustercallinfo info;
-  memset(&info, 0, sizeof info);
-  info.kind = kind;
-  info.gapsize = info.overlap = info.erate = parameter;
-  info.outprefix = const_cast<char *>(prefix.c_str());
-  testing::internal::CaptureStdout();
-  const Sint rval = clusterallmatches(&info, &database.vt.multiseq, &database.vt.alpha, nullptr,
-                                      &array, "x");
-  *out = testing::internal::GetCapturedStdout();
-  return rval;
+// Unit edit distance by dynamic programming; a wildcard or separator equals nothing.
+Uint editdistance(const Uchar *u, Uint m, const Uchar *v, Uint n) {
+  std::vector<Uint> row(n + 1);
+  std::iota(row.begin(), row.end(), 0);
+  for (Uint i = 1; i <= m; i++) {
+    Uint diagonal = row[0];
+    row[0] = i;
+    for (Uint k = 1; k <= n; k++) {
+      const Uint above = row[k];
+      const bool equal = u[i - 1] == v[k - 1] && u[i - 1] < WILDCARD;
+      row[k] = std::min({above + 1, row[k - 1] + 1, diagonal + (equal ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[n];
+}
+
+// A text of random symbols holding mutated copies (a substitution, an insertion, a deletion or
+// a wildcard) of one piece; the places of the copies.
+std::string textwithcopies(Randomsource *rand, Uint length,
+                           std::vector<std::pair<Uint, Uint>> *copies) {
+  std::string piece;
+  for (Uint i = 0; i < 12 + rand->next(10); i++) {
+    piece += "acgt"[rand->next(4)];
+  }
+  std::string text;
+  while (text.size() < length) {
+    for (Uint i = rand->next(20); i > 0; i--) {
+      text += "acgt"[rand->next(4)];
+    }
+    std::string copy = piece;
+    for (Uint e = rand->next(3); e > 0; e--) {
+      const Uint at = rand->next(copy.size());
+      switch (rand->next(4)) {
+        case 0: copy[at] = "acgt"[rand->next(4)]; break;
+        case 1: copy.insert(at, 1, "acgt"[rand->next(4)]); break;
+        case 2: copy.erase(at, 1); break;
+        default: copy[at] = 'n';
+      }
+    }
+    copies->emplace_back(text.size(), copy.size());
+    text += copy;
+  }
+  return text;
+}
+
+TEST(ReportMatchgroup, EditDistanceMatchesSingleLinkage) {
+  Randomsource rand(9);
+  for (int round = 0; round < 18; round++) {
+    // Scenario: 0 database only, 1 query files, 2 an index holding query sequences.
+    const int scenario = round % 3;
+    std::vector<std::pair<Uint, Uint>> dbcopies, querycopies;
+    const std::string dbtext = textwithcopies(&rand, 300, &dbcopies);
+    const std::string querytext = textwithcopies(&rand, 200, &querycopies);
+    std::vector<std::string> files = {fastarecord("db", dbtext)};
+    if (scenario == 2) {
+      files.push_back(fastarecord("q", querytext));
+    }
+    Testindex database(files, Alphakind::dna, scenario == 2 ? 1 : 0);
+    Testindex query({fastarecord("q", querytext)}, Alphakind::dna);
+    const Uint queryshift = scenario == 2 ? dbtext.size() + 1 : 0;
+    // Matches between copies, sometimes at random places.
+    auto pick = [&](const std::vector<std::pair<Uint, Uint>> &copies, Uint textlength,
+                    Uint *position, Uint *length) {
+      if (rand.next(4) == 0) {
+        *length = 10 + rand.next(10);
+        *position = rand.next(textlength - *length);
+      } else {
+        std::tie(*position, *length) = copies[rand.next(copies.size())];
+      }
+    };
+    std::vector<Storematch> table;
+    const Uint count = 2 + rand.next(14);
+    for (Uint i = 0; i < count; i++) {
+      Storematch m;
+      memset(&m, 0, sizeof m);
+      m.idnumber = i;
+      pick(dbcopies, dbtext.size(), &m.position1, &m.length1);
+      // Instance 2 of an index holding query sequences lies in its query part.
+      if (scenario == 2 || (scenario == 1 && rand.next(2) == 0)) {
+        pick(querycopies, querytext.size(), &m.position2, &m.length2);
+        m.flags = scenario == 1 ? FLAGQUERY : 0;
+      } else {
+        pick(dbcopies, dbtext.size(), &m.position2, &m.length2);
+      }
+      m.relpos1 = m.position1;
+      m.relpos2 = m.position2;
+      table.push_back(m);
+    }
+    const std::vector<Refinstance> instances = refinstances(table, queryshift);
+    for (Uint erate : {0u, 5u, 10u, 25u}) {
+      std::multiset<std::string> expectedlinks;
+      std::vector<std::pair<Uint, Uint>> pairs;
+      for (Uint i = 0; i < count; i++) {
+        for (Uint j = i + 1; j < count; j++) {
+          const Uint m = std::min({table[i].length1, table[i].length2, table[j].length1,
+                                   table[j].length2});
+          const Uint maxdist = (Uint)((double)m * erate / 100.0);
+          for (auto [a, b] : {std::pair<int, int>{0, 0}, {0, 1}, {1, 0}, {1, 1}}) {
+            const Refinstance &x = instances[2 * i + a], &y = instances[2 * j + b];
+            const Multiseq *xs = x.space == 1 ? &query.vt.multiseq : &database.vt.multiseq;
+            const Multiseq *ys = y.space == 1 ? &query.vt.multiseq : &database.vt.multiseq;
+            Uint distance;
+            if (x.space == y.space && x.position == y.position && x.length == y.length) {
+              distance = 0;
+            } else if (std::max(x.length, y.length) - std::min(x.length, y.length) > maxdist) {
+              continue;
+            } else {
+              distance = editdistance(xs->sequence + x.position, x.length,
+                                      ys->sequence + y.position, y.length);
+              if (distance > maxdist) {
+                continue;
+              }
+            }
+            char line[128];
+            snprintf(line, sizeof line,
+                     "# linked %lu and %lu with edit distance %lu (error rate %.2f%%)", i, j,
+                     distance, 100.0 * (double)distance / (double)m);
+            expectedlinks.insert(line);
+            pairs.emplace_back(i, j);
+            break;
+          }
+        }
+      }
+      const Clusterfiles files =
+          clusterfiles(CLUSTERERATE, erate, table, &database.vt, &query.vt.multiseq);
+      EXPECT_EQ(files.clusters, unionfindclusters(count, pairs))
+          << "round " << round << " erate " << erate;
+      EXPECT_EQ(files.links, expectedlinks) << "round " << round << " erate " << erate;
+    }
+  }
 }
 
 Storematch matchat(Uint id, Uint position1, Uint length, Uint position2) {
@@ -290,6 +430,13 @@ TEST(ReportMatchgroup, CriteriaEdgeCases) {
             0);
   EXPECT_NE(seqtest::readwholefile(prefix + ".2.0.match").find("overlap percentage 40.00\n"),
             std::string::npos);
+  // Two matches whose first instances are the same substring: distance 0 at every rate.
+  ASSERT_EQ(clusterrun(CLUSTERERATE, 0, {matchat(4, 10, 30, 100), matchat(5, 10, 30, 200)},
+                       prefix, &out),
+            0);
+  file = seqtest::readwholefile(prefix + ".2.0.match");
+  EXPECT_EQ(file.substr(file.find("# linked")),
+            "# linked 4 and 5 with edit distance 0 (error rate 0.00%)\n");
   // The two instances of one match never link it to itself.
   ASSERT_EQ(clusterrun(CLUSTERGAPSIZE, 100, {matchat(0, 10, 5, 20)}, prefix, &out), 0);
   EXPECT_EQ(out, "# cluster 1 matches\n");

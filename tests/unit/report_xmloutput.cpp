@@ -1,6 +1,7 @@
 // The XML document: prolog and index and query names, the global parameters of the DNA
 // alphabet, Match elements with and without edit operations, escaping of every input text, and
-// whole documents checked with an XML parser.
+// whole documents checked with an XML parser; the match writer's alignment of a palindromic
+// match, whose second instance is shown reverse complemented.
 #include "search_testutil.h"
 
 #include <cstdlib>
@@ -246,6 +247,37 @@ TEST_F(Xmloutput, HammingAndEditMatchesHoldTheirOperations) {
             std::string::npos)
       << text;
   EXPECT_NE(text.find("</DNA_eops>\n    </Match>\n"), std::string::npos);
+}
+
+TEST_F(Xmloutput, PalindromicInstancesAreAlignedAsReverseComplements) {
+  // Sequence b is the reverse complement of sequence a with one replacement.
+  const std::string a = "aacgtacgttgcatgcatccgtagctagcctt";
+  std::string b;
+  for (Uint i = a.size(); i > 0; i--) {
+    b += "tgca"[std::string("acgt").find(a[i - 1])];
+  }
+  b[5] = b[5] == 'a' ? 'c' : 'a';
+  Testindex index({">a\n" + a + "\n>b\n" + b + "\n"}, Alphakind::dna);
+  ASSERT_TRUE(index.built);
+  Storematch match = selfmatch(a.size(), 0, 0, 0, 1, 0, a.size() + 1);
+  match.flags = FLAGPALINDROMIC;
+  match.distance = -1;
+  const Showdescinfo nodesc{0, 0, 0, 0, 0};
+  const Fieldwidths widths{2, 2, 2, 1, 1};
+  Capture capture;
+  ASSERT_EQ(echomatch(capture.fp, SHOWDIRECT | SHOWNOEVALUE | SHOWNOSCORE | SHOWNOIDENTITY,
+                      &nodesc, 60, &widths, &index.vt.multiseq, nullptr, &index.vt.alpha, &match),
+            0)
+      << errormessagebuffer();
+  std::string second = a;
+  const Uint replaced = a.size() - 1 - 5;
+  second[replaced] = "tgca"[std::string("acgt").find(b[5])];
+  const std::string field(60 + 12 - a.size() - 2, ' ');
+  EXPECT_EQ(capture.text(), "32    0  0   P 32    1  0  -1\n"
+                            "Sbjct: " + a + field + "32\n" +
+                            std::string(7 + replaced, ' ') + "!" +
+                            std::string(a.size() - replaced - 1, ' ') + "\n" +
+                            "Sbjct: " + second + field + "32\n\n\n");
 }
 
 // Runs xmllint on a document; false with its complaint when the document is not well-formed.

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "alignment_testutil.h"
 #include "editoperation.h"
 #include "search_testutil.h"
 
-using namespace aligntest;
+
+using namespace searchtest;
 
 namespace {
 
@@ -163,7 +163,7 @@ TEST_F(Editoperations, EdgeCasesOfTheUnitCostAlignment) {
     const std::vector<Uchar> u = codes(c.u), v = codes(c.v);
     const Edistresult result = align(u, v);
     EXPECT_EQ(result.distance, c.distance) << c.u << " " << c.v;
-    EXPECT_EQ(result.distance, (Sint)naiveeditdistance(u, v)) << c.u << " " << c.v;
+    EXPECT_EQ(result.distance, (Sint)bruteeditdistance(u.data(), u.size(), v.data(), v.size())) << c.u << " " << c.v;
     if (!c.expected.empty() || c.distance == 0) {
       EXPECT_EQ(result.words, c.expected) << c.u << " " << c.v;
     }
@@ -181,7 +181,7 @@ TEST_F(Editoperations, IdenticalLongStringsGiveOneSplitRun) {
 
 TEST_F(Editoperations, BoundedAlignmentBeyondItsBoundFails) {
   const std::vector<Uchar> u = codes("acgtacgt"), v = codes("ttgtacgtc");
-  ASSERT_EQ(naiveeditdistance(u, v), (Uint)3);
+  ASSERT_EQ(bruteeditdistance(u.data(), u.size(), v.data(), v.size()), (Uint)3);
   const Edistresult failed = align(u, v, true, 2);
   EXPECT_EQ(failed.distance, -2);
   EXPECT_TRUE(failed.words.empty());
@@ -248,7 +248,7 @@ TEST_F(Editoperations, RandomAlignmentsAreOptimalAndReproduceBothStrings) {
       }
     }
     const std::vector<Uchar> u = codes(us), v = codes(vs);
-    const Sint naive = (Sint)naiveeditdistance(u, v);
+    const Sint naive = (Sint)bruteeditdistance(u.data(), u.size(), v.data(), v.size());
     const Edistresult result = align(u, v, trial % 2 == 0, (Uint)naive);
     ASSERT_EQ(result.distance, naive) << us << " / " << vs;
     ASSERT_TRUE(result.applied.consistent) << us << " / " << vs << ": " << result.applied.problem;

@@ -283,7 +283,7 @@ TEST(Findmaxprefix, WholeSuffixAndGreaterThanAll) {
 // Maximal exact and unique matches of queries, direct and reverse complemented, the same set
 // at every level, equal to brute force.
 TEST(Querymatches, EveryLevelEqualsBruteForce) {
-  Uint found = 0;
+  Uint found = 0, longfound = 0;
   for (Uint seed = 1; seed <= 60; seed++) {
     Randomcase rc = makerandomcase(seed, seed % 4 == 0);
     Randomsource rand(seed);
@@ -298,7 +298,10 @@ TEST(Querymatches, EveryLevelEqualsBruteForce) {
     query->rcsequence = reversecomplementmultiseq(query);
     ASSERT_NE(query->rcsequence, nullptr);
     const std::vector<Uchar> text = index.codes();
-    const Uint searchlength = prefixlength + rand.next(10);
+    // Short matches, and with a planted piece a search length above 255 (the large lcp values
+    // decide which neighbour rows still share it).
+    const Uint searchlength =
+        seed % 8 == 0 ? 250 + rand.next(10) : prefixlength + rand.next(10);
     for (bool reverse : {false, true}) {
       const std::vector<std::vector<Uchar>> queries = querycodes(query, reverse);
       const Uint flags = reverse ? 0x300 : 0x100;
@@ -311,6 +314,7 @@ TEST(Querymatches, EveryLevelEqualsBruteForce) {
         EXPECT_EQ(searchqueries(&index, query, speedup, searchlength, false, false, reverse),
                   mems);
         found += mems.size() + mums.size();
+        longfound += searchlength >= 250 ? mems.size() : 0;
         EXPECT_EQ(searchqueries(&index, query, speedup, searchlength, true, false, reverse),
                   mums);
         EXPECT_EQ(searchqueries(&index, query, speedup, searchlength, true, true, reverse),
@@ -319,6 +323,213 @@ TEST(Querymatches, EveryLevelEqualsBruteForce) {
     }
   }
   EXPECT_GT(found, 1000u);  // the random cases do plant matches
+  EXPECT_GT(longfound, 0u);
+}
+
+// Collects the tandem repeats (position, period) the final handler receives.
+Sint collecttandem(Matchinfo *matchinfo, Foundmatch *match) {
+  auto *repeats = static_cast<std::vector<std::pair<Uint, Uint>> *>(
+      static_cast<void *>(matchinfo->finalmatchinfo));
+  EXPECT_EQ(match->position2, match->position1 + match->length1);
+  EXPECT_EQ(match->length2, match->length1);
+  repeats->emplace_back(match->position1, match->length1);
+  return 0;
+}
+
+std::vector<std::pair<Uint, Uint>> findtandems(Testindex *index, Uint minimallength) {
+  std::vector<std::pair<Uint, Uint>> repeats;
+  Matchparams params = exactparams(minimallength);
+  EXPECT_EQ(findtandemrepeats(&index->vt, &params, 1, true, false, nullptr,
+                              static_cast<Finalmatchinfo *>(static_cast<void *>(&repeats)),
+                              collecttandem, nullptr, false),
+            0);
+  std::sort(repeats.begin(), repeats.end());
+  return repeats;
+}
+
+// Every ww at p with |w| >= minimallength over regular symbols whose right end branches: the
+// text ends after ww, or the symbol after it is special or differs from the first of w.
+std::vector<std::pair<Uint, Uint>> brutetandems(const std::vector<Uchar> &text,
+                                                Uint minimallength) {
+  std::vector<std::pair<Uint, Uint>> repeats;
+  const Uint n = text.size();
+  for (Uint p = 0; p < n; p++) {
+    for (Uint l = std::max<Uint>(minimallength, 1); p + 2 * l <= n; l++) {
+      if (commonlength(text.data(), n, p, text.data() + p + l, l) < l) {
+        continue;
+      }
+      if (p + 2 * l == n || !regular(text[p + 2 * l]) || text[p + 2 * l] != text[p]) {
+        repeats.emplace_back(p, l);
+      }
+    }
+  }
+  return repeats;
+}
+
+TEST(Tandemrepeats, BranchingTandemsEqualBruteForce) {
+  Uint found = 0;
+  for (Uint seed = 1; seed <= 40; seed++) {
+    Randomsource rand(seed);
+    std::vector<std::string> sequences;
+    for (Uint k = 0; k <= rand.next(3); k++) {
+      std::string s = randomdna(&rand, 10 + rand.next(200), 40);
+      for (Uint t = 0; t < 3; t++) {
+        // Planted runs of a short unit, and with seed 5 and 10 a long one (large lcp values).
+        const Uint period = (seed % 5 == 0 && t == 0) ? 130 : 1 + rand.next(6);
+        const std::string unit = randomdna(&rand, period, 0);
+        std::string run;
+        for (Uint r = 0; r < 2 + rand.next(3); r++) {
+          run += unit;
+        }
+        s.insert(rand.next(s.size() + 1), run);
+      }
+      sequences.push_back(s);
+    }
+    Testindex index({fastafile(sequences, "s")}, Alphakind::dna, 0, 1024, QUERYDEMAND);
+    ASSERT_TRUE(index.built);
+    for (Uint minimallength : {1u, 2u, 5u}) {
+      const std::vector<std::pair<Uint, Uint>> expected =
+          brutetandems(index.codes(), minimallength);
+      EXPECT_EQ(findtandems(&index, minimallength), expected)
+          << "seed " << seed << " length " << minimallength;
+      found += expected.size();
+    }
+  }
+  EXPECT_GT(found, 100u);
+}
+
+TEST(Tandemrepeats, EdgeCases) {
+  // abcabcx: (0, 3); abababx: the period-2 run only at its right end (2), never at 0.
+  Testindex abc({">t\nabcabcx\n"}, Alphakind::raw, 0, 1024, QUERYDEMAND);
+  ASSERT_TRUE(abc.built);
+  EXPECT_EQ(findtandems(&abc, 3), (std::vector<std::pair<Uint, Uint>>{{0, 3}}));
+  Testindex abab({">t\nabababx\n"}, Alphakind::raw, 0, 1024, QUERYDEMAND);
+  ASSERT_TRUE(abab.built);
+  EXPECT_EQ(findtandems(&abab, 2), (std::vector<std::pair<Uint, Uint>>{{2, 2}}));
+  // An index with query files is refused.
+  Testindex withquery({">d\nacgtacgt\n", ">q\nacgt\n"}, Alphakind::dna, 1, 1024, QUERYDEMAND);
+  ASSERT_TRUE(withquery.built);
+  Matchparams params = exactparams(2);
+  EXPECT_EQ(findtandemrepeats(&withquery.vt, &params, 1, true, false, nullptr, nullptr,
+                              collecttandem, nullptr, false),
+            -1);
+  EXPECT_STREQ(errormessagebuffer(), "tandem repeat search does not allow query files in index");
+}
+
+// Unique matches of one index between its database part [0, databaselength) and its query
+// part: repeats of length >= searchlength occurring exactly twice, once in each part, and
+// left-maximal.
+std::vector<Pair> brutemumself(const std::vector<Uchar> &text, Uint databaselength,
+                               Uint searchlength) {
+  const Uint n = text.size();
+  std::vector<Pair> pairs;
+  for (Uint a = 0; a < databaselength; a++) {
+    for (Uint b = databaselength + 1; b < n; b++) {
+      const Uint l = commonlength(text.data(), n, a, text.data() + b, n - b);
+      if (l < searchlength || l == 0) {
+        continue;
+      }
+      Uint occurrences = 0;
+      for (Uint p = 0; p < n && occurrences <= 2; p++) {
+        if (commonlength(text.data(), n, p, text.data() + a, l) == l) {
+          occurrences++;
+        }
+      }
+      const bool leftmaximal = a == 0 || !regular(text[a - 1]) || !regular(text[b - 1]) ||
+                               text[a - 1] != text[b - 1];
+      if (occurrences == 2 && leftmaximal) {
+        pairs.emplace_back(a, b, l);
+      }
+    }
+  }
+  std::sort(pairs.begin(), pairs.end());
+  return pairs;
+}
+
+TEST(Mumself, UniqueMatchesBetweenPartsEqualBruteForce) {
+  Uint found = 0;
+  for (Uint seed = 1; seed <= 30; seed++) {
+    Randomcase rc = makerandomcase(seed, seed % 4 == 0);
+    Testindex index({fastafile(rc.database, "db"), fastafile(rc.queries, "q")}, Alphakind::dna,
+                    1, 1024, QUERYDEMAND);
+    ASSERT_TRUE(index.built);
+    const Uint databaselength = getdatabaselength(&index.vt.multiseq);
+    for (Uint searchlength : {1u, 8u, 20u}) {
+      std::vector<Pair> pairs;
+      ASSERT_EQ(findmumself(&index.vt, searchlength, &pairs, collectpair), 0);
+      std::sort(pairs.begin(), pairs.end());
+      const std::vector<Pair> expected =
+          brutemumself(index.codes(), databaselength, searchlength);
+      EXPECT_EQ(pairs, expected) << "seed " << seed << " length " << searchlength;
+      found += expected.size();
+    }
+  }
+  EXPECT_GT(found, 100u);
+}
+
+TEST(Mumself, EdgeCases) {
+  // A repeat of 20 once in each part is reported once; once more in the database, never.
+  const std::string repeat = "acgtgcatgcaattgcgact";
+  Testindex once({">d\nttt" + repeat + "ggg\n", ">q\nccc" + repeat + "aaa\n"},
+                 Alphakind::dna, 1, 1024, QUERYDEMAND);
+  ASSERT_TRUE(once.built);
+  std::vector<Pair> pairs;
+  ASSERT_EQ(findmumself(&once.vt, 20, &pairs, collectpair), 0);
+  EXPECT_EQ(pairs, (std::vector<Pair>{{3, 30, 20}}));
+  Testindex twice({">d\nttt" + repeat + "gggt" + repeat + "ggg\n", ">q\nccc" + repeat + "aaa\n"},
+                  Alphakind::dna, 1, 1024, QUERYDEMAND);
+  ASSERT_TRUE(twice.built);
+  pairs.clear();
+  ASSERT_EQ(findmumself(&twice.vt, 20, &pairs, collectpair), 0);
+  EXPECT_TRUE(pairs.empty());
+  Testindex none({">d\nacgtacgt\n"}, Alphakind::dna, 0, 1024, QUERYDEMAND);
+  ASSERT_TRUE(none.built);
+  EXPECT_EQ(findmumself(&none.vt, 2, &pairs, collectpair), -1);
+  EXPECT_STREQ(errormessagebuffer(),
+               "maximal unique matches search requires at least one query file");
+}
+
+// The containment check of unique-match candidates, as a table: candidates {length, database
+// position} of query sequence 0 at relative position 7, and the (length, position) reported.
+Sint collectreported(Matchinfo *matchinfo, Uint length, Uint dbposition, Uint, Uint) {
+  auto *reported = static_cast<std::vector<std::pair<Uint, Uint>> *>(
+      static_cast<void *>(matchinfo->finalmatchinfo));
+  reported->emplace_back(length, dbposition);
+  return 0;
+}
+
+TEST(Mumcandidates, ContainedAndRepeatedCandidatesAreDropped) {
+  typedef std::vector<std::pair<Uint, Uint>> Lengthpositions;
+  const struct {
+    Lengthpositions candidates, reported;
+  } cases[] = {
+      {{}, {}},
+      {{{1, 0}}, {{1, 0}}},                                // the first at position 0, length 1
+      {{{10, 5}, {10, 5}}, {}},                            // the same interval twice
+      {{{10, 5}, {10, 5}, {10, 5}}, {}},                   // three times
+      {{{4, 7}, {10, 5}}, {{10, 5}}},                      // inside another
+      {{{8, 7}, {10, 5}}, {{10, 5}}},                      // inside, same end
+      {{{6, 5}, {10, 5}}, {{10, 5}}},                      // inside, same start
+      {{{10, 5}, {10, 9}, {3, 30}}, {{10, 5}, {10, 9}, {3, 30}}},  // overlapping, not inside
+      {{{10, 5}, {10, 5}, {4, 8}, {20, 40}}, {{20, 40}}},  // repeated with a contained one
+      {{{10, 5}, {10, 5}, {10, 9}}, {{10, 9}}},            // repeated, then one reaching beyond
+  };
+  for (const auto &c : cases) {
+    Matchinfo matchinfo;
+    memset(&matchinfo, 0, sizeof matchinfo);
+    Lengthpositions reported;
+    matchinfo.finalmatchinfo = static_cast<Finalmatchinfo *>(static_cast<void *>(&reported));
+    Querymatchcontext context;
+    memset(&context, 0, sizeof context);
+    context.matchinfo = &matchinfo;
+    std::vector<Mumcandidate> items;
+    for (const auto &[length, position] : c.candidates) {
+      items.push_back(Mumcandidate{length, position, 0, 7});
+    }
+    ArrayMumcandidate candidates{items.data(), items.size(), items.size()};
+    EXPECT_EQ(reportnoncontainedintervals(&context, collectreported, &candidates), 0);
+    EXPECT_EQ(reported, c.reported) << c.candidates.size() << " candidates";
+  }
 }
 
 }  // namespace

@@ -292,6 +292,87 @@ TEST_F(Inputtest, GzipReading)
                              "\": cannot open file \"" + missing + "\"");
 }
 
+// Members in a row (as bgzip writes them) are read as one text, also when the boundary of two
+// members falls on the edge of a read chunk; a file that is not gzip, or that has other bytes
+// after its last member, is refused with a message naming it.
+TEST_F(Inputtest, GzipMembersAndForeignBytes)
+{
+  Scratchdir dir;
+  std::mt19937 gen(11);
+  std::string first, second;
+  for (int i = 0; i < 60000; i++) {
+    first.push_back("ACGTN\n"[gen() % 6]);
+  }
+  for (int i = 0; i < 5000; i++) {
+    second.push_back("acgt\n"[gen() % 5]);
+  }
+  const std::string one = seqtest::readwholefile(dir.writegzip("one.gz", first));
+  const std::string two = seqtest::readwholefile(dir.writegzip("two.gz", second));
+  const std::string empty = seqtest::readwholefile(dir.writegzip("empty.gz", ""));
+  struct Accepted {
+    std::string label, bytes, content;
+  };
+  // Padding of the first member puts the second one's magic bytes across a chunk edge.
+  const std::vector<Accepted> accepted = {
+      {"two members", one + two, first + second},
+      {"three members with an empty one", two + empty + one, second + first},
+      {"many small members", two + two + two + two, second + second + second + second},
+  };
+  for (const Accepted &a : accepted) {
+    const std::string name = dir.write("m.gz", a.bytes);
+    Uint length = 0;
+    Uchar *data = readgzipfile(name.c_str(), &length);
+    ASSERT_NE(data, nullptr) << a.label << ": " << errortext();
+    EXPECT_EQ(std::string((const char *)data, length), a.content) << a.label;
+    FREESPACE(data);
+  }
+  // A member that ends just before, on or just after the edge of the 16384-byte read chunk,
+  // with a second member (or a stray byte) behind it: the gzip header's file name field pads
+  // the first member to the wanted length.
+  auto paddedmember = [&two](size_t size) {
+    std::string member = two;
+    member[3] = (char)(member[3] | 0x08);  // FNAME: a zero-terminated name follows the header
+    member.insert(10, std::string(size - two.size() - 1, 'n') + '\0');
+    return member;
+  };
+  for (size_t size : {16382u, 16383u, 16384u, 16385u}) {
+    const std::string padded = paddedmember(size);
+    ASSERT_EQ(padded.size(), size);
+    const std::string name = dir.write("edge.gz", padded + one);
+    Uint length = 0;
+    Uchar *data = readgzipfile(name.c_str(), &length);
+    ASSERT_NE(data, nullptr) << size << ": " << errortext();
+    EXPECT_EQ(std::string((const char *)data, length), second + first) << size;
+    FREESPACE(data);
+    const std::string stray = dir.write("stray.gz", padded + "\x1f\x8c");
+    EXPECT_EQ(readgzipfile(stray.c_str(), &length), nullptr) << size;
+    EXPECT_EQ(errortext(), "error when decompressing file \"" + stray +
+                               "\": trailing garbage after the last gzip member")
+        << size;
+  }
+  struct Refused {
+    std::string label, bytes, reason;
+  };
+  const std::vector<Refused> refused = {
+      {"plain text named .gz", ">s\nACGT\n", "not in gzip format"},
+      {"a single magic byte", "\x1f", "not in gzip format"},
+      {"empty file", "", "not in gzip format"},
+      {"garbage after the last member", one + "garbage\n", "trailing garbage after the last gzip member"},
+      {"zero bytes after the last member", two + std::string(8, '\0'),
+       "trailing garbage after the last gzip member"},
+      {"one magic byte after the last member", two + "\x1f",
+       "trailing garbage after the last gzip member"},
+      {"a truncated second member", one + two.substr(0, two.size() - 5), "unexpected end of file"},
+  };
+  for (const Refused &r : refused) {
+    const std::string name = dir.write("bad.gz", r.bytes);
+    Uint length = 0;
+    EXPECT_EQ(readgzipfile(name.c_str(), &length), nullptr) << r.label;
+    EXPECT_EQ(errortext(), "error when decompressing file \"" + name + "\": " + r.reason)
+        << r.label;
+  }
+}
+
 // A store read with readmultiplefiles; released at the end of its scope.
 struct Readstore {
   Multiseq ms;
@@ -317,13 +398,63 @@ struct Readstore {
   }
 };
 
+// Several files of any formats, plain or gzip, give the store that their Fasta forms give
+// when concatenated into one Fasta file: each file's format is recognised on its own.
+TEST_F(Inputtest, MixedFormatsGiveTheStoreOfTheirFastaForms)
+{
+  Scratchdir dir;
+  Alphabet dna;
+  assigndnaalphabet(&dna);
+  struct Kind {
+    std::string label, content, fasta;  // fasta: "" for headerless text (header made below)
+  };
+  const std::vector<Kind> kinds = {
+      {"fasta", "\n>f1 first one\nACGTN\nAC\n>f2\nTTTT", ">f1 first one\nACGTN\nAC\n>f2\nTTTT\n"},
+      {"genbank", genbankentry + genbankentry,
+       ">AB000001 First line of the definition.\nacgtacgtacgtacgtacgtaaNa\n"
+       ">AB000001 First line of the definition.\nacgtacgtacgtacgtacgtaaNa\n"},
+      {"embl", emblentry, ">X00001; Some   description here\nacgtacgt\n"},
+      {"headerless", "  ggccaatt\nACGT\n", ""},
+  };
+  std::mt19937 gen(3);
+  for (int round = 0; round < 40; round++) {
+    const size_t numoffiles = 2 + gen() % 4;
+    std::vector<std::string> names;
+    std::string fasta;
+    std::string label;
+    for (size_t f = 0; f < numoffiles; f++) {
+      const Kind &kind = kinds[gen() % kinds.size()];
+      const bool gzipped = gen() % 2 == 0;
+      std::string base = std::to_string(f);
+      base.append(".").append(kind.label);
+      names.push_back(gzipped ? dir.writegzip(base + ".gz", kind.content)
+                              : dir.write(base, kind.content));
+      fasta += kind.fasta.empty() ? ">" + dir.path(base) + "\nggccaatt\nACGT\n" : kind.fasta;
+      label.append(base).append(gzipped ? ".gz " : " ");
+    }
+    testing::internal::CaptureStdout();
+    Readstore mixed(names, &dna);
+    testing::internal::GetCapturedStdout();
+    Readstore single({dir.write("all.fna", fasta)}, &dna);
+    ASSERT_EQ(mixed.retcode, 0) << label << errortext();
+    ASSERT_EQ(single.retcode, 0) << label << errortext();
+    EXPECT_EQ(mixed.ms.numofsequences, single.ms.numofsequences) << label;
+    EXPECT_EQ(mixed.codes(), single.codes()) << label;
+    EXPECT_EQ(mixed.separators(), single.separators()) << label;
+    for (Uint k = 0; k < single.ms.numofsequences; k++) {
+      EXPECT_EQ(mixed.description(k), single.description(k)) << label << k;
+    }
+  }
+}
+
 TEST_F(Inputtest, EcoliGenbankEmblAndFastaGiveTheSameStore)
 {
   Alphabet dna;
   assigndnaalphabet(&dna);
-  Readstore genbank({datafile("genbank/Ecoli536_NC_008253_seqret.gb.gz")}, &dna);
-  Readstore embl({datafile("embl/Ecoli536_NC_008253_seqret.embl.gz")}, &dna);
-  Readstore fasta({datafile("dna/Ecoli536_NC_008253.fna.gz")}, &dna);
+  GENOMEDATA_OR_SKIP(genomes);
+  Readstore genbank({genomes + "/genbank/Ecoli536_NC_008253_seqret.gb.gz"}, &dna);
+  Readstore embl({genomes + "/embl/Ecoli536_NC_008253_seqret.embl.gz"}, &dna);
+  Readstore fasta({genomes + "/dna/Ecoli536_NC_008253.fna.gz"}, &dna);
   ASSERT_EQ(genbank.retcode, 0) << errortext();
   ASSERT_EQ(embl.retcode, 0) << errortext();
   ASSERT_EQ(fasta.retcode, 0) << errortext();
@@ -393,7 +524,7 @@ TEST_F(Inputtest, GzipInputEqualsPlainInput)
     const char *file;
     Uint prefix;
   } files[] = {{"genbank/NC_005816.gb.gz", 0}, {"embl/SC10H5.embl.gz", 0},
-               {"dna/Ecoli536_NC_008253.fna.gz", 300000}};
+               {"dna/Ecoli536_NC_008253_first400k.fna.gz", 300000}};
   for (const auto &f : files) {
     Uchar *content = readgzipfile(datafile(f.file).c_str(), &length);
     ASSERT_NE(content, nullptr) << errortext();

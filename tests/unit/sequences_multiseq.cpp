@@ -549,11 +549,16 @@ TEST_F(Multiseqtest, ConcatenationFailures)
     EXPECT_EQ(missing.text, nullptr);
   }
   {
-    const std::string bad = dir.write("bad.fna.gz", "this is not gzip but is read as plain");
-    testing::internal::CaptureStdout();
+    const std::string bad = dir.write("bad.fna.gz", "this is not gzip");
     Concatenated plainread({a, bad});
-    testing::internal::GetCapturedStdout();
-    ASSERT_NE(plainread.text, nullptr);  // zlib reads a file without gzip header as it is
+    EXPECT_EQ(plainread.text, nullptr);
+    EXPECT_EQ(errortext(), "error when decompressing file \"" + bad + "\": not in gzip format");
+  }
+  {
+    // A broken GenBank entry among other files is refused as it is alone.
+    const std::string broken = dir.write("broken.gb", "LOCUS       X 4 bp\nORIGIN\n  1 acgt\n/\n");
+    Concatenated withbroken({a, broken});
+    EXPECT_EQ(withbroken.text, nullptr);
   }
 }
 
