@@ -12,7 +12,7 @@ BUILD_DIR=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-python3 - "$BUILD_DIR" "$work" <<'PYTHON'
+python3 - "$BUILD_DIR" "$work" "$(dirname "$0")" <<'PYTHON'
 import os
 import random
 import shutil
@@ -21,10 +21,10 @@ import sys
 import xml.dom.minidom
 
 build, work = sys.argv[1:3]
+sys.path.insert(0, sys.argv[3])
+from checks import check, summary  # noqa: E402
 tolvexbuild = os.path.join(build, "tolvexbuild")
 tolvex = os.path.join(build, "tolvex")
-failures = 0
-checks = 0
 
 
 def run(args, status=0):
@@ -32,14 +32,6 @@ def run(args, status=0):
     if result.returncode != status:
         raise SystemExit("%s ended with %d: %s" % (" ".join(args), result.returncode, result.stderr))
     return result
-
-
-def check(condition, what):
-    global failures, checks
-    checks += 1
-    if not condition:
-        failures += 1
-        print("FAIL:", what)
 
 
 rng = random.Random(1214)
@@ -261,6 +253,5 @@ for args, marks in ((["-e", "3", "-allmax"], True), (["-hxdrop", "4", "-leastsco
     wellformed(run([tolvex, "-l", "40", "-s", "xml"] + args + [index]).stdout,
                "-s xml %s" % args)
 
-print("%d checks, %d failures" % (checks, failures))
-sys.exit(1 if failures else 0)
+summary()
 PYTHON
