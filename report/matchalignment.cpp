@@ -1,9 +1,11 @@
 // The alignment shown below a match line (or as edit operations inside its XML element): the
-// edit operations of an exact, hamming or edit-distance match and the writer of the XML form.
+// edit operations of an exact, hamming, edit-distance or X-drop match and the writer of the XML
+// form.
 #include <cstdlib>
 
 #include "alignmentdisplay.h"
 #include "editoperation.h"
+#include "extension.h"
 #include "matchlines.h"
 #include "matchoptions.h"
 #include "multiseq.h"
@@ -31,12 +33,18 @@ Sint reversecomplementinstance(Instance *inst) {
   return 0;
 }
 
-// The edit operations of a match without X-drop value into space->eops. 0, or -2 with a
-// message when the instances cannot be the instances of such a match: the instances of an
-// exact or hamming match must have equal lengths, a hamming match at most |distance|
-// mismatches, an edit match an edit distance of at most its distance.
+// The edit operations of a match into space->eops: the X-drop alignment for an edit match with
+// an X-drop value, otherwise from the distance. 0, or -2 with a message when the instances
+// cannot be the instances of such a match: the instances of an exact or hamming match must have
+// equal lengths, a hamming match at most |distance| mismatches, an edit match an edit distance
+// of at most its distance.
 Sint makematcheops(Galignspace *space, const Instance *inst1, const Instance *inst2,
                    const Storematch *match) {
+  if ((match->flags & MATCHXDROPMASK) != 0 && match->distance > 0) {
+    xdropalignment(&space->eops, inst1->codes, inst1->length, inst2->codes, inst2->length,
+                   (Sint)(match->flags & MATCHXDROPMASK));
+    return 0;
+  }
   if (match->distance <= 0 && inst1->length != inst2->length) {
     ERRORMSG("cannot align %s match of sequences of different lengths %lu and %lu",
              match->distance == 0 ? "exact" : "hamming", inst1->length, inst2->length);
@@ -103,10 +111,6 @@ Sint showmatchalignment(FILE *outfp, Uint showmode, Instance *inst1, Instance *i
     return -2;
   }
   if (reverse2 && reversecomplementinstance(inst2) != 0) {
-    return -2;
-  }
-  if (flags & MATCHXDROPMASK) {
-    ERRORMSG("the alignment display of X-drop matches is not available in this version");
     return -2;
   }
   const bool instance2indexed = !(flags & FLAGQUERY) || (flags & FLAGSELFPALINDROMIC);
