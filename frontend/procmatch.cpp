@@ -17,11 +17,6 @@
 
 namespace {
 
-// The failure of a step that this version of the matcher does not provide.
-void notavailable(const char *what) {
-  ERRORMSG("%s is not available in this version", what);
-}
-
 // Registers function under name in the Processmatchinfo, releasing the previous name copy.
 void registerprocessmatch(Processmatchinfo *info, const char *name, Processmatchfunction function,
                           void *userdata) {
