@@ -1,7 +1,7 @@
 #!/bin/bash
 # Alignments of matches end to end: tolvex -s on an index of planted repeats (mixed case,
 # wildcards, an exact repeat of 20000 symbols, approximate and reverse-complemented copies, found
-# with -h, -e and -p) shows below each match line an alignment whose
+# with -h, -e, -p, -hxdrop and -exdrop) shows below each match line an alignment whose
 # rows, gaps removed, are the two instances as read, whose end positions end the instances and
 # whose difference marks count the distance; -s xml writes one well-formed document (checked
 # with Python's XML parser and with xmllint when installed) holding one Match element per match
@@ -131,7 +131,7 @@ def parsematches(out, width):
     return matches
 
 
-def checkalignments(matches, width, marks=True):
+def checkalignments(matches, width, marks=True, xdrop=False):
     for m in matches:
         what = m["line"]
         check(m["rows1"].replace("-", "") == instance(m["seqnum1"], m["relpos1"], m["length1"]),
@@ -140,7 +140,9 @@ def checkalignments(matches, width, marks=True):
         if m["type"] == "P":
             second = reversecomplement(second)
         check(m["rows2"].replace("-", "") == second, "second row is the second instance: " + what)
-        if m["distance"] <= 0:
+        if xdrop:
+            pass  # the distance of an X-drop match is derived from its score, not its alignment
+        elif m["distance"] <= 0:
             check(m["marks"] == abs(m["distance"]) and "-" not in m["rows1"] + m["rows2"],
                   "marks count the distance, no gaps: " + what)
         elif marks:
@@ -192,9 +194,10 @@ def elementtext(element, name):
 
 
 # Matches with mismatches, differences and palindromic matches.
-for args, kind in ((["-h", "2"], "hamming"), (["-e", "2"], "edit"), (["-p"], "palindromic")):
+for args, kind in ((["-h", "2"], "hamming"), (["-e", "2"], "edit"), (["-p"], "palindromic"),
+                   (["-hxdrop", "3"], "hamming X-drop"), (["-exdrop", "3"], "edit X-drop")):
     matches = parsematches(run([tolvex, "-l", "30", "-s"] + args + [index]).stdout, 60)
-    checkalignments(matches, 60)
+    checkalignments(matches, 60, xdrop="X-drop" in kind)
     if kind == "palindromic":
         check(any(m["type"] == "P" for m in matches), "palindromic matches shown")
     else:
