@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "completematch.h"
 #include "chain.h"
+#include "completematch.h"
 #include "evalues.h"
 #include "frontend.h"
 #include "matchgroup.h"

@@ -135,8 +135,9 @@ void freeinstance(Instance *inst);
 Sint echoalignment(FILE *outfp, Uint showmode, bool hamming, bool instance2indexed,
                    const Instance *inst1, const Instance *inst2, const Storematch *match);
 // The alignment display after the match line: reverse complements the instances as the flags
-// ask (replacing them by owned copies; the caller frees both instances), then echoalignment.
-// 0, or -2 with a message.
+// ask (replacing them by owned copies; the caller frees both instances), then shows the
+// alignment of xdropalignment for a match with an X-drop value (flag bits 0-7), otherwise
+// echoalignment. 0, or -2 with a message.
 Sint showmatchalignment(FILE *outfp, Uint showmode, Instance *inst1, Instance *inst2,
                         const Storematch *match);
 // The Match element of a match in XML form: its values, the edit operations of its alignment

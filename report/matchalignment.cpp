@@ -1,9 +1,11 @@
 // The alignment shown below a match line (or as edit operations inside its XML element): the
-// edit operations of an exact, hamming or edit-distance match and the writer of the XML form.
+// edit operations of an exact, hamming, edit-distance or X-drop match and the writer of the XML
+// form.
 #include <cstdlib>
 
 #include "alignmentdisplay.h"
 #include "editoperation.h"
+#include "extension.h"
 #include "matchlines.h"
 #include "matchoptions.h"
 #include "multiseq.h"
@@ -31,12 +33,18 @@ Sint reversecomplementinstance(Instance *inst) {
   return 0;
 }
 
-// The edit operations of a match without X-drop value into space->eops. 0, or -2 with a
-// message when the instances cannot be the instances of such a match: the instances of an
-// exact or hamming match must have equal lengths, a hamming match at most |distance|
-// mismatches, an edit match an edit distance of at most its distance.
+// The edit operations of a match into space->eops: the X-drop alignment for an edit match with
+// an X-drop value, otherwise from the distance. 0, or -2 with a message when the instances
+// cannot be the instances of such a match: the instances of an exact or hamming match must have
+// equal lengths, a hamming match at most |distance| mismatches, an edit match an edit distance
+// of at most its distance.
 Sint makematcheops(Galignspace *space, const Instance *inst1, const Instance *inst2,
                    const Storematch *match) {
+  if ((match->flags & MATCHXDROPMASK) != 0 && match->distance > 0) {
+    xdropalignment(&space->eops, inst1->codes, inst1->length, inst2->codes, inst2->length,
+                   (Sint)(match->flags & MATCHXDROPMASK));
+    return 0;
+  }
   if (match->distance <= 0 && inst1->length != inst2->length) {
     ERRORMSG("cannot align %s match of sequences of different lengths %lu and %lu",
              match->distance == 0 ? "exact" : "hamming", inst1->length, inst2->length);
@@ -63,6 +71,26 @@ Sint makematcheops(Galignspace *space, const Instance *inst1, const Instance *in
   return 0;
 }
 
+// Shows the operations of a match's alignment: in XML form as the list followed by the end of
+// the Match element, otherwise in blocks; diffcount bounds the gaps of either instance.
+void showmatcheops(FILE *outfp, Uint showmode, bool instance2indexed,
+                   const Editoperationlist *eops, Uint diffcount, const Instance *inst1,
+                   const Instance *inst2, const Storematch *match) {
+  if (showmode & SHOWMODEXML) {
+    Genericfile out = {0, outfp};
+    showeoplist(eops->words, eops->count, false, true, 3, &out);
+    xmlclosematch(outfp);
+    return;
+  }
+  // Without input characters the codes stand for themselves, as in the other displays.
+  const Uchar *characters1 = inst1->characters != nullptr ? inst1->characters : inst1->codes;
+  const Uchar *characters2 = inst2->characters != nullptr ? inst2->characters : inst2->codes;
+  showalignment(SHOWALIGNMENTFORWARD | (instance2indexed ? SHOWALIGNMENTSECONDINDEXED : 0), outfp,
+                showmode & SHOWMODEWIDTHMASK, eops->words, eops->count, diffcount, inst1->codes,
+                characters1, inst1->length, inst2->codes, characters2, inst2->length,
+                match->relpos1, match->relpos2);
+}
+
 }  // namespace
 
 Sint echoalignment(FILE *outfp, Uint showmode, bool hamming, bool instance2indexed,
@@ -76,20 +104,8 @@ Sint echoalignment(FILE *outfp, Uint showmode, bool hamming, bool instance2index
     freegalignspace(&space);
     return -2;
   }
-  if (showmode & SHOWMODEXML) {
-    Genericfile out = {0, outfp};
-    showeoplist(space.eops.words, space.eops.count, false, true, 3, &out);
-    xmlclosematch(outfp);
-  } else {
-    // Without input characters the codes stand for themselves, as in the other displays.
-    const Uchar *characters1 = inst1->characters != nullptr ? inst1->characters : inst1->codes;
-    const Uchar *characters2 = inst2->characters != nullptr ? inst2->characters : inst2->codes;
-    const Uint distance = (Uint)(match->distance < 0 ? -match->distance : match->distance);
-    showalignment(SHOWALIGNMENTFORWARD | (instance2indexed ? SHOWALIGNMENTSECONDINDEXED : 0),
-                  outfp, showmode & SHOWMODEWIDTHMASK, space.eops.words, space.eops.count,
-                  distance, inst1->codes, characters1, inst1->length, inst2->codes, characters2,
-                  inst2->length, match->relpos1, match->relpos2);
-  }
+  const Uint distance = (Uint)(match->distance < 0 ? -match->distance : match->distance);
+  showmatcheops(outfp, showmode, instance2indexed, &space.eops, distance, inst1, inst2, match);
   freegalignspace(&space);
   return 0;
 }
@@ -105,11 +121,18 @@ Sint showmatchalignment(FILE *outfp, Uint showmode, Instance *inst1, Instance *i
   if (reverse2 && reversecomplementinstance(inst2) != 0) {
     return -2;
   }
-  if (flags & MATCHXDROPMASK) {
-    ERRORMSG("the alignment display of X-drop matches is not available in this version");
-    return -2;
-  }
   const bool instance2indexed = !(flags & FLAGQUERY) || (flags & FLAGSELFPALINDROMIC);
+  if (flags & MATCHXDROPMASK) {
+    // The alignment of an X-drop extension, redone with the match's X-drop value; it covers
+    // both instances, and its insertions and deletions bound the gaps of either.
+    Editoperationlist eops;
+    initeditoperationlist(&eops);
+    const Uint indels = xdropalignment(&eops, inst1->codes, inst1->length, inst2->codes,
+                                       inst2->length, (Sint)(flags & MATCHXDROPMASK));
+    showmatcheops(outfp, showmode, instance2indexed, &eops, indels, inst1, inst2, match);
+    freeeditoperationlist(&eops);
+    return 0;
+  }
   return echoalignment(outfp, showmode, match->distance < 0, instance2indexed, inst1, inst2,
                        match);
 }

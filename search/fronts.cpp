@@ -195,7 +195,9 @@ Sint rightfronts(Frontspace *space, Uint k, const Uchar *useq, Uint ulength, con
 Sint leftfronts(Frontspace *space, Uint k, const Uchar *useq, Uint ustart, const Uchar *vseq,
                 Uint vstart, Uint seedlength) {
   Frontcontext fc;
-  initfrontcontext(&fc, useq + ustart - 1, ustart, vseq + vstart - 1, vstart, -1, space->cells);
+  // Symbol i to the left is useq[ustart - 1 - i]; an empty side is never read.
+  initfrontcontext(&fc, ustart > 0 ? useq + ustart - 1 : useq, ustart,
+                   vstart > 0 ? vseq + vstart - 1 : vseq, vstart, -1, space->cells);
   fc.ulimit = (Sint)separatorlimit(fc.useq, ustart, -1, k + 1);
   fc.vlimit = (Sint)separatorlimit(fc.vseq, vstart, -1, k + 1);
   fc.seedlength = seedlength;

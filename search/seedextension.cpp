@@ -291,8 +291,9 @@ Sint extendseedhamming(bool palindromic, bool query, Evaluetable *evaluetable, U
     left = ALLOCSPACE(nullptr, Uint, k + 1);
     right = ALLOCSPACE(nullptr, Uint, k + 1);
   }
-  const Uint leftcount =
-      hammingtable(left, k, useq + pos1 - 1, pos1, vseq + pos2 - 1, pos2, -1, seedlength);
+  // Symbol i to the left is useq[pos1 - 1 - i]; an empty side is never read.
+  const Uint leftcount = hammingtable(left, k, pos1 > 0 ? useq + pos1 - 1 : useq, pos1,
+                                      pos2 > 0 ? vseq + pos2 - 1 : vseq, pos2, -1, seedlength);
   Uint rightcount = 0;
   if (leftcount > 0) {
     const Uint end1 = pos1 + length, end2 = pos2 + length;

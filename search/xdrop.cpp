@@ -58,6 +58,10 @@ void hammingxdropright(Xdropbest *best, const Uchar *useq, Uint ulength, const U
 
 bool hammingxdropleft(Xdropbest *best, const Uchar *useq, Uint upos, const Uchar *vseq,
                       Uint vpos, Sint xdrop, Uint seedlength) {
+  if (upos == 0 || vpos == 0) {
+    *best = Xdropbest{0, 0, 0};
+    return true;
+  }
   return hammingwalk(best, useq + upos - 1, upos, vseq + vpos - 1, vpos, -1, xdrop, seedlength);
 }
 
@@ -71,6 +75,10 @@ bool editxdropright(Xdropbest *best, const Uchar *useq, Uint ulength, const Ucha
 
 bool editxdropleft(Xdropbest *best, const Uchar *useq, Uint upos, const Uchar *vseq, Uint vpos,
                    Sint xdrop) {
+  if (upos == 0 || vpos == 0) {
+    *best = Xdropbest{0, 0, 0};
+    return true;
+  }
   Greedytrace trace;
   greedyxdrop(&trace, useq + upos - 1, upos, vseq + vpos - 1, vpos, -1, xdrop, true);
   *best = Xdropbest{trace.bestu, trace.bestv, trace.bestscore};

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Alignments of matches end to end: tolvex -s on an index of planted repeats (mixed case,
 # wildcards, an exact repeat of 20000 symbols, approximate and reverse-complemented copies, found
-# with -h, -e and -p) shows below each match line an alignment whose
+# with -h, -e, -p, -hxdrop and -exdrop) shows below each match line an alignment whose
 # rows, gaps removed, are the two instances as read, whose end positions end the instances and
 # whose difference marks count the distance; -s xml writes one well-formed document (checked
 # with Python's XML parser and with xmllint when installed) holding one Match element per match
@@ -12,7 +12,7 @@ BUILD_DIR=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-python3 - "$BUILD_DIR" "$work" <<'PYTHON'
+python3 - "$BUILD_DIR" "$work" "$(dirname "$0")" <<'PYTHON'
 import os
 import random
 import shutil
@@ -21,10 +21,10 @@ import sys
 import xml.dom.minidom
 
 build, work = sys.argv[1:3]
+sys.path.insert(0, sys.argv[3])
+from checks import check, summary  # noqa: E402
 tolvexbuild = os.path.join(build, "tolvexbuild")
 tolvex = os.path.join(build, "tolvex")
-failures = 0
-checks = 0
 
 
 def run(args, status=0):
@@ -32,14 +32,6 @@ def run(args, status=0):
     if result.returncode != status:
         raise SystemExit("%s ended with %d: %s" % (" ".join(args), result.returncode, result.stderr))
     return result
-
-
-def check(condition, what):
-    global failures, checks
-    checks += 1
-    if not condition:
-        failures += 1
-        print("FAIL:", what)
 
 
 rng = random.Random(1214)
@@ -139,7 +131,7 @@ def parsematches(out, width):
     return matches
 
 
-def checkalignments(matches, width):
+def checkalignments(matches, width, marks=True, xdrop=False):
     for m in matches:
         what = m["line"]
         check(m["rows1"].replace("-", "") == instance(m["seqnum1"], m["relpos1"], m["length1"]),
@@ -148,10 +140,12 @@ def checkalignments(matches, width):
         if m["type"] == "P":
             second = reversecomplement(second)
         check(m["rows2"].replace("-", "") == second, "second row is the second instance: " + what)
-        if m["distance"] <= 0:
+        if xdrop:
+            pass  # the distance of an X-drop match is derived from its score, not its alignment
+        elif m["distance"] <= 0:
             check(m["marks"] == abs(m["distance"]) and "-" not in m["rows1"] + m["rows2"],
                   "marks count the distance, no gaps: " + what)
-        else:
+        elif marks:
             check(0 < m["marks"] <= m["distance"], "marks count the edit distance: " + what)
         check(m["ends1"] and m["ends1"][-1] == m["relpos1"] + m["length1"], "last end 1: " + what)
         check(m["ends2"] and m["ends2"][-1] == m["relpos2"] + m["length2"], "last end 2: " + what)
@@ -200,9 +194,10 @@ def elementtext(element, name):
 
 
 # Matches with mismatches, differences and palindromic matches.
-for args, kind in ((["-h", "2"], "hamming"), (["-e", "2"], "edit"), (["-p"], "palindromic")):
+for args, kind in ((["-h", "2"], "hamming"), (["-e", "2"], "edit"), (["-p"], "palindromic"),
+                   (["-hxdrop", "3"], "hamming X-drop"), (["-exdrop", "3"], "edit X-drop")):
     matches = parsematches(run([tolvex, "-l", "30", "-s"] + args + [index]).stdout, 60)
-    checkalignments(matches, 60)
+    checkalignments(matches, 60, xdrop="X-drop" in kind)
     if kind == "palindromic":
         check(any(m["type"] == "P" for m in matches), "palindromic matches shown")
     else:
@@ -250,6 +245,16 @@ for keywords in (["xml", "abbrev"], ["leftseq", "xml"], ["xml", "rightseq"], ["a
           "%s: keyword xml of option -s cannot be combined with keyword %s\n" % (tolvex, refused),
           "refused: -s %s: %r" % (" ".join(keywords), result.stderr))
 
-print("%d checks, %d failures" % (checks, failures))
-sys.exit(1 if failures else 0)
+# More approximate matches (also -s xml): every maximal extension, and the alignment of an
+# X-drop extension (computed anew, so that its differences need not be the extension's distance).
+for args, marks in ((["-e", "3", "-allmax"], True), (["-hxdrop", "4", "-leastscore", "30"], True),
+                    (["-exdrop", "4", "-leastscore", "30"], False)):
+    out = run([tolvex, "-l", "40", "-s"] + args + [index]).stdout
+    matches = parsematches(out, 60)
+    check(len(matches) > 0, "matches with %s" % args)
+    checkalignments(matches, 60, marks)
+    wellformed(run([tolvex, "-l", "40", "-s", "xml"] + args + [index]).stdout,
+               "-s xml %s" % args)
+
+summary()
 PYTHON

@@ -9,32 +9,16 @@ BUILD_DIR=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-python3 - "$BUILD_DIR" "$work" <<'PYTHON'
+python3 - "$BUILD_DIR" "$work" "$(dirname "$0")" <<'PYTHON'
 import os
 import random
-import subprocess
 import sys
 
 build, work = sys.argv[1:3]
+sys.path.insert(0, sys.argv[3])
+from checks import check, run, summary  # noqa: E402
 tolvexbuild = os.path.join(build, "tolvexbuild")
 tolvex = os.path.join(build, "tolvex")
-failures = 0
-checks = 0
-
-
-def run(args):
-    result = subprocess.run(args, capture_output=True, text=True)
-    if result.returncode != 0:
-        raise SystemExit("%s failed (%d): %s" % (" ".join(args), result.returncode, result.stderr))
-    return result.stdout
-
-
-def check(condition, what):
-    global failures, checks
-    checks += 1
-    if not condition:
-        failures += 1
-        print("FAIL:", what)
 
 
 def equal(a, b):
@@ -182,6 +166,5 @@ for kind in ("h", "e"):
         checklines(what, lines, sequences, queries, 36, kind, k)
         checkfound(what, lines, [(s1, p1, q, 40) for q, (s1, p1, _, _) in enumerate(plants[:4])])
 
-print("%d checks, %d failures" % (checks, failures))
-sys.exit(1 if failures else 0)
+summary()
 PYTHON

@@ -10,7 +10,7 @@ FIXTURE_DIR=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-python3 - "$BUILD_DIR" "$FIXTURE_DIR" "$work" <<'PYTHON'
+python3 - "$BUILD_DIR" "$FIXTURE_DIR" "$work" "$(dirname "$0")" <<'PYTHON'
 import gzip
 import os
 import random
@@ -19,10 +19,10 @@ import sys
 from collections import defaultdict
 
 build, fixtures, work = sys.argv[1:4]
+sys.path.insert(0, sys.argv[4])
+from checks import check, run, summary  # noqa: E402
 tolvexbuild = os.path.join(build, "tolvexbuild")
 tolvex = os.path.join(build, "tolvex")
-failures = 0
-checks = 0
 
 DNA = {}
 for c in "aA":
@@ -37,19 +37,6 @@ PROTEIN = {c: k for k, c in enumerate("LVIFKREDAGSTNQYWPHMC")}
 SPECIAL = 255
 
 
-def run(args):
-    result = subprocess.run(args, capture_output=True, text=True)
-    if result.returncode != 0:
-        raise SystemExit("%s failed (%d): %s" % (" ".join(args), result.returncode, result.stderr))
-    return result.stdout
-
-
-def check(condition, what):
-    global failures, checks
-    checks += 1
-    if not condition:
-        failures += 1
-        print("FAIL:", what)
 
 
 class Text:
@@ -340,6 +327,5 @@ timespace = subprocess.run([tolvex, "-l", "14", index], capture_output=True, tex
 check(timespace.returncode == 0 and matchlines(timespace.stdout) == []
       and "# TIME" in timespace.stdout, "TOLVEXSHOWTIMESPACE=on reports time and space instead")
 
-print("%d passed, %d failed" % (checks - failures, failures))
-sys.exit(1 if failures else 0)
+summary()
 PYTHON

@@ -1,0 +1,28 @@
+"""Helpers of the end-to-end scripts: running a program and counting the checks made."""
+import subprocess
+import sys
+
+failures = 0
+count = 0
+
+
+def run(args):
+    """The standard output of a program run that must succeed (the script ends otherwise)."""
+    result = subprocess.run(args, capture_output=True, text=True)
+    if result.returncode != 0:
+        raise SystemExit("%s failed (%d): %s" % (" ".join(args), result.returncode, result.stderr))
+    return result.stdout
+
+
+def check(condition, what):
+    global failures, count
+    count += 1
+    if not condition:
+        failures += 1
+        print("FAIL:", what)
+
+
+def summary():
+    """Prints the counts and ends the script, with status 1 after a failed check."""
+    print("%d passed, %d failed" % (count - failures, failures))
+    sys.exit(1 if failures else 0)
