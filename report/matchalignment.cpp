@@ -5,7 +5,6 @@
 #include "alignmentdisplay.h"
 #include "editoperation.h"
 #include "matchlines.h"
-#include "matchoptions.h"
 #include "multiseq.h"
 #include "seqinput.h"
 #include "xmloutput.h"
