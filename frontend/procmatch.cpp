@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "completematch.h"
 #include "chain.h"
+#include "completematch.h"
 #include "evalues.h"
 #include "frontend.h"
 #include "matchgroup.h"
@@ -16,11 +16,6 @@
 #include "xmloutput.h"
 
 namespace {
-
-// The failure of a step that this version of the matcher does not provide.
-void notavailable(const char *what) {
-  ERRORMSG("%s is not available in this version", what);
-}
 
 // Registers function under name in the Processmatchinfo, releasing the previous name copy.
 void registerprocessmatch(Processmatchinfo *info, const char *name, Processmatchfunction function,

@@ -27,12 +27,14 @@ Instanceposition instanceof(const Multiseq *database, const Storematch *match, U
   if (instance == 1) {
     return Instanceposition{0, match->position1, match->length1, matchnumber, 1};
   }
+  // Both instances reach length1 symbols from their start: the length of a match as the
+  // clustering counts it.
   if (match->flags & FLAGQUERY) {
-    return Instanceposition{1, match->position2, match->length2, matchnumber, 2};
+    return Instanceposition{1, match->position2, match->length1, matchnumber, 2};
   }
   const Uint shift =
       database->numofqueryfiles > 0 ? database->totallength - database->querylength : 0;
-  return Instanceposition{0, match->position2 + shift, match->length2, matchnumber, 2};
+  return Instanceposition{0, match->position2 + shift, match->length1, matchnumber, 2};
 }
 
 // The instances of all matches ordered by store and position; the comparison is a total order
@@ -225,10 +227,9 @@ Sint clusterbyoverlap(const Multiseq *database, const Alphabet *alpha, const Mul
       if (sorted[l].matchnumber == sorted[k].matchnumber) {
         continue;
       }
-      // The common part of the two instances; an instance inside the other overlaps by its
-      // own length.
-      const Uint endl = sorted[l].position + sorted[l].length;
-      const Uint common = (endl < endk ? endl : endk) - sorted[l].position;
+      // The overlap runs from the start of the later instance to the end of the earlier one,
+      // relative to the longer of the two matches.
+      const Uint common = endk - sorted[l].position;
       const Uint longer = std::max(sorted[k].length, sorted[l].length);
       const double percentage = longer == 0 ? 0.0 : 100.0 * (double)common / (double)longer;
       if (percentage >= (double)overlap) {

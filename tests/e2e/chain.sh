@@ -157,6 +157,24 @@ crossing = run([tolvex, "-l", "12", "-pp", "chain", "global", "thread", index], 
 check("chain consists of matches which occur in different sequences" in crossing.stderr,
       "threading a chain across sequences fails: " + crossing.stderr)
 
+# The first pair again with the copy as query file, and in an index built with it as query
+# file: instance 2 is read from the query sequences (gap distance 9 again, not the database).
+with open(os.path.join(work, "db.fa"), "w") as f:
+    f.write(">seq0\n%s\n" % sequences[0])
+query = os.path.join(work, "q.fa")
+with open(query, "w") as f:
+    f.write(">seq1\n%s\n" % sequences[1])
+run([tolvexbuild, "-db", os.path.join(work, "db.fa"), "-dna", "-pl", "-allout", "-indexname",
+     os.path.join(work, "db")])
+run([tolvexbuild, "-db", os.path.join(work, "db.fa"), "-q", query, "-dna", "-pl", "-allout",
+     "-indexname", os.path.join(work, "dbq")])
+for args in [["-q", query, "-pp", "chain", "global", "thread", os.path.join(work, "db")],
+             ["-pp", "chain", "global", "withinborders", "thread", os.path.join(work, "dbq")]]:
+    out = run([tolvex, "-l", "12"] + args).stdout
+    lines = [l.split() for l in out.splitlines() if not l.startswith("#")]
+    check([(w[0], w[2], w[4], w[6], w[7]) for w in lines] == [("395", "0", "395", "60", "9")],
+          "threading against query sequences %s: %s" % (args[0], lines))
+
 refused = run([tolvex, "-l", "12", "-pp", "chain", "global", "gc", "wf", "inf", index], status=1)
 check(refused.stderr == "%s: argument \"inf\" of option -wf must be finite number\n" % tolvex
       or refused.stderr.endswith("argument \"inf\" of option -wf must be finite number\n"),

@@ -89,6 +89,10 @@ matches | awk '{print $1, $3, $7}' | sort | cmp -s - "$work/mumq" ||
 expect_status 0 "$bin/tolvex" -q q.fna -mum cand -l 20 db
 [ "$(matches | wc -l)" -ge "$(wc -l <"$work/mumq")" ] || fail "-mum cand reports fewer than -mum"
 
+# Query matches are seeds of matches with differences: a copy with a changed symbol is found.
+expect_status 0 "$bin/tolvex" -q q.fna -e 2 -allmax -l 30 db
+matches | awk '$8 > 0' | grep -q . || fail "-q -e 2: no match with differences"
+
 # Palindromic self comparison.
 expect_status 0 "$bin/tolvex" -p -l 14 db
 [ "$(matches | awk '$4 != "P"' | wc -l)" = 0 ] || fail "-p: a match not palindromic"

@@ -337,6 +337,30 @@ TEST_F(FrontendPostprocess, QueryFilesMatchBruteForce) {
   EXPECT_EQ(querymask.out, brutemasked(queries, querymarks));
 }
 
+// Complete matches of whole queries: the query side marks the queries at their own positions,
+// the database side the database.
+TEST_F(FrontendPostprocess, CompleteMatchesMarkTheirInstances) {
+  fronttest::Scratchdir dir;
+  const std::string queryfile = dir.path + "/c.fna";
+  const std::string start = examplerecords[0].symbols.substr(0, 20);
+  std::ofstream(queryfile) << ">c1\nacgtacgtac\n>c2\n" << start << "\n";
+  const std::string args = "-q " + queryfile + " -complete ";
+  Runresult mask = tolvex(args + "-qmaskmatch X", example);
+  ASSERT_EQ(mask.status, 0) << mask.err;
+  EXPECT_EQ(mask.out, ">c1\nacgtacgtac\n>c2\n" + std::string(20, 'X') + "\n");
+  EXPECT_EQ(mask.err, "# sequence length: 30, number of masked symbols: 20 (66.67 percent of "
+                      "the sequences)\n");
+  Runresult query = tolvex(args + "-qnomatch 1", example);
+  ASSERT_EQ(query.status, 0) << query.err;
+  EXPECT_EQ(query.out.substr(query.out.find('\n') + 1), ">0 0 10\n");
+  Runresult db = tolvex(args + "-dbnomatch 1000", example);
+  ASSERT_EQ(db.status, 0) << db.err;
+  EXPECT_EQ(db.out.substr(db.out.find('\n') + 1),
+            ">0 20 " + std::to_string(examplerecords[0].symbols.size() - 20) + "\n>1 0 " +
+                std::to_string(examplerecords[1].symbols.size()) + "\n>2 0 " +
+                std::to_string(examplerecords[2].symbols.size()) + "\n");
+}
+
 TEST_F(FrontendPostprocess, QuerySideNeedsQuerySequences) {
   for (const char *option : {"-qnomatch 10", "-qmaskmatch X"}) {
     Runresult run = tolvex(std::string(option) + " -l 20", example);

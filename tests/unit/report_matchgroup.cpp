@@ -30,7 +30,7 @@ std::vector<Refinstance> refinstances(const std::vector<Storematch> &matches, Ui
     instances.push_back(Refinstance{0, m.position1, m.length1, i, 1});
     const bool inquery = (m.flags & FLAGQUERY) != 0;
     instances.push_back(Refinstance{inquery ? 1u : 0u, m.position2 + (inquery ? 0 : queryshift),
-                                    m.length2, i, 2});
+                                    m.length1, i, 2});
   }
   return instances;
 }
@@ -229,7 +229,7 @@ TEST(ReportMatchgroup, GapAndOverlapMatchSingleLinkage) {
           if (y.position > end) {
             return false;
           }
-          const Uint common = std::min(end, y.position + y.length) - y.position;
+          const Uint common = end - y.position;
           const double percentage =
               100.0 * (double)common / (double)std::max(x.length, y.length);
           char text[64];
@@ -420,15 +420,16 @@ TEST(ReportMatchgroup, CriteriaEdgeCases) {
   file = seqtest::readwholefile(prefix + ".2.0.match");
   EXPECT_EQ(file.substr(file.find("# linked")), "# linked 7 and 8 with overlap percentage 50.00\n");
   EXPECT_EQ(file.rfind("# args=x\n# id 7\n", 0), 0u) << file;
-  // An instance inside another overlaps by its own length; 51 percent is not reached.
-  ASSERT_EQ(clusterrun(CLUSTEROVERLAP, 51, {matchat(0, 100, 50, 300), matchat(1, 110, 20, 380)},
+  // An instance inside another: the overlap runs to the end of the earlier one, 150 - 110 = 40
+  // of 50, 80 percent; 81 percent is not reached.
+  ASSERT_EQ(clusterrun(CLUSTEROVERLAP, 81, {matchat(0, 100, 50, 300), matchat(1, 110, 20, 380)},
                        prefix, &out),
             0);
   EXPECT_EQ(out, "# cluster 2 matches\n");
-  ASSERT_EQ(clusterrun(CLUSTEROVERLAP, 40, {matchat(0, 100, 50, 300), matchat(1, 110, 20, 380)},
+  ASSERT_EQ(clusterrun(CLUSTEROVERLAP, 80, {matchat(0, 100, 50, 300), matchat(1, 110, 20, 380)},
                        prefix, &out),
             0);
-  EXPECT_NE(seqtest::readwholefile(prefix + ".2.0.match").find("overlap percentage 40.00\n"),
+  EXPECT_NE(seqtest::readwholefile(prefix + ".2.0.match").find("overlap percentage 80.00\n"),
             std::string::npos);
   // Two matches whose first instances are the same substring: distance 0 at every rate.
   ASSERT_EQ(clusterrun(CLUSTERERATE, 0, {matchat(4, 10, 30, 100), matchat(5, 10, 30, 200)},

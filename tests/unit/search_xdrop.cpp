@@ -2,7 +2,6 @@
 // dynamic programming, and self comparisons with X-drop on random DNA with planted repeats.
 #include "search_testutil.h"
 
-#include "alignment_testutil.h"
 #include "extension.h"
 
 using namespace searchtest;
@@ -196,7 +195,7 @@ TEST_F(Xdrop, ExtendedSeedsAndTheirDistances) {
 }
 
 // The score of an alignment under the X-drop scores.
-Sint alignmentscore(const aligntest::Applied &applied) {
+Sint alignmentscore(const searchtest::Applied &applied) {
   return XDROPMATCHSCORE * (Sint)(applied.column1.size() - applied.differences) -
          (Sint)applied.replacements - 2 * (Sint)(applied.insertions + applied.deletions);
 }
@@ -220,7 +219,7 @@ TEST_F(Xdrop, AlignmentsCoverBothInstances) {
     Editoperationlist eops;
     initeditoperationlist(&eops);
     const Uint indels = xdropalignment(&eops, u.data(), u.size(), v.data(), v.size(), xdrop);
-    const aligntest::Applied applied = aligntest::applyeditoperations(eops, u, v);
+    const searchtest::Applied applied = searchtest::applyeditoperations(eops, u, v);
     EXPECT_TRUE(applied.consistent) << "trial " << trial << ": " << applied.problem;
     EXPECT_EQ(indels, applied.insertions + applied.deletions);
     // The best-scoring prefix alignment by dynamic programming.
@@ -239,7 +238,7 @@ TEST_F(Xdrop, AlignmentsCoverBothInstances) {
     EXPECT_EQ(dpindels, gaps);
     const std::vector<Uchar> uprefix(u.begin(), u.begin() + used1),
         vprefix(v.begin(), v.begin() + used2);
-    const aligntest::Applied prefix = aligntest::applyeditoperations(eops, uprefix, vprefix);
+    const searchtest::Applied prefix = searchtest::applyeditoperations(eops, uprefix, vprefix);
     EXPECT_TRUE(prefix.consistent) << prefix.problem;
     EXPECT_EQ(alignmentscore(prefix), bruteprefixscore(u, v)) << "trial " << trial;
     EXPECT_EQ(alignmentscore(prefix), 2 * (Sint)runs - (Sint)mismatches - 2 * (Sint)gaps);
@@ -266,7 +265,7 @@ TEST_F(Xdrop, AlignmentCases) {
   // An insertion and a deletion in the greedy part.
   const std::vector<Uchar> w = dnacodes("acgtacgtaccgtacgtacgt"), x = dnacodes("acgtaacgtaccgtacgacgt");
   EXPECT_EQ(xdropalignment(&eops, w.data(), w.size(), x.data(), x.size(), 10), (Uint)2);
-  const aligntest::Applied applied = aligntest::applyeditoperations(eops, w, x);
+  const searchtest::Applied applied = searchtest::applyeditoperations(eops, w, x);
   EXPECT_TRUE(applied.consistent) << applied.problem;
   EXPECT_EQ(applied.differences, (Uint)2);
   // Nothing scores above 0: an empty alignment.
