@@ -13,7 +13,32 @@
 
 #include "finalmatch.h"
 #include "foundation.h"
-#include "matchoptions.h"
+
+struct Matchoutputinfo;
+
+// ---------------------------------------------------------------- settings
+// The chain kind and its parameters of -pp chain.
+struct Chainkindinfo {
+  int32_t kind;         // 0 to 6
+  Uint gaplimit;        // 0: no limit
+  Sint scorethreshold;  // kind 4
+  Uint bestcount;       // kind 5
+  Uint percentfrombest; // kind 6
+};
+
+// The chaining settings of -pp chain.
+struct Chaincallinfo {
+  Uchar chaining;       // chaining was requested
+  Uchar silent;
+  Uchar thread;
+  Uchar withinborders;
+  Chainkindinfo kindinfo;
+  double weightfactor;
+  char matchfile[TOLVEXPATHMAX];  // as MATCHOPTIONSNAMEMAX of matchoptions.h
+  char *outprefix;      // owned, or NULL
+  Showverbose verboseprinter;
+  Uint minlen1, maxerror1, minlen2, maxerror2;
+};
 
 // ---------------------------------------------------------------- chain kinds
 constexpr int32_t CHAINGLOBAL = 0;        // global, no gap costs, no overlaps

@@ -21,7 +21,26 @@
 #include "multiseq.h"
 
 struct Matchoutputinfo;
-struct Nomatchinfo;
+
+// Mask character values of Maskinfo.maskchar besides a printable character.
+constexpr Uchar MASKTOUPPER = 0;
+constexpr Uchar MASKTOLOWER = 1;
+
+// -dbmaskmatch / -qmaskmatch.
+struct Maskinfo {
+  Uchar maskchar;     // MASKTOUPPER, MASKTOLOWER, or the character itself ('!'..'~')
+  Uchar set;          // 1 when one of the two options is given
+  Uchar database;     // 1 for -dbmaskmatch, 0 for -qmaskmatch
+  Uchar keepleft, keepright, keepleftifsamesequence, keeprightifsamesequence;  // each 1
+};
+
+// -dbnomatch / -qnomatch.
+struct Nomatchinfo {
+  Uint minlength;     // minimal length of a region without matches
+  Uchar set;          // 1 when one of the two options is given
+  Uchar database;     // 1 for -dbnomatch, 0 for -qnomatch
+  Uchar keepleft, keepright, keepleftifsamesequence, keeprightifsamesequence;  // each 1
+};
 
 // The user data of markmatches.
 struct Markinfo {

@@ -21,7 +21,22 @@
 #include "foundation.h"
 #include "multiseq.h"
 
-struct Clustercallinfo;
+// Kinds of match clustering (Clustercallinfo.kind).
+constexpr int32_t CLUSTERERATE = 0;
+constexpr int32_t CLUSTERGAPSIZE = 1;
+constexpr int32_t CLUSTEROVERLAP = 2;
+constexpr int32_t CLUSTERNONE = 3;
+
+// Settings of match clustering: -pp tolvexgroup and the program tolvexgroup.
+struct Clustercallinfo {
+  Uchar on;         // 1 once parseclusteringoptions ran
+  Uint erate;       // -erate, percentage
+  Uint gapsize;     // -gapsize
+  Uint overlap;     // -overlap, percentage
+  int32_t kind;     // CLUSTERERATE .. CLUSTERNONE
+  char *outprefix;  // -outprefix, owned, or NULL
+  char *matchfile;  // the match file (tolvexgroup) or "indexname" (-pp), owned, or NULL
+};
 
 // One link between two matches.
 struct Matchedge {

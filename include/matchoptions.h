@@ -18,8 +18,10 @@
 #include "multiseq.h"
 #include "selection.h"
 #include "distribution.h"
+#include "chain.h"
 #include "kxcluster.h"
 #include "masking.h"
+#include "matchgroup.h"
 
 // Room for the index name, match file name and program name a Matchoptions holds (with their
 // end): names of TOLVEXPATHMAX characters or more are refused, like every path of the suite.
@@ -36,26 +38,6 @@ constexpr Uint SEARCHSUPERMAX = 0x10;   // -supermax
 constexpr Uint SEARCHTANDEM = 0x20;     // -tandem
 constexpr Uint SEARCHCOUNTONLY = 0x40;  // -i
 
-// Mask character values of Maskinfo.maskchar besides a printable character.
-constexpr Uchar MASKTOUPPER = 0;
-constexpr Uchar MASKTOLOWER = 1;
-
-// -dbmaskmatch / -qmaskmatch.
-struct Maskinfo {
-  Uchar maskchar;     // MASKTOUPPER, MASKTOLOWER, or the character itself ('!'..'~')
-  Uchar set;          // 1 when one of the two options is given
-  Uchar database;     // 1 for -dbmaskmatch, 0 for -qmaskmatch
-  Uchar keepleft, keepright, keepleftifsamesequence, keeprightifsamesequence;  // each 1
-};
-
-// -dbnomatch / -qnomatch.
-struct Nomatchinfo {
-  Uint minlength;     // minimal length of a region without matches
-  Uchar set;          // 1 when one of the two options is given
-  Uchar database;     // 1 for -dbnomatch, 0 for -qnomatch
-  Uchar keepleft, keepright, keepleftifsamesequence, keeprightifsamesequence;  // each 1
-};
-
 // The distance of -h or -e: "n", "np" (percentage) or "nb" (best).
 constexpr int QUALIFIEDPLAIN = 0;
 constexpr int QUALIFIEDPERCENTAGE = 1;
@@ -63,46 +45,6 @@ constexpr int QUALIFIEDBEST = 2;
 struct Qualifiedinteger {
   int32_t qualtag;  // QUALIFIEDPLAIN, QUALIFIEDPERCENTAGE or QUALIFIEDBEST
   Uint integervalue;  // > 0; at most 100 for the percentage and best forms
-};
-
-// Kinds of match clustering (Clustercallinfo.kind).
-constexpr int32_t CLUSTERERATE = 0;
-constexpr int32_t CLUSTERGAPSIZE = 1;
-constexpr int32_t CLUSTEROVERLAP = 2;
-constexpr int32_t CLUSTERNONE = 3;
-
-// Settings of match clustering: -pp tolvexgroup and the program tolvexgroup.
-struct Clustercallinfo {
-  Uchar on;         // 1 once parseclusteringoptions ran
-  Uint erate;       // -erate, percentage
-  Uint gapsize;     // -gapsize
-  Uint overlap;     // -overlap, percentage
-  int32_t kind;     // CLUSTERERATE .. CLUSTERNONE
-  char *outprefix;  // -outprefix, owned, or NULL
-  char *matchfile;  // the match file (tolvexgroup) or "indexname" (-pp), owned, or NULL
-};
-
-// The chain kind and its parameters of -pp chain.
-struct Chainkindinfo {
-  int32_t kind;         // 0 to 6
-  Uint gaplimit;        // 0: no limit
-  Sint scorethreshold;  // kind 4
-  Uint bestcount;       // kind 5
-  Uint percentfrombest; // kind 6
-};
-
-// The chaining settings of -pp chain.
-struct Chaincallinfo {
-  Uchar chaining;       // chaining was requested
-  Uchar silent;
-  Uchar thread;
-  Uchar withinborders;
-  Chainkindinfo kindinfo;
-  double weightfactor;
-  char matchfile[MATCHOPTIONSNAMEMAX];
-  char *outprefix;      // owned, or NULL
-  Showverbose verboseprinter;
-  Uint minlen1, maxerror1, minlen2, maxerror2;
 };
 
 // The substring (start,end) of the one query sequence given with -q.

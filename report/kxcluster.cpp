@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "kxcluster.h"
-#include "matchoptions.h"
 
 Sint initkxcluster(Dbclusterinfo *dbclusterinfo, const Uchar percentages[2], Uint minsize,
                    Uint maxsize, char **prefix, char **nonredundantfile,

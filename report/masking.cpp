@@ -4,7 +4,7 @@
 
 #include "bittable.h"
 #include "masking.h"
-#include "matchoptions.h"
+#include "matchlines.h"
 
 void initmarktab(Markinfo *markinfo, const Multiseq *multiseq) {
   const Uint n = multiseq->totallength;

@@ -7,7 +7,6 @@
 #include "editoperation.h"
 #include "extension.h"
 #include "matchlines.h"
-#include "matchoptions.h"
 #include "multiseq.h"
 #include "seqinput.h"
 #include "xmloutput.h"

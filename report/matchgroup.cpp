@@ -10,7 +10,6 @@
 #include "extension.h"
 #include "matchgroup.h"
 #include "matchlines.h"
-#include "matchoptions.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "chain.h"
+#include "matchlines.h"
 #include "frontend_testutil.h"
 
 namespace {
