@@ -39,8 +39,8 @@ for entry in "${INPUTS[@]}"; do
   IFS='|' read -r name file alphabet <<< "$entry"
   case " $selected " in *" $name "*) ;; *) continue ;; esac
   measure linear "$BUILD_DIR/tolvexbuild" -db "$file" $alphabet -pl -allout -indexname "$SCRATCH/lin"
-  measure bucketsort "$SCRATCH/bucketsortbuild" -db "$file" $alphabet -pl -allout -indexname "$SCRATCH/spec"
+  measure bucketsort "$SCRATCH/bucketsortbuild" -db "$file" $alphabet -pl -allout -indexname "$SCRATCH/bucket"
   for t in suf lcp llv bwt bck sti1 skp prj; do
-    cmp -s "$SCRATCH/lin.$t" "$SCRATCH/spec.$t" || echo "  $name: $t differs between the sorts"
+    cmp -s "$SCRATCH/lin.$t" "$SCRATCH/bucket.$t" || echo "  $name: $t differs between the sorts"
   done
 done

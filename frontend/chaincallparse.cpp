@@ -1,8 +1,10 @@
 // The options of the chaining post-processing (-pp chain): the chain kind and its parameters,
 // the weight factor, the gap limit, the output prefix and the threading of chains.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "chain.h"
 #include "frontend.h"
 #include "options.h"
 
@@ -13,14 +15,6 @@ enum {
   OPTCHAINWITHINBORDERS, OPTCHAINTHREAD, OPTCHAINSILENT, OPTCHAINVERBOSE, OPTCHAINVERSION,
   OPTCHAINHELP, NUMOFCHAINOPTIONS
 };
-
-constexpr int32_t CHAINKINDGLOBAL = 0;
-constexpr int32_t CHAINKINDGLOBALGC = 1;
-constexpr int32_t CHAINKINDGLOBALOV = 2;
-constexpr int32_t CHAINKINDLOCAL = 3;
-constexpr int32_t CHAINKINDLOCALTHRESHOLD = 4;
-constexpr int32_t CHAINKINDLOCALBEST = 5;
-constexpr int32_t CHAINKINDLOCALPERCENT = 6;
 
 constexpr Uint CHAINHELPSIZE = 512;
 
@@ -76,7 +70,7 @@ Sint parsechaincall(int mode, Chaincallinfo *info, const char **argv, int argc) 
   memset(info, 0, sizeof *info);
   info->chaining = 1;
   info->weightfactor = 1.0;
-  info->kindinfo.kind = CHAINKINDGLOBAL;
+  info->kindinfo.kind = CHAINGLOBAL;
   snprintf(globalhelp, sizeof globalhelp,
            "global chaining\noptional parameter \"%s\" switches\non gap costs (according to "
            "L1-model)\noptional parameter \"%s\" means\nthat overlaps between matches are "
@@ -129,13 +123,13 @@ Sint parsechaincall(int mode, Chaincallinfo *info, const char **argv, int argc) 
     }
     switch (optval) {
       case OPTCHAINGLOBAL:
-        info->kindinfo.kind = CHAINKINDGLOBAL;
+        info->kindinfo.kind = CHAINGLOBAL;
         if (isargumentat(argc, argv, argi + 1)) {
           argi++;
           if (strcmp(argv[argi], "gc") == 0) {
-            info->kindinfo.kind = CHAINKINDGLOBALGC;
+            info->kindinfo.kind = CHAINGLOBALGC;
           } else if (strcmp(argv[argi], "ov") == 0) {
-            info->kindinfo.kind = CHAINKINDGLOBALOV;
+            info->kindinfo.kind = CHAINGLOBALOV;
           } else {
             ERRORMSG("illegal argument \"%s\" for option %s: please use %s or none", argv[argi],
                      "-global", "gc");
@@ -144,7 +138,7 @@ Sint parsechaincall(int mode, Chaincallinfo *info, const char **argv, int argc) 
         }
         break;
       case OPTCHAINLOCAL:
-        info->kindinfo.kind = CHAINKINDLOCAL;
+        info->kindinfo.kind = CHAINLOCALMAX;
         if (isargumentat(argc, argv, argi + 1)) {
           argi++;
           Qualifiedinteger qualint;
@@ -152,13 +146,13 @@ Sint parsechaincall(int mode, Chaincallinfo *info, const char **argv, int argc) 
             return -3;
           }
           if (qualint.qualtag == QUALIFIEDBEST) {
-            info->kindinfo.kind = CHAINKINDLOCALBEST;
+            info->kindinfo.kind = CHAINLOCALBEST;
             info->kindinfo.bestcount = qualint.integervalue;
           } else if (qualint.qualtag == QUALIFIEDPERCENTAGE) {
-            info->kindinfo.kind = CHAINKINDLOCALPERCENT;
+            info->kindinfo.kind = CHAINLOCALPERCENT;
             info->kindinfo.percentfrombest = qualint.integervalue;
           } else {
-            info->kindinfo.kind = CHAINKINDLOCALTHRESHOLD;
+            info->kindinfo.kind = CHAINLOCALMIN;
             info->kindinfo.scorethreshold = (Sint)qualint.integervalue;
           }
         }
@@ -177,6 +171,12 @@ Sint parsechaincall(int mode, Chaincallinfo *info, const char **argv, int argc) 
         if (sscanf(argv[argi], "%lf", &weightfactor) != 1 || !(weightfactor > 0.0)) {
           ERRORMSG("argument \"%s\" of option %s must be %s number", argv[argi], argv[argi - 1],
                    "positive");
+          return -1;
+        }
+        // An infinite factor would make every weight infinite, which no score can hold.
+        if (!std::isfinite(weightfactor)) {
+          ERRORMSG("argument \"%s\" of option %s must be %s number", argv[argi], argv[argi - 1],
+                   "finite");
           return -1;
         }
         info->weightfactor = weightfactor;
@@ -246,7 +246,7 @@ Sint parsechaincall(int mode, Chaincallinfo *info, const char **argv, int argc) 
     return -6;
   }
   if (!options[OPTCHAINLOCAL].isset && options[OPTCHAINWF].isset &&
-      info->kindinfo.kind == CHAINKINDGLOBAL) {
+      info->kindinfo.kind == CHAINGLOBAL) {
     if (mode == 0) {
       ERRORMSG("option %s requires either option %s or option %s with argument %s or %s", "-wf",
                "-local", "-global", "gc", "ov");

@@ -9,6 +9,7 @@
 #include "options.h"
 #include "sortmodes.h"
 #include "translation.h"
+#include "xmloutput.h"
 
 namespace {
 
@@ -623,6 +624,22 @@ bool checkcombinations(const Optiondesc *o, const Matchoptions *mo) {
   auto name = [o](int option) { return o[option].name; };
 
   if (mo->outinfo.showmode & SHOWMODEXML) {
+    // The abbreviated and plain displays of instances have no XML form: every Match element
+    // holds the edit operations of its alignment.
+    static const struct {
+      Uint bit;
+      const char *keyword;
+    } textdisplays[] = {{SHOWMODELEFTSEQ, "leftseq"},
+                        {SHOWMODERIGHTSEQ, "rightseq"},
+                        {SHOWMODEABBREV, "abbrev"},
+                        {SHOWMODEABBREVIUB, "abbreviub"}};
+    for (const auto &display : textdisplays) {
+      if (mo->outinfo.showmode & display.bit) {
+        ERRORMSG("keyword xml of option %s cannot be combined with keyword %s",
+                 name(OPTSHOWALIGNMENT), display.keyword);
+        return false;
+      }
+    }
     for (int option : {OPTNODIST, OPTNOEVALUE, OPTNOSCORE, OPTNOIDENTITY}) {
       if (isset(option)) {
         ERRORMSG("option \"%s\" is not possible for xml format", name(option));
@@ -634,6 +651,11 @@ bool checkcombinations(const Optiondesc *o, const Matchoptions *mo) {
       !isset(OPTEXDROP)) {
     ERRORMSG("option %s requires one of the options %s, %s, %s, %s", name(OPTSEEDLENGTH),
              name(OPTHAMMING), name(OPTEDIT), name(OPTHXDROP), name(OPTEXDROP));
+    return false;
+  }
+  // Gap bounds of -l apply to pairs within the index; refused here, before any output.
+  if (mp->gapbounds.lowerset && isset(OPTQUERY)) {
+    ERRORMSG("specification of gapwidth in option -l cannot be combined with option -q");
     return false;
   }
   if (!requiresoption(o, OPTDNAVSPROT, OPTQUERY) || !requiresoption(o, OPTONLINE, OPTQUERY) ||
@@ -766,15 +788,12 @@ bool checkcombinations(const Optiondesc *o, const Matchoptions *mo) {
 // masked output; then the shortened argument text for the files of post-processing.
 Sint writeheader(Matchoptions *mo, int argc, const char **argv) {
   Matchoutputinfo *oi = &mo->outinfo;
-  // The XML output is refused before anything is written, also before a bundle's header entry
-  // is called.
-  if ((oi->showmode & SHOWMODEXML) != 0) {
-    ERRORMSG("xml output is not available in this version");
-    return -1;
-  }
   SelectmatchHeaderfunction header =
       oi->selbundle == nullptr ? nullptr : oi->selbundle->selectmatchHeader;
-  if (mo->maskinfo.set != 1) {
+  const bool xml = (oi->showmode & SHOWMODEXML) != 0;
+  if (xml && header == nullptr) {
+    xmlshowheader(oi->outfp, argc, argv);
+  } else if (mo->maskinfo.set != 1) {
     char *fullargs = nullptr;
     if (makeargstring(&fullargs, 0, argc, argv, argv[argc - 1]) != 0) {
       return -1;
@@ -787,6 +806,9 @@ Sint writeheader(Matchoptions *mo, int argc, const char **argv) {
   }
   if (makeargstring(&mo->argstext, 1, argc, argv, argv[argc - 1]) != 0) {
     return -1;
+  }
+  if (xml && header != nullptr) {
+    xmlshowheader(oi->outfp, argc, argv);
   }
   return 0;
 }

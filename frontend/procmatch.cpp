@@ -2,12 +2,18 @@
 // registration of the process-match function, the choice of the receiver of each final match,
 // the dispatch to the search the options ask for, the wrap-up of post-processing and the
 // release of the run's state.
+#include <cstdlib>
 #include <cstring>
 
+#include "completematch.h"
+#include "chain.h"
 #include "evalues.h"
 #include "frontend.h"
+#include "matchgroup.h"
 #include "matchlines.h"
+#include "querymatch.h"
 #include "seqinput.h"
+#include "xmloutput.h"
 
 namespace {
 
@@ -64,6 +70,185 @@ Sint runonlinemode(Matchoptions *mo, Virtualtree *virtualtree, Virtualtree *quer
   return rval;
 }
 
+// The search of a loaded pfxscan plug-in for one query sequence: the sequence and the search
+// context go into its host record (data is the Matchoptions), then its search slot runs.
+Sint pfxscansearch(void *data, Matchinfo *matchinfo, Uint queryseqnum, const Uchar *pattern,
+                   Uint patternlength) {
+  Matchoptions *mo = static_cast<Matchoptions *>(data);
+  Pfxscancontext *context = &mo->pfxscancontext;
+  context->matchinfo = matchinfo;
+  context->queryseqnum = queryseqnum;
+  context->querylength = patternlength;
+  context->querysequence = const_cast<Uchar *>(pattern);
+  return mo->pfxscanplugin.functions[PLUGINSEARCH](context) != 0 ? -1 : 0;
+}
+
+// The chaining of the stored matches at the wrap-up of a run (-pp chain): plain chains are
+// written, threaded chains go to the process-match function as supermatches.
+Sint chainstoredmatches(Matchoptions *mo, Finalmatchinfo *finalmatchinfo) {
+  Chainrun run;
+  memset(&run, 0, sizeof run);
+  run.argstext = mo->argstext;
+  run.outinfo = &mo->outinfo;
+  run.processmatchinfo = &finalmatchinfo->processmatchinfo;
+  return chainmatches(&run, finalmatchinfo->matchtable.records, finalmatchinfo->matchtable.count,
+                      finalmatchinfo->database->numofsequences, &mo->chaininfo);
+}
+
+// The mark state of masking or no-match output: its settings and the table over the sequences
+// whose positions are marked. Without query files the index's sequences are marked (the
+// query-side options need an index holding query sequences); with query files the database
+// for the database-side options and the query sequences for the query-side ones, whose
+// instance 2 lies at query positions. 0, or -1 with a message.
+Sint initmarks(Matchoptions *mo, Finalmatchinfo *finalmatchinfo) {
+  Markinfo *mark = &mo->markstate;
+  const bool nomatch = mo->nomatchinfo.set != 0;
+  const Uchar *keep = nomatch ? &mo->nomatchinfo.keepleft : &mo->maskinfo.keepleft;
+  mark->noqueryfiles = mo->numofqueryfiles == 0 ? 1 : 0;
+  mark->databaseside = nomatch ? mo->nomatchinfo.database : mo->maskinfo.database;
+  mark->markleft = keep[0];
+  mark->markright = keep[1];
+  mark->markleftsame = keep[2];
+  mark->markrightsame = keep[3];
+  Multiseq *marked = finalmatchinfo->database;
+  if (mark->noqueryfiles) {
+    if (!mark->databaseside && marked->numofqueryfiles == 0) {
+      ERRORMSG("option %s requires index containing query sequences or option -q",
+               nomatch ? "-qnomatch" : "-qmaskmatch");
+      return -1;
+    }
+  } else if (!mark->databaseside) {
+    marked = finalmatchinfo->query;
+  }
+  initmarktab(mark, marked);
+  return 0;
+}
+
+// The no-match regions after the search: without query files the database part of the index
+// (every position up to its last symbol) or its query part; with query files the whole store
+// the marks cover. The marks are released. 0 or -1.
+Sint wrapnomatch(Matchoptions *mo, Finalmatchinfo *finalmatchinfo) {
+  Markinfo *mark = &mo->markstate;
+  Matchoutputinfo *oi = &mo->outinfo;
+  Multiseq *multiseq = finalmatchinfo->database;
+  Uint start = 0, firstseqnum = 0, partlength;
+  if (mark->noqueryfiles) {
+    if (mark->databaseside) {
+      partlength = multiseq->numofqueryfiles > 0 ? getdatabaselength(multiseq)
+                                                 : multiseq->totallength;
+    } else {
+      start = multiseq->totallength - multiseq->querylength;
+      firstseqnum = multiseq->numofsequences - multiseq->numofquerysequences;
+      partlength = multiseq->querylength;
+    }
+  } else {
+    if (!mark->databaseside) {
+      multiseq = finalmatchinfo->query;
+    }
+    partlength = multiseq->totallength;
+  }
+  const Sint rval = shownomatchregions(mo->showverbose, multiseq, oi->alpha, mark->marktable,
+                                       start, firstseqnum, partlength,
+                                       oi->outfp == nullptr ? stdout : oi->outfp, oi->showmode,
+                                       oi->showstring, oi, &mo->nomatchinfo);
+  freemarktab(mark);
+  return rval;
+}
+
+// The masked sequences after the search; the marks are released. 0 or a negative code.
+Sint wrapmask(Matchoptions *mo, Finalmatchinfo *finalmatchinfo) {
+  Markinfo *mark = &mo->markstate;
+  Matchoutputinfo *oi = &mo->outinfo;
+  if (!mark->databaseside && mark->noqueryfiles) {
+    fprintf(stderr, "file %s, line %lu: this case is not implemented\n", TOLVEXFILE,
+            (Uint)__LINE__);
+    exit(EXIT_FAILURE);
+  }
+  const Multiseq *multiseq = mark->databaseside ? finalmatchinfo->database : finalmatchinfo->query;
+  const Sint rval = showmasked(false, oi->outfp == nullptr ? stdout : oi->outfp,
+                               oi->showmode & SHOWMODEWIDTHMASK, oi->alpha, multiseq,
+                               mark->marktable, mo->maskinfo.maskchar);
+  freemarktab(mark);
+  return rval;
+}
+
+// The palindromic self comparison: the index is matched against the reverse complement of its
+// own sequences, streamed as queries.
+Sint runpalindromicself(Matchoptions *mo, Virtualtree *virtualtree,
+                        Finalmatchinfo *finalmatchinfo, Evaluetable *evaluetable) {
+  Matchoutputinfo *oi = &mo->outinfo;
+  if (!(oi->showstring & SHOWPALINDROMIC)) {
+    return 0;
+  }
+  Multiseq *multiseq = &virtualtree->multiseq;
+  if (multiseq->numofqueryfiles > 0) {
+    ERRORMSG("option -p for self comparison does not allow queryfiles in the index");
+    return -2;
+  }
+  if (multiseq->rcsequence == nullptr) {
+    multiseq->rcsequence = reversecomplementmultiseq(multiseq);
+    if (multiseq->rcsequence == nullptr) {
+      return -2;
+    }
+  }
+  oi->showstring |= SHOWSELFPALINDROMIC;
+  showverbosetext(mo->showverbose, "find palindromic substring matches");
+  Queryinfo queryinfo = {multiseq, 0, nullptr};
+  if (findquerymatches(virtualtree, 0, &queryinfo, (mo->searchkind & SEARCHMUM) != 0,
+                       (mo->searchkind & SEARCHMUMCAND) != 0, true, &mo->matchparams,
+                       oi->bestmode, (oi->showstring & SHOWNOEVALUE) != 0, true,
+                       oi->selbundle, finalmatchinfo, 2, false, processfinalmatch,
+                       evaluetable, keeptableof(mo), mo->showverbose) != 0) {
+    return -2;
+  }
+  return 0;
+}
+
+// The query narrowed to the substring (start,end) of -q for one search, restored at the end of
+// the scope: the codes (or their reverse complement) begin at the substring, the length is the
+// substring's, and the query offset is its start.
+class Querywindow {
+ public:
+  Querywindow(Multiseq *query, Queryinfo *queryinfo, const Querysubstring *substring,
+              bool reverse)
+      : query(query), queryinfo(queryinfo), defined(substring->defined != 0) {
+    if (!defined) {
+      return;
+    }
+    savedsequence = query->sequence;
+    savedrcsequence = query->rcsequence;
+    savedlength = query->totallength;
+    savedoffset = queryinfo->queryoffset;
+    const Uint length = substring->end - substring->start + 1;
+    if (reverse) {
+      query->rcsequence += savedlength - substring->end - 1;
+    } else {
+      query->sequence += substring->start;
+    }
+    query->totallength = length;
+    queryinfo->queryoffset = substring->start;
+  }
+  ~Querywindow() {
+    if (defined) {
+      query->sequence = savedsequence;
+      query->rcsequence = savedrcsequence;
+      query->totallength = savedlength;
+      queryinfo->queryoffset = savedoffset;
+    }
+  }
+  Querywindow(const Querywindow &) = delete;
+  Querywindow &operator=(const Querywindow &) = delete;
+
+ private:
+  Multiseq *query;
+  Queryinfo *queryinfo;
+  bool defined;
+  Uchar *savedsequence = nullptr;
+  Uchar *savedrcsequence = nullptr;
+  Uint savedlength = 0;
+  Uint savedoffset = 0;
+};
+
 }  // namespace
 
 Sint immediatelycountmatch(void *info, Multiseq *database, Multiseq *query, Storematch *match) {
@@ -94,11 +279,15 @@ Sint runselfcomparison(Matchoptions *mo, Virtualtree *virtualtree,
   Matchparams *mp = &mo->matchparams;
   Matchoutputinfo *oi = &mo->outinfo;
   const bool keeptable = keeptableof(mo);
+  const bool noevalue = (oi->showstring & SHOWNOEVALUE) != 0;
   if (oi->showstring & SHOWDIRECT) {
     if (mo->searchkind & SEARCHTANDEM) {
       showverbosetext(mo->showverbose, "find right branching tandem repeats");
-      notavailable("the search for tandem repeats (option -tandem)");
-      return -1;
+      if (findtandemrepeats(virtualtree, mp, oi->bestmode, noevalue, false, oi->selbundle,
+                            finalmatchinfo, processfinalmatch, evaluetable, keeptable) != 0) {
+        return -1;
+      }
+      return runpalindromicself(mo, virtualtree, finalmatchinfo, evaluetable);
     }
     Uint kind;
     if (mo->searchkind & SEARCHSUPERMAX) {
@@ -125,76 +314,103 @@ Sint runselfcomparison(Matchoptions *mo, Virtualtree *virtualtree,
         }
       }
     }
-    if (kind == SELFMUM) {
-      notavailable("the search for maximal unique matches (option -mum)");
-      return -1;
-    }
-    if (kind == SELFBOUNDEDGAPS) {
-      notavailable("the search for pairs with bounded gaps (FASTBOUNDEDGAPS=on)");
-      return -1;
-    }
-    if (mp->distancekind != 0 || mp->xdrop != 0) {
-      notavailable("the extension of seeds to matches with mismatches or differences (options "
-                   "-h, -e, -hxdrop, -exdrop)");
-      return -1;
-    }
     if (countpathonly(mo->searchkind, mp->gapbounds.lowerset != 0, mo->clusterinfo.on != 0,
                       mp->distancekind, mp->xdrop, &mo->maskinfo, &mo->nomatchinfo,
                       oi->showstring, matchlimitsset(mo))) {
       if (countmaxpairs(virtualtree, mp->minimallength, &oi->countdistribution) != 0) {
         return -1;
       }
-    } else if (findselfmatches(kind, virtualtree, mp, oi->bestmode,
-                               (oi->showstring & SHOWNOEVALUE) != 0, false, oi->selbundle,
-                               finalmatchinfo, 1, processfinalmatch, evaluetable,
-                               keeptable) != 0) {
+    } else if (findselfmatches(kind, virtualtree, mp, oi->bestmode, noevalue, false,
+                               oi->selbundle, finalmatchinfo, 1, processfinalmatch,
+                               evaluetable, keeptable) != 0) {
       return -1;
     }
   }
-  if (oi->showstring & SHOWPALINDROMIC) {
-    if (virtualtree->multiseq.numofqueryfiles > 0) {
-      ERRORMSG("option -p for self comparison does not allow queryfiles in the index");
-      return -2;
-    }
-    oi->showstring |= SHOWSELFPALINDROMIC;
-    showverbosetext(mo->showverbose, "find palindromic substring matches");
-    notavailable("the search for palindromic matches (option -p)");
-    return -2;
-  }
-  return 0;
+  return runpalindromicself(mo, virtualtree, finalmatchinfo, evaluetable);
 }
 
 Sint runquerymatching(Matchoptions *mo, Virtualtree *virtualtree, Uint queryseqnum,
                       Queryinfo *queryinfo, Finalmatchinfo *finalmatchinfo, bool rolesswapped,
                       Evaluetable *evaluetable) {
-  (void)virtualtree;
-  (void)queryseqnum;
-  (void)queryinfo;
-  (void)finalmatchinfo;
-  (void)rolesswapped;
-  (void)evaluetable;
-  if (mo->outinfo.showstring & SHOWDIRECT) {
-    notavailable("matching against query sequences (option -q)");
-    return -2;
+  Matchparams *mp = &mo->matchparams;
+  Matchoutputinfo *oi = &mo->outinfo;
+  const bool mum = (mo->searchkind & SEARCHMUM) != 0;
+  const bool candidates = (mo->searchkind & SEARCHMUMCAND) != 0;
+  Multiseq *query = queryinfo->querymultiseq;
+  const Querysubstring *substring = &mo->querysubstring;
+  if (oi->showstring & SHOWDIRECT) {
+    showverbosetext(mo->showverbose,
+                    candidates ? "find direct substring matches against query (maximal unique "
+                                 "matches candidates)"
+                    : mum ? "find direct substring matches against query (maximal unique "
+                            "matches)"
+                          : "find direct substring matches against query (maximal exact "
+                            "matches)");
+    Querywindow window(query, queryinfo, substring, false);
+    if (findquerymatches(virtualtree, queryseqnum, queryinfo, mum, candidates, false, mp,
+                         oi->bestmode, (oi->showstring & SHOWNOEVALUE) != 0, false,
+                         oi->selbundle, finalmatchinfo, 1, rolesswapped, processfinalmatch,
+                         evaluetable, keeptableof(mo), mo->showverbose) != 0) {
+      return -2;
+    }
   }
-  notavailable("palindromic matching against query sequences (options -q and -p)");
-  return -3;
+  if (oi->showstring & SHOWPALINDROMIC) {
+    if (query->rcsequence == nullptr) {
+      query->rcsequence = reversecomplementmultiseq(query);
+      if (query->rcsequence == nullptr) {
+        return -3;
+      }
+    }
+    showverbosetext(mo->showverbose, "find palindromic substring matches against query");
+    Querywindow window(query, queryinfo, substring, true);
+    if (findquerymatches(virtualtree, queryseqnum, queryinfo, mum, candidates, true, mp,
+                         oi->bestmode, (oi->showstring & SHOWNOEVALUE) != 0, false,
+                         oi->selbundle, finalmatchinfo, 2, rolesswapped, processfinalmatch,
+                         evaluetable, keeptableof(mo), mo->showverbose) != 0) {
+      return -3;
+    }
+  }
+  return 0;
 }
 
 Sint runcompletematching(Matchoptions *mo, Virtualtree *virtualtree, Queryinfo *queryinfo,
                          Finalmatchinfo *finalmatchinfo, Evaluetable *evaluetable) {
-  (void)virtualtree;
-  (void)queryinfo;
-  (void)finalmatchinfo;
-  (void)evaluetable;
-  if (mo->outinfo.showstring & SHOWDIRECT) {
+  Matchoutputinfo *oi = &mo->outinfo;
+  const bool online = (mo->searchkind & SEARCHONLINE) != 0;
+  const bool noevalue = (oi->showstring & SHOWNOEVALUE) != 0;
+  const bool keeptable = keeptableof(mo);
+  const Completepluginsearch pluginsearch =
+      mo->pfxscanplugin.libraryhandle != nullptr ? pfxscansearch : nullptr;
+  if (oi->showstring & SHOWDIRECT) {
     showverbosetext(mo->showverbose, "find direct complete matches");
-    notavailable("complete matching of query sequences (option -complete)");
-    return -2;
+    const Sint rval = matchcompletequeries(virtualtree, queryinfo, false, online,
+                                           &mo->matchparams, oi->bestmode, noevalue,
+                                           oi->selbundle, finalmatchinfo, 1, processfinalmatch,
+                                           pluginsearch, mo, evaluetable, keeptable);
+    mo->pfxscancontext.matchinfo = nullptr;
+    if (rval != 0) {
+      return -2;
+    }
   }
-  showverbosetext(mo->showverbose, "find palindromic complete matches");
-  notavailable("palindromic complete matching of query sequences (options -complete and -p)");
-  return -3;
+  if (oi->showstring & SHOWPALINDROMIC) {
+    Multiseq *query = queryinfo->querymultiseq;
+    if (query->rcsequence == nullptr) {
+      query->rcsequence = reversecomplementmultiseq(query);
+      if (query->rcsequence == nullptr) {
+        return -3;
+      }
+    }
+    showverbosetext(mo->showverbose, "find palindromic complete matches");
+    const Sint rval = matchcompletequeries(virtualtree, queryinfo, true, online,
+                                           &mo->matchparams, oi->bestmode, noevalue,
+                                           oi->selbundle, finalmatchinfo, 2, processfinalmatch,
+                                           pluginsearch, mo, evaluetable, keeptable);
+    mo->pfxscancontext.matchinfo = nullptr;
+    if (rval != 0) {
+      return -3;
+    }
+  }
+  return 0;
 }
 
 Sint initpostprocessing(Matchoptions *mo, Finalmatchinfo *finalmatchinfo, bool *registered,
@@ -207,16 +423,24 @@ Sint initpostprocessing(Matchoptions *mo, Finalmatchinfo *finalmatchinfo, bool *
     return 0;
   }
   if (mo->dbclusterset) {
-    notavailable("clustering of database sequences (option -dbcluster)");
-    return -1;
+    if (initkxcluster(&mo->dbclusterstate, mo->dbclpercentages, mo->dbclminsize,
+                      mo->dbclmaxsize, &mo->dbclusterprefix, &mo->nonredundantfile, oi,
+                      mo->argstext, finalmatchinfo->database) != 0) {
+      return -1;
+    }
+    registerprocessmatch(info, "addkxcluster", addkxcluster, &mo->dbclusterstate);
+    *registered = true;
+    *wrapneeded = true;
+    return 0;
   }
-  if (mo->nomatchinfo.set) {
-    notavailable("the output of regions without matches (options -dbnomatch, -qnomatch)");
-    return -1;
-  }
-  if (mo->maskinfo.set) {
-    notavailable("the masking of matches (options -dbmaskmatch, -qmaskmatch)");
-    return -1;
+  if (mo->nomatchinfo.set || mo->maskinfo.set) {
+    if (initmarks(mo, finalmatchinfo) != 0) {
+      return -2;
+    }
+    registerprocessmatch(info, "markmatches", markmatches, &mo->markstate);
+    *registered = true;
+    *wrapneeded = true;
+    return 0;
   }
   *registered = true;
   if (mo->searchkind & SEARCHCOUNTONLY) {
@@ -246,11 +470,13 @@ Sint wrappostprocessing(Matchoptions *mo, Finalmatchinfo *finalmatchinfo, bool r
     }
   }
   if (mo->chaininfo.chaining) {
-    notavailable("the chaining of matches (option -pp chain)");
-    return -2;
+    if (chainstoredmatches(mo, finalmatchinfo) != 0) {
+      return -2;
+    }
   }
-  if (mo->clusterinfo.on) {
-    notavailable("the clustering of matches (option -pp tolvexgroup)");
+  if (mo->clusterinfo.on &&
+      clusterallmatches(&mo->clusterinfo, finalmatchinfo->database, oi->alpha,
+                        finalmatchinfo->query, &finalmatchinfo->matchtable, mo->argstext) != 0) {
     return -3;
   }
   if (oi->selbundle != nullptr && oi->selbundle->selectmatchFinaltable != nullptr) {
@@ -266,7 +492,21 @@ Sint wrappostprocessing(Matchoptions *mo, Finalmatchinfo *finalmatchinfo, bool r
       return -4;
     }
   }
-  if (mo->searchkind & SEARCHCOUNTONLY) {
+  if (mo->dbclusterset) {
+    const Sint rval = outputkxcluster(&mo->dbclusterstate, mo->showverbose);
+    freekxcluster(&mo->dbclusterstate);
+    if (rval != 0) {
+      return -5;
+    }
+  } else if (mo->nomatchinfo.set) {
+    if (wrapnomatch(mo, finalmatchinfo) != 0) {
+      return -6;
+    }
+  } else if (mo->maskinfo.set) {
+    if (wrapmask(mo, finalmatchinfo) != 0) {
+      return -7;
+    }
+  } else if (mo->searchkind & SEARCHCOUNTONLY) {
     showmatchcounts(oi->outfp == nullptr ? stdout : oi->outfp, mo->matchparams.minimallength,
                     &oi->countdistribution);
     FREESPACE(oi->countdistribution.counts);
@@ -289,6 +529,9 @@ static Sint runandwrap(Matchoptions *mo, Virtualtree *virtualtree,
   if (bundle != nullptr && bundle->selectmatchInit != nullptr &&
       bundle->selectmatchInit(oi->alpha, finalmatchinfo->database, finalmatchinfo->query) != 0) {
     return -2;
+  }
+  if (oi->showmode & SHOWMODEXML) {
+    xmlshowglobalparams(oi->outfp, oi->alpha, oi->database, oi->query);
   }
   bool registered, wrapneeded;
   if (initpostprocessing(mo, finalmatchinfo, &registered, &wrapneeded) != 0) {
@@ -324,6 +567,9 @@ static Sint runandwrap(Matchoptions *mo, Virtualtree *virtualtree,
   if (bundle != nullptr && bundle->selectmatchWrap != nullptr &&
       bundle->selectmatchWrap(oi->alpha, finalmatchinfo->database, finalmatchinfo->query) != 0) {
     return -2;
+  }
+  if (oi->showmode & SHOWMODEXML) {
+    xmlshowfooter(oi->outfp);
   }
   return 0;
 }
@@ -362,6 +608,8 @@ Sint procmatch(Matchoptions *mo, Virtualtree *virtualtree, Virtualtree *queryvir
   // The run's state is released also after a failure, so that a caller of the library entry
   // keeps no memory of a failed run.
   freeevalues(&evaluetable);
+  freekxcluster(&mo->dbclusterstate);
+  freemarktab(&mo->markstate);
   if (oi->bestmode == BESTMODEBEST) {
     freebestmatches(&finalmatchinfo->bestmatches);
   } else if (keeptable) {

@@ -1,6 +1,7 @@
 // Final match processing: the Storematch record every later step works on, the match flags, the
-// final match handler of all searches, the length/identity/score/E-value/gap bounds, the store
-// of the N best matches and the removal of contained matches.
+// entry points of a selection bundle, the final match handler of all searches, the
+// length/identity/score/E-value/gap bounds, the store of the N best matches and the removal of
+// contained matches.
 //
 // Ownership: a Finalmatchinfo belongs to the front end for one run; the records of its
 // best-match store and of its match table are accounted memory, released by the front end with
@@ -13,6 +14,8 @@
 #include "foundation.h"
 #include "matchinfo.h"
 #include "dictmaxsize.h"
+
+struct Alphabet;
 
 // ---------------------------------------------------------------- match flags
 constexpr Uint MATCHXDROPMASK = 0xFF;          // bits 0-7: X-drop value of the extension
@@ -87,6 +90,29 @@ struct Finalmatchinfo {
   Processmatchinfo processmatchinfo;
   Bestmatchstore bestmatches;  // best mode 2
   ArrayStorematch matchtable;  // accepted matches kept for chaining or match clustering
+};
+
+// ---------------------------------------------------------------- selection bundles
+typedef Sint (*SelectmatchHeaderfunction)(int argc, const char **argv, int callargc,
+                                          const char **callargv);
+typedef Sint (*SelectmatchInitfunction)(Alphabet *alpha, Multiseq *database, Multiseq *query);
+typedef Sint (*Selectmatchfunction)(Alphabet *alpha, Multiseq *database, Multiseq *query,
+                                    Storematch *match);
+typedef Sint (*SelectmatchWrapfunction)(Alphabet *alpha, Multiseq *database, Multiseq *query);
+// The final table stays the bundle's; the host only reads its matches.
+typedef ArrayStorematch *(*SelectmatchFinaltablefunction)(Alphabet *alpha,
+                                                          Multiseq *database,
+                                                          Multiseq *query);
+
+// The entry points of a selection bundle; only selectmatch is required, a missing optional one
+// is NULL and its call is skipped.
+struct Selectionbundle {
+  void *libraryhandle;
+  SelectmatchHeaderfunction selectmatchHeader;
+  SelectmatchInitfunction selectmatchInit;
+  Selectmatchfunction selectmatch;
+  SelectmatchWrapfunction selectmatchWrap;
+  SelectmatchFinaltablefunction selectmatchFinaltable;
 };
 
 // ---------------------------------------------------------------- derived values

@@ -18,11 +18,12 @@
 
 struct Virtualtree;      // an opened index (virtualtree.h)
 struct Multiseq;         // a sequence store (multiseq.h)
-struct Selectionbundle;  // a loaded selection shared object (front end)
+struct Selectionbundle;  // a loaded selection shared object (finalmatch.h)
 struct Distribution;     // count array of the foundation
 struct Evaluetable;      // E-value table (evalues.h)
 struct Finalmatchinfo;   // state of final match processing (finalmatch.h)
 struct Matchinfo;
+struct Redblacknode;     // red-black tree node (redblack.h)
 
 // ---------------------------------------------------------------- found matches
 
@@ -40,11 +41,14 @@ struct Foundmatch {
   Uint relpos2;    // start of instance 2 relative to its query sequence; unset for self matches
 };
 
-// A growable array of found matches.
+// A growable array of found matches. The last two fields serve its use as a store of matches
+// that no other contains (addnoncontainedmatch of extension.h), which also releases them.
 struct ArrayFoundmatch {
   Foundmatch *items;  // accounted memory or NULL
   Uint allocated;
   Uint used;
+  Redblacknode *order;  // the items by position1, or NULL
+  Uint longest1;        // longest instance 1 ever added
 };
 
 // ---------------------------------------------------------------- match parameters
@@ -107,6 +111,10 @@ typedef Sint (*Selfpairfunction)(void *info, Uint length, Uint position1, Uint p
 // The query reporter; 0 means go on.
 typedef Sint (*Queryreporter)(Matchinfo *matchinfo, Uint length, Uint dbposition,
                               Uint queryseqnum, Uint relpos);
+// The search of a -complete plug-in for one query sequence of an exact, indexed complete-match
+// search (the front end passes it in); 0 means go on.
+typedef Sint (*Completepluginsearch)(void *plugindata, Matchinfo *matchinfo, Uint queryseqnum,
+                                     const Uchar *pattern, Uint patternlength);
 
 // The context of one search run.
 struct Matchinfo {
@@ -129,11 +137,16 @@ struct Matchinfo {
   Finalmatchhandler finalhandler;
   Evaluetable *evaluetable;
   Uint databaselength;  // end of the database part when the index also holds query sequences
+  // Set by the complete-match search (completematch.h) only:
+  Uchar online;                      // the queries are matched without the index tables
+  Completepluginsearch pluginsearch; // exact indexed search of a loaded plug-in, or NULL
+  void *plugindata;                  // its first argument
+  Uint savedvalue;                   // the distance value of the command line
 };
 
-// Fills every field but databaselength; matchcounter 0, transnum from params. The two arrays are
-// emptied (no storage) when bestmode is 0 and the distance kind is not 0; otherwise they are
-// left as they are. Returns 0.
+// Fills every field but databaselength and the complete-match fields; matchcounter 0, transnum
+// from params. The two arrays are emptied (no storage) when bestmode is 0 and the distance kind
+// is not 0; otherwise they are left as they are. Returns 0.
 Sint initmatchinfo(Matchinfo *matchinfo, Virtualtree *virtualtree, Queryinfo *queryinfo,
                    const Matchparams *params, int32_t bestmode, bool noevalue,
                    bool selfviaquery, Selectionbundle *selectionbundle, Uint indexedseqnum,
@@ -193,3 +206,24 @@ Sint countmaxpairs(Virtualtree *virtualtree, Uint minimallength, Distribution *d
 // walk stopped on a nonzero callback result.
 Sint findsupermax(Virtualtree *virtualtree, Uint searchlength, const Gapbounds *gapbounds,
                   void *info, Selfpairfunction processpair);
+
+// The branching tandem repeats ww of the index with |w| at least the minimal length of params,
+// each reported to finalhandler as {flags 0, distance 0, p, |w|, p+|w|, |w|, number of
+// sequences}: the interval of w holds the copy at p and the copy at p+|w|, and the symbol after
+// ww differs from the first symbol of w (or is special, or the text ends). Returns 0; -1 the
+// index holds query files ("tandem repeat search does not allow query files in index"); -2 the
+// final handler failed.
+Sint findtandemrepeats(Virtualtree *virtualtree, const Matchparams *params, int32_t bestmode,
+                       bool noevalue, bool selfviaquery, Selectionbundle *selectionbundle,
+                       Finalmatchinfo *finalmatchinfo, Finalmatchhandler finalhandler,
+                       Evaluetable *evaluetable, bool keeptable);
+
+// The maximal unique matches between the database part and the query part of an index built
+// with query files: every repeat of length >= searchlength that occurs exactly twice, once in
+// each part, and is left-maximal, reported as processpair(info, length, lo, hi) with
+// lo < hi. Reads suf, lcp (with the large values) and bwt. Returns 0; -1 without query files
+// ("maximal unique matches search requires at least one query file"); -2 total length at most 1
+// ("search for maximal unique matches requires at least a table of length 2"); -3 the callback
+// failed.
+Sint findmumself(Virtualtree *virtualtree, Uint searchlength, void *info,
+                 Selfpairfunction processpair);

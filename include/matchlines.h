@@ -1,5 +1,6 @@
-// Match lines: the column widths, the legend of the columns, the match line of a final match
-// and the displays of its instances that need no alignment.
+// Match lines: the output flags, show modes and output settings of a run, the column widths,
+// the legend of the columns, the match line of a final match and the displays of its instances
+// that need no alignment.
 //
 // Output goes straight to the stream, one formatted write per column. Instances are read in
 // place from the mapped sequences; copies (reverse complements, translations) are accounted
@@ -8,12 +9,12 @@
 
 #include <cstdio>
 
+#include "distribution.h"
 #include "finalmatch.h"
 #include "foundation.h"
+#include "multiseq.h"
 
 struct Alphabet;
-struct Multiseq;
-struct Showdescinfo;
 
 // Minimal column widths of the match line.
 struct Fieldwidths {
@@ -24,7 +25,31 @@ struct Fieldwidths {
   Uint seqnum2;    // Wseq2
 };
 
-// The output flags (SHOW*) and show-mode bits (SHOWMODE*) are those of matchoptions.h.
+// Bits of Matchoutputinfo.showstring (the output flags).
+constexpr Uint SHOWDIRECT = 0x1;       // -d
+constexpr Uint SHOWPALINDROMIC = 0x2;  // -p
+constexpr Uint SHOWSELFPALINDROMIC = 0x4;  // a palindromic self comparison runs as query search
+constexpr Uint SHOWABSOLUTE = 0x8;     // -absolute
+constexpr Uint SHOWNODIST = 0x10;      // -nodist
+constexpr Uint SHOWNOEVALUE = 0x20;    // -noevalue
+constexpr Uint SHOWNOSCORE = 0x40;     // -noscore
+constexpr Uint SHOWNOIDENTITY = 0x80;  // -noidentity
+constexpr Uint SHOWFILE = 0x100;       // -f
+
+// The show mode of -s: bits 0-9 the line width, the keyword bits above.
+constexpr Uint SHOWMODEWIDTHMASK = 0x3FF;
+constexpr Uint SHOWMODEMAXWIDTH = 1023;
+constexpr Uint SHOWMODEDEFAULTWIDTH = 60;
+constexpr Uint SHOWMODELEFTSEQ = Uint(1) << 63;
+constexpr Uint SHOWMODERIGHTSEQ = Uint(1) << 62;
+constexpr Uint SHOWMODEABBREV = Uint(1) << 61;
+constexpr Uint SHOWMODEABBREVIUB = Uint(1) << 60;
+constexpr Uint SHOWMODEXML = Uint(1) << 59;
+
+// Best modes of Matchoutputinfo.bestmode.
+constexpr int BESTMODEALLMAX = 0;  // -allmax
+constexpr int BESTMODEDEFAULT = 1;
+constexpr int BESTMODEBEST = 2;    // -best
 
 // One instance of a match ready for display.
 struct Instance {
@@ -33,6 +58,25 @@ struct Instance {
   Uchar *ownedcharacters;   // accounted buffer of a translated or reversed instance, or NULL
   Uchar *ownedcodes;
   Uint length;
+};
+
+// The output settings of a run; immediatelyechothematch receives them as its user data.
+struct Matchoutputinfo {
+  Showdescinfo showdesc;     // -showdesc
+  Uint showstring;           // output flags SHOW*
+  Uint showmode;             // -s, 0 none
+  Uint sortmode;             // -sort; numofsortmodes (12) means no sorting
+  int32_t bestmode;          // BESTMODE*
+  Uint bestnumber;           // -best
+  Fieldwidths fieldwidths;   // 5, 6, 6, 3, 3 until the index sets them
+  FILE *outfp;               // stream of the match output, or NULL
+  Uchar selbundleiscallers;  // 1 when selbundle belongs to the caller of calltolvex
+  Selectionbundle *selbundle;  // the selection functions, or NULL
+  Distribution countdistribution;  // match lengths counted by -i
+  Multiseq *database;        // borrowed: the database sequences
+  Multiseq *query;           // borrowed: the query sequences, or NULL
+  Uint reserved;
+  Alphabet *alpha;           // borrowed: the alphabet of the index
 };
 
 // Number of decimal digits of v (1 for 0).
@@ -69,8 +113,35 @@ Sint echohammingabbrev(FILE *outfp, bool reverse2, bool iub, Uint width, const I
 // Instance 1 of a match, in place in the database.
 void getleftseq(Instance *inst, const Storematch *match, const Multiseq *database,
                 const Alphabet *alpha);
+// The sequence store instance 2 of a match lies in, with its start there in *position: the
+// query sequences for FLAGQUERY (the database for a self palindromic match found through the
+// query route), else the database, where a position of an index holding query sequences counts
+// from the end of the database part.
+const Multiseq *instance2source(const Storematch *match, const Multiseq *database,
+                                const Multiseq *query, Uint *position);
 // Instance 2 of a match (translated into owned buffers for a translated query). 0 or -1.
 Sint getrightseq(Instance *inst, const Storematch *match, const Multiseq *database,
                  const Multiseq *query, const Alphabet *alpha);
 // Releases the owned buffers of an instance.
 void freeinstance(Instance *inst);
+
+// The alignment of a match without X-drop value: one run for an exact match (distance 0), runs
+// and replacements for a hamming match (hamming: distance < 0), the unit-cost alignment bounded
+// by the distance for an edit match; shown in blocks of the show mode's width (the second line
+// labelled "Sbjct" when instance2indexed), or with the show mode's xml bit as the XML list of
+// edit operations followed by the end of the Match element. 0, or -2 with a message when the
+// instances do not fit the match (unequal lengths of an exact or hamming match, more
+// mismatches or a larger edit distance than the match's distance).
+Sint echoalignment(FILE *outfp, Uint showmode, bool hamming, bool instance2indexed,
+                   const Instance *inst1, const Instance *inst2, const Storematch *match);
+// The alignment display after the match line: reverse complements the instances as the flags
+// ask (replacing them by owned copies; the caller frees both instances), then echoalignment.
+// 0, or -2 with a message.
+Sint showmatchalignment(FILE *outfp, Uint showmode, Instance *inst1, Instance *inst2,
+                        const Storematch *match);
+// The Match element of a match in XML form: its values, the edit operations of its alignment
+// (none with FLAGNOALIGNMENT) and its end. 0, or -2 with a message (the element is then left
+// open: the run stops).
+Sint echoxmlmatch(FILE *outfp, const Showdescinfo *showdesc, Uint showmode,
+                  const Multiseq *database, const Multiseq *query, const Alphabet *alpha,
+                  const Storematch *match);

@@ -4,9 +4,11 @@
 //
 // Ownership: a Matchoptions is filled by parsekx (frontend.h) and released by freematchoptions,
 // which frees every owned text (query file names, the -dnavsprot symbol-map name, argstext,
-// the -dbcluster prefix, the -nonredundant name, the texts of Chaincallinfo and Clustercallinfo),
-// the count table of -i and a selection bundle the record loaded itself. The sequence and
-// alphabet pointers of Matchoutputinfo are borrowed from the opened index and queries.
+// the -dbcluster prefix and the -nonredundant name as long as the database clustering state has
+// not taken them over, the texts of Chaincallinfo and Clustercallinfo), the count table of -i
+// and a selection bundle the record loaded itself. The mark state and the database clustering
+// state are released by the run driver. The sequence and alphabet pointers of Matchoutputinfo
+// are borrowed from the opened index and queries.
 #pragma once
 
 #include "alphabet.h"
@@ -16,6 +18,8 @@
 #include "multiseq.h"
 #include "selection.h"
 #include "distribution.h"
+#include "kxcluster.h"
+#include "masking.h"
 
 // Room for the index name, match file name and program name a Matchoptions holds (with their
 // end): names of TOLVEXPATHMAX characters or more are refused, like every path of the suite.
@@ -31,33 +35,6 @@ constexpr Uint SEARCHMUMCAND = 0x8;     // -mum cand
 constexpr Uint SEARCHSUPERMAX = 0x10;   // -supermax
 constexpr Uint SEARCHTANDEM = 0x20;     // -tandem
 constexpr Uint SEARCHCOUNTONLY = 0x40;  // -i
-
-// Bits of Matchoutputinfo.showstring (the output flags).
-constexpr Uint SHOWDIRECT = 0x1;       // -d
-constexpr Uint SHOWPALINDROMIC = 0x2;  // -p
-constexpr Uint SHOWSELFPALINDROMIC = 0x4;  // a palindromic self comparison runs as query search
-constexpr Uint SHOWABSOLUTE = 0x8;     // -absolute
-constexpr Uint SHOWNODIST = 0x10;      // -nodist
-constexpr Uint SHOWNOEVALUE = 0x20;    // -noevalue
-constexpr Uint SHOWNOSCORE = 0x40;     // -noscore
-constexpr Uint SHOWNOIDENTITY = 0x80;  // -noidentity
-constexpr Uint SHOWFILE = 0x100;       // -f
-
-// The show mode of -s: bits 0-9 the line width, the keyword bits above.
-constexpr Uint SHOWMODEWIDTHMASK = 0x3FF;
-constexpr Uint SHOWMODEMAXWIDTH = 1023;
-constexpr Uint SHOWMODEDEFAULTWIDTH = 60;
-constexpr Uint SHOWMODELEFTSEQ = Uint(1) << 63;
-constexpr Uint SHOWMODERIGHTSEQ = Uint(1) << 62;
-constexpr Uint SHOWMODEABBREV = Uint(1) << 61;
-constexpr Uint SHOWMODEABBREVIUB = Uint(1) << 60;
-constexpr Uint SHOWMODEXML = Uint(1) << 59;
-
-// Best modes of Matchoutputinfo.bestmode.
-constexpr int BESTMODEALLMAX = 0;  // -allmax
-constexpr int BESTMODEDEFAULT = 1;
-constexpr int BESTMODEBEST = 2;    // -best
-
 
 // Mask character values of Maskinfo.maskchar besides a printable character.
 constexpr Uchar MASKTOUPPER = 0;
@@ -134,25 +111,6 @@ struct Querysubstring {
   Uint start, end;
 };
 
-// The output settings of a run; immediatelyechothematch receives them as its user data.
-struct Matchoutputinfo {
-  Showdescinfo showdesc;     // -showdesc
-  Uint showstring;           // output flags SHOW*
-  Uint showmode;             // -s, 0 none
-  Uint sortmode;             // -sort; numofsortmodes (12) means no sorting
-  int32_t bestmode;          // BESTMODE*
-  Uint bestnumber;           // -best
-  Fieldwidths fieldwidths;   // 5, 6, 6, 3, 3 until the index sets them
-  FILE *outfp;               // stream of the match output, or NULL
-  Uchar selbundleiscallers;  // 1 when selbundle belongs to the caller of calltolvex
-  Selectionbundle *selbundle;  // the selection functions, or NULL
-  Distribution countdistribution;  // match lengths counted by -i
-  Multiseq *database;        // borrowed: the database sequences
-  Multiseq *query;           // borrowed: the query sequences, or NULL
-  Uint reserved;
-  Alphabet *alpha;           // borrowed: the alphabet of the index
-};
-
 // Every setting of one matcher run.
 struct Matchoptions {
   Uint numofqueryfiles;
@@ -173,6 +131,8 @@ struct Matchoptions {
   Uchar dbclpercentages[2];  // of the shorter, of the longer sequence
   char *dbclusterprefix;     // owned, or NULL
   char *nonredundantfile;    // owned, or NULL
+  Markinfo markstate;        // masking and no-match output of the run
+  Dbclusterinfo dbclusterstate;  // database clustering of the run; takes over the two names
   Showverbose showverbose;   // set by -v, else NULL
   Chaincallinfo chaininfo;
   Clustercallinfo clusterinfo;

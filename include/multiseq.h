@@ -154,6 +154,9 @@ int showsymbolsequence(FILE *fp, Uint mapsize, const Alphabet *alpha, Uint undef
 // undefined\n".
 void showdescription(FILE *fp, const Showdescinfo *descinfo, const Multiseq *multiseq,
                      Uint seqnum);
+// The bytes showdescription writes, handed one by one to put(data, byte).
+void writedescription(const Showdescinfo *descinfo, const Multiseq *multiseq, Uint seqnum,
+                      void (*put)(void *, Uchar), void *data);
 
 // "%lu %lu " (number, length) and the description line per sequence on standard output, or
 // "%lu %lu\n" without descriptions. 0, or -3 when a write fails.

@@ -52,7 +52,7 @@ void quicksortgeneric(T *first, T *last, Less less) {
       std::swap(*i, *j);
     }
     std::swap(*i, *pivotplace);
-    // Parts: [left, i-1] and [i+1, right]; both hold at least one element since
+    // The two sides: [left, i-1] and [i+1, right]; both hold at least one element since
     // *left <= pivot <= *right keep i inside (left, right).
     Range smaller{left, i - 1}, larger{i + 1, right};
     if (i - left > right - i) std::swap(smaller, larger);

@@ -4,6 +4,7 @@
 // stay the host's.
 #pragma once
 
+#include "finalmatch.h"
 #include "foundation.h"
 
 struct Alphabet;
@@ -21,27 +22,8 @@ struct Evaluetable;
 typedef void (*Showverbose)(const char *);
 
 // ---------------------------------------------------------------- selection bundles
-typedef Sint (*SelectmatchHeaderfunction)(int argc, const char **argv, int callargc,
-                                          const char **callargv);
-typedef Sint (*SelectmatchInitfunction)(Alphabet *alpha, Multiseq *database, Multiseq *query);
-typedef Sint (*Selectmatchfunction)(Alphabet *alpha, Multiseq *database, Multiseq *query,
-                                    Storematch *match);
-typedef Sint (*SelectmatchWrapfunction)(Alphabet *alpha, Multiseq *database, Multiseq *query);
-// The final table stays the bundle's; the host only reads its matches.
-typedef ArrayStorematch *(*SelectmatchFinaltablefunction)(Alphabet *alpha,
-                                                          Multiseq *database,
-                                                          Multiseq *query);
-
-// The entry points of a selection bundle; only selectmatch is required, a missing optional one
-// is NULL and its call is skipped.
-struct Selectionbundle {
-  void *libraryhandle;
-  SelectmatchHeaderfunction selectmatchHeader;
-  SelectmatchInitfunction selectmatchInit;
-  Selectmatchfunction selectmatch;
-  SelectmatchWrapfunction selectmatchWrap;
-  SelectmatchFinaltablefunction selectmatchFinaltable;
-};
+// The record of a bundle's entry points (Selectionbundle) is declared in finalmatch.h, whose
+// final handler calls them.
 
 // Loads filename (a name without '/' is also tried as "./name") and resolves "selectmatch",
 // "selectmatchInit", "selectmatchWrap", "selectmatchHeader", "selectmatchFinaltable". 0, or -1

@@ -6,7 +6,6 @@
 #include "evalues.h"
 #include "finalmatch.h"
 #include "multiseq.h"
-#include "selection.h"
 #include "translation.h"
 #include "virtualtree.h"
 

@@ -5,7 +5,6 @@
 
 #include "alphabet.h"
 #include "matchlines.h"
-#include "matchoptions.h"
 #include "multiseq.h"
 #include "translation.h"
 
@@ -163,18 +162,22 @@ void getleftseq(Instance *inst, const Storematch *match, const Multiseq *databas
   inst->length = match->length1;
 }
 
+const Multiseq *instance2source(const Storematch *match, const Multiseq *database,
+                                const Multiseq *query, Uint *position) {
+  *position = match->position2;
+  if (match->flags & FLAGQUERY) {
+    return (match->flags & FLAGSELFPALINDROMIC) ? database : query;
+  }
+  if (database->numofqueryfiles > 0) {
+    *position += database->totallength - database->querylength;
+  }
+  return database;
+}
+
 Sint getrightseq(Instance *inst, const Storematch *match, const Multiseq *database,
                  const Multiseq *query, const Alphabet *alpha) {
-  const Multiseq *source;
-  Uint position = match->position2;
-  if (match->flags & FLAGQUERY) {
-    source = (match->flags & FLAGSELFPALINDROMIC) ? database : query;
-  } else {
-    source = database;
-    if (database->numofqueryfiles > 0) {
-      position += database->totallength - database->querylength;
-    }
-  }
+  Uint position;
+  const Multiseq *source = instance2source(match, database, query, &position);
   inst->ownedcharacters = nullptr;
   inst->ownedcodes = nullptr;
   const Uint transnum = (match->flags >> MATCHTRANSNUMSHIFT) & MATCHTRANSNUMMASK;
@@ -522,8 +525,7 @@ Sint showmatchdisplay(FILE *outfp, Uint showmode, const Multiseq *database,
         retcode = -2;
       }
     } else {
-      ERRORMSG("the alignment display of matches is not available in this version");
-      retcode = -2;
+      retcode = showmatchalignment(outfp, showmode, &inst1, &inst2, match);
     }
     freeinstance(&inst2);
   }
@@ -544,8 +546,7 @@ Sint echomatch(FILE *outfp, Uint outflags, const Showdescinfo *showdesc, Uint sh
     exit(EXIT_FAILURE);
   }
   if (showmode & SHOWMODEXML) {
-    ERRORMSG("the XML output of matches is not available in this version");
-    return -2;
+    return echoxmlmatch(outfp, showdesc, showmode, database, query, alpha, match);
   }
   Matchlinetext line(outfp);
   if (showmode & (SHOWMODELEFTSEQ | SHOWMODERIGHTSEQ)) {

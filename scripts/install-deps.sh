@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing Tolvex needs on Debian, skipping what is already there.
 set -euo pipefail
-packages=(g++ cmake make zlib1g-dev libgtest-dev)
+packages=(g++ cmake make zlib1g-dev libgtest-dev libxml2-utils python3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -2,6 +2,8 @@
 // into found-match records, and the self-comparison driver.
 #include <cstring>
 
+#include "boundedgaps.h"
+#include "extension.h"
 #include "matchinfo.h"
 #include "multiseq.h"
 #include "virtualtree.h"
@@ -17,8 +19,8 @@ Sint initmatchinfo(Matchinfo *matchinfo, Virtualtree *virtualtree, Queryinfo *qu
   matchinfo->virtualtree = virtualtree;
   matchinfo->queryinfo = queryinfo;
   if (bestmode == 0 && params->distancekind != 0) {
-    matchinfo->storedmatches = ArrayFoundmatch{nullptr, 0, 0};
-    matchinfo->seedmatches = ArrayFoundmatch{nullptr, 0, 0};
+    matchinfo->storedmatches = ArrayFoundmatch{nullptr, 0, 0, nullptr, 0};
+    matchinfo->seedmatches = ArrayFoundmatch{nullptr, 0, 0, nullptr, 0};
   }
   matchinfo->matchparams = *params;
   matchinfo->bestmode = bestmode;
@@ -36,22 +38,28 @@ Sint initmatchinfo(Matchinfo *matchinfo, Virtualtree *virtualtree, Queryinfo *qu
 
 namespace {
 
-// Extensions of seeds (X-drop, or hamming/edit distance) belong to searches this library does
-// not hold; a request for them fails with a clear message.
-void extensionnotavailable(Sint xdrop) {
+// Hands a seed of the given flags and second-sequence count on: extended by X-drop, as it is
+// (exact matches), or extended to matches with a distance (the best extension of the seed to the
+// final handler, or with -allmax every extension into the run's store of matches no other
+// contains). Returns 0, handlerfailure when the handler refuses the exact match, -1 when the
+// extension failed, storefailure when moving the seed's extensions into the run's store failed,
+// -3 when the handler refuses an X-drop extension.
+Sint handonseed(Matchinfo *matchinfo, Foundmatch *match, bool selfmatch, Uint numofseqs,
+                Sint handlerfailure, Sint storefailure) {
+  const Sint xdrop = matchinfo->matchparams.xdrop;
   if (xdrop != 0) {
-    ERRORMSG("X-drop extension of seeds is not available in this version");
-  } else {
-    ERRORMSG("matches with hamming or edit distance are not available in this version");
-  }
-}
-
-// Hands an exact match on to the final handler: 0; handlerfailure when the handler fails; -3
-// when an X-drop extension is asked for, -1 when hamming or edit distance is asked for.
-Sint handonexactmatch(Matchinfo *matchinfo, Foundmatch *match, Sint handlerfailure) {
-  if (matchinfo->matchparams.xdrop != 0) {
-    extensionnotavailable(matchinfo->matchparams.xdrop);
-    return -3;
+    Foundmatch extended = *match;
+    extended.flags |= (Uint)(xdrop < 0 ? -xdrop : xdrop);
+    extended.seqnum2 = numofseqs;
+    const Multiseq *database = &matchinfo->virtualtree->multiseq;
+    const Multiseq *second = selfmatch ? database : matchinfo->queryinfo->querymultiseq;
+    if (xdropextendmatch(!selfmatch && matchinfo->direction == 2, !selfmatch,
+                         matchinfo->rolesswapped != 0, xdrop, match, 2 * (Sint)match->length1,
+                         database, second, matchinfo->matchparams.searchlength, &extended) &&
+        matchinfo->finalhandler(matchinfo, &extended) != 0) {
+      return -3;
+    }
+    return 0;
   }
   if (matchinfo->matchparams.distancekind == 0) {
     if (matchinfo->finalhandler(matchinfo, match) != 0) {
@@ -59,8 +67,21 @@ Sint handonexactmatch(Matchinfo *matchinfo, Foundmatch *match, Sint handlerfailu
     }
     return 0;
   }
-  extensionnotavailable(0);
-  return -1;
+  Foundmatch extended = *match;
+  extended.distance = 0;
+  extended.seqnum2 = numofseqs;
+  if (matchinfo->bestmode != 0) {
+    return extendmatch(selfmatch, matchinfo, match, &extended, matchinfo, false) != 0 ? -1 : 0;
+  }
+  emptystoredmatches(&matchinfo->seedmatches);
+  if (extendmatch(selfmatch, matchinfo, match, &extended, &matchinfo->seedmatches, true) != 0) {
+    return -1;
+  }
+  if (overallstoredmatches(&matchinfo->storedmatches, addnoncontainedmatch,
+                           &matchinfo->seedmatches) != 0) {
+    return storefailure;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -87,7 +108,7 @@ Sint storeselfmatch(void *info, Uint length, Uint position1, Uint position2) {
   match.length2 = length;
   match.seqnum2 = multiseq->numofsequences;
   match.relpos2 = 0;
-  return handonexactmatch(matchinfo, &match, -1);
+  return handonseed(matchinfo, &match, true, multiseq->numofsequences, -1, -2);
 }
 
 Sint processquerymatch(Matchinfo *matchinfo, Uint length, Uint dbposition, Uint queryseqnum,
@@ -110,7 +131,7 @@ Sint processquerymatch(Matchinfo *matchinfo, Uint length, Uint dbposition, Uint 
   match.length2 = length;
   match.seqnum2 = queryseqnum;
   match.relpos2 = relpos;
-  return handonexactmatch(matchinfo, &match, -2);
+  return handonseed(matchinfo, &match, false, querymultiseq->numofsequences, -2, -3);
 }
 
 Sint findselfmatches(Uint kind, Virtualtree *virtualtree, const Matchparams *params,
@@ -152,18 +173,25 @@ Sint findselfmatches(Uint kind, Virtualtree *virtualtree, const Matchparams *par
       retcode = findmaxpairs(virtualtree, searchlength, &matchinfo, storeselfmatch);
       break;
     case SELFMUM:
-      ERRORMSG("maximal unique matches of one index are not available in this version");
-      retcode = -1;
+      retcode = findmumself(virtualtree, searchlength, &matchinfo, storeselfmatch);
       break;
     case SELFBOUNDEDGAPS:
-      ERRORMSG("bounded-gap repeats by leaf-block trees are not available in this version");
-      retcode = -1;
+      retcode = findboundedgappairs(virtualtree, searchlength, &matchinfo.matchparams.gapbounds,
+                                    &matchinfo, storeselfmatch);
       break;
     default:
       NOTSUPPOSED;
   }
   if (retcode != 0) {
+    if (bestmode == 0 && matchinfo.matchparams.distancekind != 0) {
+      freestoredmatches(&matchinfo.storedmatches);
+      freestoredmatches(&matchinfo.seedmatches);
+    }
     return -4;
+  }
+  if (bestmode == 0 && matchinfo.matchparams.distancekind != 0 &&
+      handoverstoredmatches(&matchinfo) != 0) {
+    return -5;
   }
   return 0;
 }

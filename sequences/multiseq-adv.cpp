@@ -430,8 +430,8 @@ int showsymbolsequence(FILE *fp, Uint mapsize, const Alphabet *alpha, Uint undef
   return 0;
 }
 
-void showdescription(FILE *fp, const Showdescinfo *descinfo, const Multiseq *multiseq,
-                     Uint seqnum)
+void writedescription(const Showdescinfo *descinfo, const Multiseq *multiseq, Uint seqnum,
+                      void (*put)(void *, Uchar), void *data)
 {
   if (descinfo == nullptr || !descinfo->defined) {
     std::fprintf(stderr, "programming error: format specification for description is undefined\n");
@@ -457,11 +457,18 @@ void showdescription(FILE *fp, const Showdescinfo *descinfo, const Multiseq *mul
       if (descinfo->untilfirstblank) {
         break;
       }
-      std::putc(descinfo->replaceblanks ? '_' : c, fp);
+      put(data, descinfo->replaceblanks ? '_' : c);
     } else {
-      std::putc(c, fp);
+      put(data, c);
     }
   }
+}
+
+void showdescription(FILE *fp, const Showdescinfo *descinfo, const Multiseq *multiseq,
+                     Uint seqnum)
+{
+  writedescription(descinfo, multiseq, seqnum,
+                   [](void *stream, Uchar c) { std::putc(c, static_cast<FILE *>(stream)); }, fp);
 }
 
 int showsequencelengths(const Multiseq *multiseq)

@@ -2,7 +2,7 @@
 # tolvexbuild: exact output, messages and exit status, also on damaged indexes.
 set -u
 BUILD_DIR=$1
-DATA_DIR=$2
+FIXTURE_DIR=$2
 BUILD=$BUILD_DIR/tolvexbuild
 SEQLIST=$BUILD_DIR/tolvexseqlist
 TABLES=$BUILD_DIR/tolvextables
@@ -314,8 +314,8 @@ expect_error "no selection" \
   fail "slice -help first line"
 
 # ------------------------------------------------------------------ tolvexslice random samples
-zcat "$DATA_DIR/dna/Ecoli536_NC_008253.fna.gz" | head -40 >ec.fna
-{ echo ">second"; zcat "$DATA_DIR/dna/Ecoli536_NC_008253.fna.gz" | sed -n 41,70p; } >>ec.fna
+zcat "$FIXTURE_DIR/dna/Ecoli536_NC_008253_first400k.fna.gz" | head -40 >ec.fna
+{ echo ">second"; zcat "$FIXTURE_DIR/dna/Ecoli536_NC_008253_first400k.fna.gz" | sed -n 41,70p; } >>ec.fna
 "$BUILD" -db ec.fna -dna -indexname ec -tis -ois -suf -lcp >/dev/null || fail "build ec"
 "$SLICE" -minlength 10 -maxlength 10 -snum 3 ec >out.txt 2>err.txt || fail "random samples: $(cat err.txt)"
 [ "$(wc -l <out.txt)" -eq 4 ] || fail "random samples: $(wc -l <out.txt) lines"

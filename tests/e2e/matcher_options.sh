@@ -1,36 +1,18 @@
 # The matcher's front end end to end on real sequences: the "# args=" line in full and relative
 # form, -i counting exactly the listed matches, help and version endings, option errors on
 # standard error with status 1, a protein index refusing -p, and -v output.
-# Usage: matcher_options.sh BUILD_DIR DATA_DIR E2E_DIR
+# Usage: matcher_options.sh BUILD_DIR FIXTURE_DIR E2E_DIR
 set -u
 bin=$1
-data=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
-
-# expect_status STATUS COMMAND...: runs the command, checks its exit status.
-expect_status() {
-  local want=$1
-  shift
-  "$@" >"$work/out" 2>"$work/err"
-  local got=$?
-  if [ "$got" != "$want" ]; then
-    fail "$* exited with $got, expected $want: $(head -c 300 "$work/err")"
-  fi
-}
+fixtures=$2
+source "$3/checks.bash"
 
 # A prefix of E. coli (two records of 60000 and 40000 bases) and of the protein set.
-gzip -dc "$data/dna/Ecoli536_NC_008253.fna.gz" | head -c 1000000 |
+gzip -dc "$fixtures/dna/Ecoli536_NC_008253_first400k.fna.gz" | head -c 1000000 |
   awk 'NR == 1 { print; next } { seq = seq $0 }
        END { print substr(seq, 1, 60000); print ">second"; print substr(seq, 200001, 40000) }' \
     >"$work/ecoli.fna"
-gzip -dc "$data/protein/uniprot_500_mmseqs2QUERY.fa.gz" | head -n 400 >"$work/prot.fa"
+gzip -dc "$fixtures/protein/uniprot_500_mmseqs2QUERY_first200.fa.gz" | head -n 400 >"$work/prot.fa"
 
 expect_status 0 "$bin/tolvexbuild" -db "$work/ecoli.fna" -dna -pl -allout -indexname "$work/ecoli"
 expect_status 0 "$bin/tolvexbuild" -db "$work/prot.fa" -protein -pl -allout -indexname "$work/prot"
@@ -100,8 +82,13 @@ grep -q "different alphabets" "$work/err" || fail "query index alphabet: $(cat "
 expect_status 1 "$bin/tolvex" -q "$work/prot" -s 60 -l 14 ecoli
 grep -q "different alphabets" "$work/err" ||
   fail "query index alphabet with -s: $(cat "$work/err")"
-expect_status 1 "$bin/tolvex" -q "$work/ecoli" -l 14 ecoli
-grep -q "not available in this version" "$work/err" || fail "query index: $(cat "$work/err")"
+# A query mapped as an index gives the matches of the same query read from its file.
+expect_status 0 "$bin/tolvex" -q "$work/ecoli" -l 200 ecoli
+grep -v '^#' "$work/out" >"$work/fromindex"
+expect_status 0 "$bin/tolvex" -q "$work/ecoli.fna" -l 200 ecoli
+grep -v '^#' "$work/out" >"$work/fromfile"
+[ -s "$work/fromfile" ] || fail "query index: no matches"
+cmp -s "$work/fromindex" "$work/fromfile" || fail "query index: matches differ from the file's"
 
 # A missing index fails with status 1 and a message naming it.
 expect_status 1 "$bin/tolvex" -l 20 "$work/none"

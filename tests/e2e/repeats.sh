@@ -6,11 +6,11 @@
 # output.
 set -euo pipefail
 BUILD_DIR=$1
-DATA_DIR=$2
+FIXTURE_DIR=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-python3 - "$BUILD_DIR" "$DATA_DIR" "$work" <<'PYTHON'
+python3 - "$BUILD_DIR" "$FIXTURE_DIR" "$work" <<'PYTHON'
 import gzip
 import os
 import random
@@ -18,7 +18,7 @@ import subprocess
 import sys
 from collections import defaultdict
 
-build, data, work = sys.argv[1:4]
+build, fixtures, work = sys.argv[1:4]
 tolvexbuild = os.path.join(build, "tolvexbuild")
 tolvex = os.path.join(build, "tolvex")
 failures = 0
@@ -228,7 +228,7 @@ for name, kind, sequences, minlengths in cases:
     comparerepeats(name, sequences, kind, minlengths)
 
 # A prefix of a real genome.
-with gzip.open(os.path.join(data, "dna", "Ecoli536_NC_008253.fna.gz"), "rt") as genome:
+with gzip.open(os.path.join(fixtures, "dna", "Ecoli536_NC_008253_first400k.fna.gz"), "rt") as genome:
     genome.readline()
     prefix = ""
     while len(prefix) < 40000:

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -267,62 +268,29 @@ TEST_F(FrontendRuns, MissingSearchesFailClearly) {
     const char *args;
     const char *message;
   } cases[] = {
-      {"-tandem -l 20",
-       "the search for tandem repeats (option -tandem) is not available in this version"},
-      {"-mum -l 20",
-       "the search for maximal unique matches (option -mum) is not available in this version"},
       {"-mum cand -l 20", "option -mum cand also requires option -q"},
-      {"-p -l 20", "the search for palindromic matches (option -p) is not available in this "
-                   "version"},
-      {"-h 2 -l 20",
-       "the extension of seeds to matches with mismatches or differences (options -h, -e, "
-       "-hxdrop, -exdrop) is not available in this version"},
-      {"-exdrop 3 -l 20",
-       "the extension of seeds to matches with mismatches or differences (options -h, -e, "
-       "-hxdrop, -exdrop) is not available in this version"},
-      {"-dbcluster 50 50 -l 20",
-       "clustering of database sequences (option -dbcluster) is not available in this version"},
-      {"-dbnomatch 40 -l 20",
-       "the output of regions without matches (options -dbnomatch, -qnomatch) is not available "
-       "in this version"},
-      {"-dbmaskmatch N -l 20",
-       "the masking of matches (options -dbmaskmatch, -qmaskmatch) is not available in this "
-       "version"},
-      {"-pp tolvexgroup erate 5 outprefix res -l 20",
-       "the clustering of matches (option -pp tolvexgroup) is not available in this version"},
-      {"-s xml -l 20", "xml output is not available in this version"},
-      {"-pp chain global -l 20",
-       "the chaining of matches (option -pp chain) is not available in this version"},
-      {"-pp chain local 3b thread -dbmaskmatch N -l 20",
-       "the masking of matches (options -dbmaskmatch, -qmaskmatch) is not available in this "
-       "version"},
   };
   for (const auto &c : cases) {
     Runresult result = tolvex(c.args);
     EXPECT_EQ(result.status, 1) << c.args;
     EXPECT_EQ(result.err, std::string("tolvex: ") + c.message + "\n") << c.args;
   }
-  Runresult fast = tolvex("-l 20 5", {{"FASTBOUNDEDGAPS", "on"}});
-  EXPECT_EQ(fast.status, 1);
-  EXPECT_EQ(fast.err, "tolvex: the search for pairs with bounded gaps (FASTBOUNDEDGAPS=on) is "
-                      "not available in this version\n");
   Runresult badfast = tolvex("-l 20 5", {{"FASTBOUNDEDGAPS", "1"}});
   EXPECT_EQ(badfast.status, 1);
   EXPECT_EQ(badfast.err,
             "tolvex: environment variable FASTBOUNDEDGAPS must set \"on\" or \"off\"\n");
-  // Gap bounds without FASTBOUNDEDGAPS run as maximal pairs with the gap test.
+  // Gap bounds without FASTBOUNDEDGAPS run as maximal pairs with the gap test; with it by
+  // leaf-block trees, with the same matches on this index.
   Runresult gaps = tolvex("-l 20 0 10000");
   EXPECT_EQ(gaps.status, 0) << gaps.err;
+  Runresult fast = tolvex("-l 20 0 10000", {{"FASTBOUNDEDGAPS", "on"}});
+  EXPECT_EQ(fast.status, 0) << fast.err;
+  std::vector<std::string> slowlines = matchlines(gaps.out), fastlines = matchlines(fast.out);
+  std::sort(slowlines.begin(), slowlines.end());
+  std::sort(fastlines.begin(), fastlines.end());
+  EXPECT_EQ(fastlines, slowlines);
 
   const std::string query = scratch->path + "/example.fna";
-  for (const char *args : {"-q QUERY -l 20", "-q QUERY -complete", "-q QUERY -online -l 20"}) {
-    std::string line = args;
-    line.replace(line.find("QUERY"), 5, query);
-    Runresult result = tolvex(line);
-    EXPECT_EQ(result.status, 1) << args;
-    EXPECT_NE(result.err.find("is not available in this version\n"), std::string::npos)
-        << args << ": " << result.err;
-  }
   // Query substrings are checked against the query before any search: one sequence only, and
   // the start must lie before the end once an end of 0 became the last position.
   Runresult many = tolvex("-q " + query + " (0,5) -l 20");
@@ -336,9 +304,7 @@ TEST_F(FrontendRuns, MissingSearchesFailClearly) {
   EXPECT_EQ(wrapped.err, "tolvex: illegal substring specification (49,49): left boundary must "
                          "be smaller than right boundary\n");
   Runresult fine = tolvex("-q " + single + " (5,0) -l 20");
-  EXPECT_EQ(fine.status, 1);
-  EXPECT_EQ(fine.err, "tolvex: matching against query sequences (option -q) is not available in "
-                      "this version\n");
+  EXPECT_EQ(fine.status, 0) << fine.err;
 }
 
 TEST_F(FrontendRuns, SelectionBundles) {
@@ -369,11 +335,13 @@ TEST_F(FrontendRuns, SelectionBundles) {
   EXPECT_NE(full.out.find("# finaltable\n" + lastkept + "\n# wrap\n"), std::string::npos)
       << full.out;
 
-  // XML output is refused before anything is written, also before the header entry.
+  // With a header entry the bundle's header comes first, then the XML prolog.
   Runresult xml = tolvex("-s xml -l 20 -selfun " + plugin("selbundlefull"));
-  EXPECT_EQ(xml.status, 1);
-  EXPECT_EQ(xml.err, "tolvex: xml output is not available in this version\n");
-  EXPECT_EQ(xml.out, "");
+  ASSERT_EQ(xml.status, 0) << xml.err;
+  const size_t headerend = xml.out.find('\n');
+  EXPECT_EQ(xml.out.rfind("# header", 0), 0u) << xml.out;
+  EXPECT_EQ(xml.out.compare(headerend + 1, 22, "<?xml version=\"1.0\"?>\n"), 0) << xml.out;
+  EXPECT_EQ(xml.out.substr(xml.out.size() - 16), "</Tolvexoutput>\n");
 
   Runresult minimal = tolvex("-l 20 -selfun " + plugin("selbundleminimal"));
   ASSERT_EQ(minimal.status, 0) << minimal.err;
@@ -440,10 +408,30 @@ TEST_F(FrontendRuns, CompletePlugins) {
   EXPECT_EQ(pfxfail.status, 1);
   EXPECT_NE(pfxfail.out.find("# pfxscan start add=0 remove=0\n"), std::string::npos);
   EXPECT_EQ(pfxfail.out.find("# pfxscan call"), std::string::npos);
+  // The pfxscan plug-in searches each query sequence of the exact indexed search and reports
+  // through the host's final match handler.
   Runresult pfx = tolvex("-q " + query + " -complete pfxscantest.so", {}, plugindir());
-  EXPECT_EQ(pfx.status, 1);
-  EXPECT_EQ(pfx.err, "tolvex: complete matching of query sequences (option -complete) is not "
-                     "available in this version\n");
+  ASSERT_EQ(pfx.status, 0) << pfx.err;
+  const std::vector<std::string> lines = matchlines(pfx.out);
+  ASSERT_EQ(lines.size(), 3u) << pfx.out;
+  EXPECT_NE(pfx.out.find("# pfxscan search query=0 length="), std::string::npos) << pfx.out;
+  EXPECT_NE(pfx.out.find("# pfxscan search query=2 length="), std::string::npos) << pfx.out;
+  EXPECT_NE(pfx.out.find(" state=1\n"), std::string::npos) << pfx.out;
+  for (size_t q = 0; q < lines.size(); q++) {
+    const std::vector<std::string> field = words(lines[q]);
+    ASSERT_EQ(field.size(), 11u) << lines[q];
+    EXPECT_EQ(field[1] + field[2] + field[3], "00D") << lines[q];
+    EXPECT_EQ(field[0], field[4]) << lines[q];
+    EXPECT_EQ(field[5], std::to_string(q)) << lines[q];
+  }
+  // Its failure fails the run; the palindromic pass asks it again with the reverse complements.
+  Runresult pfxsearchfail = tolvex("-q " + query + " -complete pfxscantest.so",
+                                   {{"PFXSCANTESTSEARCHFAIL", "1"}}, plugindir());
+  EXPECT_EQ(pfxsearchfail.status, 1);
+  EXPECT_EQ(pfxsearchfail.out.find("# pfxscan search query=1"), std::string::npos);
+  Runresult pfxboth = tolvex("-q " + query + " -complete pfxscantest.so -d -p", {}, plugindir());
+  ASSERT_EQ(pfxboth.status, 0) << pfxboth.err;
+  EXPECT_EQ(matchlines(pfxboth.out).size(), 6u) << pfxboth.out;
 }
 
 // What the library entry handed to the caller's functions.

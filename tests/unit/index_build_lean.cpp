@@ -14,30 +14,31 @@ const std::vector<std::string> suffixes = {"tis", "ois", "des", "sds", "ssp", "b
 
 class Leanbuild : public Scratchdirtest {
  protected:
-  // Builds "lin" and "spec" with the given options and compares every file of the two.
+  // Builds "lin" with the linear sort and "bucket" with the bucket sort, with the given options,
+  // and compares every file of the two.
   void compare(const std::vector<std::string> &options, const std::string &what) {
     SCOPED_TRACE(what);
-    for (const char *name : {"lin", "spec"}) {
+    for (const char *name : {"lin", "bucket"}) {
       std::vector<std::string> args = options;
       args.push_back("-indexname");
       args.push_back(dir + "/" + name);
-      ASSERT_EQ(runbuild(args, std::string(name) == "spec"), 0) << errormessagebuffer();
+      ASSERT_EQ(runbuild(args, std::string(name) == "bucket"), 0) << errormessagebuffer();
     }
     if (indextableexists((dir + "/lin").c_str(), "skp")) {
       checkskiptable();
     }
     Uint compared = 0;
     for (const std::string &suffix : suffixes) {
-      const std::string lin = dir + "/lin." + suffix, spec = dir + "/spec." + suffix;
+      const std::string lin = dir + "/lin." + suffix, bucket = dir + "/bucket." + suffix;
       ASSERT_EQ(indextableexists((dir + "/lin").c_str(), suffix.c_str()),
-                indextableexists((dir + "/spec").c_str(), suffix.c_str()))
+                indextableexists((dir + "/bucket").c_str(), suffix.c_str()))
           << suffix;
-      if (indextableexists((dir + "/spec").c_str(), suffix.c_str())) {
-        ASSERT_TRUE(readfile(lin) == readfile(spec)) << "file " << suffix << " differs";
+      if (indextableexists((dir + "/bucket").c_str(), suffix.c_str())) {
+        ASSERT_TRUE(readfile(lin) == readfile(bucket)) << "file " << suffix << " differs";
         compared++;
       }
       unlink(lin.c_str());
-      unlink(spec.c_str());
+      unlink(bucket.c_str());
     }
     ASSERT_GT(compared, 0u);
   }

@@ -11,10 +11,11 @@
 
 #include "buildindex.h"
 #include "index_build_testutil.h"
+#include "sequences_testutil.h"
 
 namespace {
 
-const std::string datadir = TOLVEX_SHARED_DATA;
+using seqtest::datafile;
 
 // The first bytes of a gzip file, cut after the last complete line.
 Bytes gzipprefix(const std::string &path, Uint maxbytes) {
@@ -105,24 +106,25 @@ using Buildrealdata = Scratchdirtest;
 
 TEST_F(Buildrealdata, EcoliPrefixBothSortsAndLinearCheck) {
   const std::string input = dir + "/ecoli.fna";
-  writefile(input, gzipprefix(datadir + "/dna/Ecoli536_NC_008253.fna.gz", 400000));
+  writefile(input, gzipprefix(datafile("dna/Ecoli536_NC_008253_first400k.fna.gz"), 400000));
   for (bool bucketsort : {true, false}) {
-    const std::string name = dir + (bucketsort ? "/spec" : "/lin");
+    const std::string name = dir + (bucketsort ? "/bucket" : "/lin");
     ASSERT_EQ(runbuild({"-db", input, "-dna", "-pl", "-allout", "-indexname", name}, bucketsort),
               0)
         << errormessagebuffer();
   }
   verifyindex(dir + "/lin", true);
   for (const char *suffix : alltables) {
-    const std::string a = dir + "/spec." + suffix, b = dir + "/lin." + suffix;
+    const std::string a = dir + "/bucket." + suffix, b = dir + "/lin." + suffix;
     EXPECT_EQ(access(a.c_str(), F_OK), access(b.c_str(), F_OK)) << suffix;
     EXPECT_TRUE(readfile(a) == readfile(b)) << suffix;
   }
 }
 
 TEST_F(Buildrealdata, WholeEcoliGenomeLinearCheck) {
+  GENOMEDATA_OR_SKIP(genomes);
   const std::string name = dir + "/ecoli";
-  ASSERT_EQ(runbuild({"-db", datadir + "/dna/Ecoli536_NC_008253.fna.gz", "-dna", "-suf", "-lcp",
+  ASSERT_EQ(runbuild({"-db", genomes + "/dna/Ecoli536_NC_008253.fna.gz", "-dna", "-suf", "-lcp",
                       "-tis", "-indexname", name},
                      false),
             0)
@@ -140,16 +142,16 @@ TEST_F(Buildrealdata, GenbankEmblAndProteinFiles) {
     Uint totallength;
   };
   const Realcase cases[] = {
-      {datadir + "/genbank/Athaliana_chloroplast_NC_000932.gb.gz", "-dna", 154478},
-      {datadir + "/genbank/NC_005816.gb.gz", "-dna", 9609},
-      {datadir + "/embl/U87107.embl.gz", "-dna", 8840},
-      {datadir + "/embl/SC10H5.embl.gz", "-dna", 4870},
-      {datadir + "/protein/uniprot_500_mmseqs2QUERY.fa.gz", "-protein", 0},
+      {datafile("genbank/Athaliana_chloroplast_NC_000932.gb.gz"), "-dna", 154478},
+      {datafile("genbank/NC_005816.gb.gz"), "-dna", 9609},
+      {datafile("embl/U87107.embl.gz"), "-dna", 8840},
+      {datafile("embl/SC10H5.embl.gz"), "-dna", 4870},
+      {datafile("protein/uniprot_500_mmseqs2QUERY_first200.fa.gz"), "-protein", 0},
   };
   for (const Realcase &c : cases) {
     SCOPED_TRACE(c.file);
     for (bool bucketsort : {true, false}) {
-      const std::string name = dir + (bucketsort ? "/spec" : "/lin");
+      const std::string name = dir + (bucketsort ? "/bucket" : "/lin");
       ASSERT_EQ(runbuild({"-db", c.file, c.alphabet, "-pl", "-allout", "-indexname", name},
                          bucketsort),
                 0)
@@ -157,7 +159,7 @@ TEST_F(Buildrealdata, GenbankEmblAndProteinFiles) {
     }
     verifyindex(dir + "/lin", true);
     for (const char *suffix : alltables) {
-      EXPECT_TRUE(readfile(dir + "/spec." + suffix) == readfile(dir + "/lin." + suffix))
+      EXPECT_TRUE(readfile(dir + "/bucket." + suffix) == readfile(dir + "/lin." + suffix))
           << suffix;
     }
     if (c.totallength > 0) {
@@ -172,15 +174,15 @@ TEST_F(Buildrealdata, SeveralFilesPlainAndGzip) {
   // A plain prefix of S. aureus given twice (every suffix of the first copy has a long lcp
   // with its twin), then with a gzip copy of another prefix.
   const std::string plain = dir + "/saureus.fa";
-  writefile(plain, gzipprefix(datadir + "/dna/Saureus_4strains.fa.gz", 8000));
+  writefile(plain, gzipprefix(datafile("dna/Saureus_4strains_first8k.fa"), 8000));
   const std::string gz = dir + "/ecoli.fna.gz";
   gzFile out = gzopen(gz.c_str(), "wb");
   ASSERT_NE(out, nullptr);
-  const Bytes ecoli = gzipprefix(datadir + "/dna/Ecoli536_NC_008253.fna.gz", 20000);
+  const Bytes ecoli = gzipprefix(datafile("dna/Ecoli536_NC_008253_first400k.fna.gz"), 20000);
   ASSERT_EQ(gzwrite(out, ecoli.data(), (unsigned)ecoli.size()), (int)ecoli.size());
   gzclose(out);
   for (bool bucketsort : {true, false}) {
-    const std::string name = dir + (bucketsort ? "/spec" : "/lin");
+    const std::string name = dir + (bucketsort ? "/bucket" : "/lin");
     ASSERT_EQ(runbuild({"-db", plain, plain, "-dna", "-pl", "3", "-allout",
                         "-indexname", name},
                        bucketsort),
@@ -189,7 +191,7 @@ TEST_F(Buildrealdata, SeveralFilesPlainAndGzip) {
   }
   verifyindex(dir + "/lin", true);
   for (const char *suffix : alltables) {
-    EXPECT_TRUE(readfile(dir + "/spec." + suffix) == readfile(dir + "/lin." + suffix)) << suffix;
+    EXPECT_TRUE(readfile(dir + "/bucket." + suffix) == readfile(dir + "/lin." + suffix)) << suffix;
   }
   const Bytes prj = readfile(dir + "/lin.prj");
   EXPECT_EQ(prj.find("dbfile=" + plain), 0u);
@@ -203,8 +205,8 @@ TEST_F(Buildrealdata, SeveralFilesPlainAndGzip) {
 
 TEST_F(Buildrealdata, SixFrameIndexOfGenbankFile) {
   const std::string name = dir + "/frames";
-  const std::string command = std::string(TOLVEX_BIN_DIR) + "/tolvexframes -db " + datadir +
-                              "/genbank/NC_005816.gb.gz -indexname " + name + " > /dev/null";
+  const std::string command = std::string(TOLVEX_BIN_DIR) + "/tolvexframes -db " +
+                              datafile("genbank/NC_005816.gb.gz") + " -indexname " + name + " > /dev/null";
   ASSERT_EQ(system(command.c_str()), 0);
   verifyindex(name + ".6fr", true);
   const Bytes prj = readfile(name + ".6fr.prj");

@@ -13,6 +13,7 @@
 
 #include "buildindex.h"
 #include "index_build_testutil.h"
+#include "sequences_testutil.h"
 #include "virtualtree.h"
 
 namespace fs = std::filesystem;
@@ -38,7 +39,7 @@ class Buildcompare : public ::testing::Test {
   }
 
   // Builds the index "name" with the given options (before -indexname); true on success.
-  bool build(const std::vector<std::string> &options, const std::string &name, bool specified)
+  bool build(const std::vector<std::string> &options, const std::string &name, bool usebucketsort)
   {
     std::vector<std::string> words = {"tolvexbuild"};
     words.insert(words.end(), options.begin(), options.end());
@@ -51,7 +52,7 @@ class Buildcompare : public ::testing::Test {
     Virtualtree virtualtree;
     initvirtualtree(&virtualtree);
     const int retcode =
-        buildindex((int)argv.size(), argv.data(), 1, &virtualtree, true, nullptr, specified);
+        buildindex((int)argv.size(), argv.data(), 1, &virtualtree, true, nullptr, usebucketsort);
     EXPECT_EQ(retcode, 0) << errormessagebuffer();
     EXPECT_EQ(freevirtualtree(&virtualtree), 0);
     return retcode == 0;
@@ -62,12 +63,12 @@ class Buildcompare : public ::testing::Test {
   {
     SCOPED_TRACE(what);
     ASSERT_TRUE(build(options, "lin", false));
-    ASSERT_TRUE(build(options, "spec", true));
+    ASSERT_TRUE(build(options, "bucket", true));
     Uint compared = 0;
     for (const auto &entry : fs::directory_iterator(dir)) {
       const std::string file = entry.path().filename().string();
-      if (file.rfind("spec.", 0) == 0) {
-        const fs::path other = fs::path(dir) / ("lin." + file.substr(5));
+      if (file.rfind("bucket.", 0) == 0) {
+        const fs::path other = fs::path(dir) / ("lin." + file.substr(7));
         ASSERT_TRUE(fs::exists(other)) << "missing " << other;
         ASSERT_TRUE(readfile(entry.path().string()) == readfile(other.string())) << "file " << file << " differs";
         compared++;
@@ -76,13 +77,13 @@ class Buildcompare : public ::testing::Test {
     for (const auto &entry : fs::directory_iterator(dir)) {
       const std::string file = entry.path().filename().string();
       if (file.rfind("lin.", 0) == 0) {
-        ASSERT_TRUE(fs::exists(fs::path(dir) / ("spec." + file.substr(4)))) << "extra " << file;
+        ASSERT_TRUE(fs::exists(fs::path(dir) / ("bucket." + file.substr(4)))) << "extra " << file;
       }
     }
     ASSERT_GT(compared, 0u);
     for (const auto &entry : fs::directory_iterator(dir)) {
       const std::string file = entry.path().filename().string();
-      if (file.rfind("lin.", 0) == 0 || file.rfind("spec.", 0) == 0) {
+      if (file.rfind("lin.", 0) == 0 || file.rfind("bucket.", 0) == 0) {
         fs::remove(entry.path());
       }
     }
@@ -188,7 +189,7 @@ TEST_F(Buildcompare, RawText)
   }
 }
 
-// The synthetic worst cases of the specified sort, at small sizes: long runs, periodic text,
+// The synthetic worst cases of the bucket sort with multikey quicksort, at small sizes: long runs, periodic text,
 // a genome followed by itself (lcp values far above 255).
 TEST_F(Buildcompare, RepetitiveInputs)
 {
@@ -215,7 +216,7 @@ TEST_F(Buildcompare, RepetitiveInputs)
 // A prefix of a real genome.
 TEST_F(Buildcompare, RealGenomePrefix)
 {
-  const std::string path = std::string(TOLVEX_SHARED_DATA) + "/dna/Ecoli536_NC_008253.fna.gz";
+  const std::string path = seqtest::datafile("dna/Ecoli536_NC_008253_first400k.fna.gz");
   gzFile gz = gzopen(path.c_str(), "rb");
   ASSERT_NE(gz, nullptr);
   std::string text(200000, '\0');

@@ -8,7 +8,6 @@
 #include "evalues.h"
 #include "finalmatch.h"
 #include "matchinfo.h"
-#include "selection.h"
 #include "sortmodes.h"
 
 using namespace searchtest;

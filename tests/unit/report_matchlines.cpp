@@ -6,29 +6,10 @@
 #include <cstdio>
 
 #include "matchlines.h"
-#include "matchoptions.h"
 
 using namespace searchtest;
 
 namespace {
-
-// Captures what a writer prints on a stream.
-class Capture {
- public:
-  Capture() : fp(tmpfile()) {}
-  ~Capture() { fclose(fp); }
-  std::string text() {
-    fflush(fp);
-    std::string content;
-    rewind(fp);
-    int c;
-    while ((c = getc(fp)) != EOF) {
-      content += (char)c;
-    }
-    return content;
-  }
-  FILE *fp;
-};
 
 Storematch exactselfmatch(Uint length, Uint seqnum1, Uint relpos1, Uint seqnum2, Uint relpos2,
                           double evalue) {
@@ -43,14 +24,6 @@ Storematch exactselfmatch(Uint length, Uint seqnum1, Uint relpos1, Uint seqnum2,
   match.position2 = relpos2;
   match.evalue = evalue;
   return match;
-}
-
-Multiseq emptymultiseq() {
-  Multiseq multiseq;
-  memset(&multiseq, 0, sizeof multiseq);
-  initmultiseq(&multiseq);
-  initfiletable(&multiseq);
-  return multiseq;
 }
 
 const Showdescinfo nodescriptions{0, 0, 0, 0, 0};

@@ -125,4 +125,22 @@ TEST_F(Evalues, PrecomputedLookupAndPrintedEquality) {
   freeevalues(&precomputed);
 }
 
+// Complete matches ask for length L = m with distances up to m (k >= m online): both ends of the
+// table stay inside it and give 0, lengths just inside a run give its values.
+TEST_F(Evalues, CompleteMatchesAtBothEndsOfTheTable) {
+  Evaluetable table;
+  initevalues(&table, 0.25);
+  for (Uint m : {1u, 2u, 17u, 70u, 130u}) {
+    EXPECT_EQ(computeevalue(&table, 1000.0, -(Sint)m, m), 0.0) << m;
+    EXPECT_EQ(computeevalue(&table, 1000.0, (Sint)m, m), 0.0) << m;
+    if (m > 1) {
+      const Sint k = (Sint)m - 1;
+      const double p = (double)m * std::pow(0.25, 1.0) * std::pow(0.75, (double)(k + 2));
+      EXPECT_NEAR(computeevalue(&table, 1000.0, -k, m), 1000.0 * p, 1e-9 * 1000.0 * p) << m;
+    }
+  }
+  EXPECT_EQ(computeevalue(&table, 1000.0, 0, 0), 0.0);
+  freeevalues(&table);
+}
+
 }  // namespace

@@ -22,6 +22,11 @@ struct Inputcase {
   bool alllengths;  // also compare at minimal length 1 (every repeated symbol)
 };
 
+// GoogleTest shows a parameter by its name (else as a dump of its bytes).
+void PrintTo(const Inputcase &input, std::ostream *out) {
+  *out << input.name;
+}
+
 const Inputcase inputcases[] = {
     {"dna", Alphakind::dna, "acgt", "acgt", 1, 500, 3, 40, 8, true},
     {"dna with wildcards", Alphakind::dna, "acgtacgtacgtacgtn", "acgt", 3, 300, 2, 30, 6, true},

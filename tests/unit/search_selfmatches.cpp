@@ -267,25 +267,6 @@ TEST_F(Selfmatches, QueryReporterBuildsQueryMatches) {
   }
 }
 
-TEST_F(Selfmatches, ExtensionsNotInThisVersionFailClearly) {
-  Testindex index({">s\nacgtacgtacgtacgt\n"}, Alphakind::dna);
-  ASSERT_TRUE(index.built);
-  Matchparams params = exactparams(4);
-  params.xdrop = 5;
-  EXPECT_EQ(findselfmatches(SELFMAXPAIRS, &index.vt, &params, 1, false, false, nullptr, nullptr,
-                            1, collectfoundmatch, nullptr, false),
-            -4);
-  EXPECT_STREQ(errormessagebuffer(), "X-drop extension of seeds is not available in this version");
-  params.xdrop = 0;
-  params.distancekind = 1;
-  params.distancevalue = 1;
-  EXPECT_EQ(findselfmatches(SELFMAXPAIRS, &index.vt, &params, 0, false, false, nullptr, nullptr,
-                            1, collectfoundmatch, nullptr, false),
-            -4);
-  EXPECT_STREQ(errormessagebuffer(),
-               "matches with hamming or edit distance are not available in this version");
-}
-
 }  // namespace
 
 namespace {

@@ -451,9 +451,10 @@ TEST_F(Inputtest, EcoliGenbankEmblAndFastaGiveTheSameStore)
 {
   Alphabet dna;
   assigndnaalphabet(&dna);
-  Readstore genbank({datafile("genbank/Ecoli536_NC_008253_seqret.gb.gz")}, &dna);
-  Readstore embl({datafile("embl/Ecoli536_NC_008253_seqret.embl.gz")}, &dna);
-  Readstore fasta({datafile("dna/Ecoli536_NC_008253.fna.gz")}, &dna);
+  GENOMEDATA_OR_SKIP(genomes);
+  Readstore genbank({genomes + "/genbank/Ecoli536_NC_008253_seqret.gb.gz"}, &dna);
+  Readstore embl({genomes + "/embl/Ecoli536_NC_008253_seqret.embl.gz"}, &dna);
+  Readstore fasta({genomes + "/dna/Ecoli536_NC_008253.fna.gz"}, &dna);
   ASSERT_EQ(genbank.retcode, 0) << errortext();
   ASSERT_EQ(embl.retcode, 0) << errortext();
   ASSERT_EQ(fasta.retcode, 0) << errortext();
@@ -523,7 +524,7 @@ TEST_F(Inputtest, GzipInputEqualsPlainInput)
     const char *file;
     Uint prefix;
   } files[] = {{"genbank/NC_005816.gb.gz", 0}, {"embl/SC10H5.embl.gz", 0},
-               {"dna/Ecoli536_NC_008253.fna.gz", 300000}};
+               {"dna/Ecoli536_NC_008253_first400k.fna.gz", 300000}};
   for (const auto &f : files) {
     Uchar *content = readgzipfile(datafile(f.file).c_str(), &length);
     ASSERT_NE(content, nullptr) << errortext();

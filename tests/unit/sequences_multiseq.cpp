@@ -15,6 +15,7 @@
 
 using seqtest::errortext;
 using seqtest::Scratchdir;
+using seqtest::capture;
 
 namespace {
 
@@ -394,21 +395,6 @@ TEST_F(Multiseqtest, ExtractOriginalSequence)
   const Uint m = extractoriginalsequence((Uchar *)inplace.data(), (const Uchar *)inplace.data(),
                                          inplace.size());
   EXPECT_EQ(inplace.substr(0, m), "ACgtN\xffTT");
-}
-
-std::string capture(const std::function<void(FILE *)> &print)
-{
-  FILE *fp = std::tmpfile();
-  print(fp);
-  std::fflush(fp);
-  std::rewind(fp);
-  std::string out;
-  int c;
-  while ((c = std::fgetc(fp)) != EOF) {
-    out.push_back((char)c);
-  }
-  std::fclose(fp);
-  return out;
 }
 
 TEST_F(Multiseqtest, ShowSymbolSequenceInLines)

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,10 +37,51 @@ inline void initstorefiles(Multiseq *ms, const std::vector<std::string> &names,
   }
 }
 
+// What print writes to a stream, as a string.
+inline std::string capture(const std::function<void(FILE *)> &print)
+{
+  FILE *fp = std::tmpfile();
+  print(fp);
+  std::fflush(fp);
+  std::rewind(fp);
+  std::string out;
+  int c;
+  while ((c = std::fgetc(fp)) != EOF) {
+    out.push_back((char)c);
+  }
+  std::fclose(fp);
+  return out;
+}
+
+// A small excerpt of a real sequence file kept with the tests (tests/data/).
 inline std::string datafile(const std::string &relative)
 {
-  return std::string(TOLVEX_SHARED_DATA) + "/" + relative;
+  return std::string(TOLVEX_SOURCE_DIR) + "/tests/data/" + relative;
 }
+
+// Whole genomes are too large for the repository: they are looked for in the folder named by
+// $TOLVEX_DATA_DIR, else in ../shared/data beside the source tree. The folder, or "" when it
+// does not exist; whyabsent then says where it was looked for.
+inline std::string genomedatadir(std::string *whyabsent = nullptr)
+{
+  const char *fromenvironment = std::getenv("TOLVEX_DATA_DIR");
+  const bool named = fromenvironment != nullptr && fromenvironment[0] != '\0';
+  const std::string dir = named ? fromenvironment : TOLVEX_SHARED_DATA;
+  if (std::filesystem::is_directory(dir)) {
+    return dir;
+  }
+  if (whyabsent != nullptr) {
+    *whyabsent = "whole-genome data not found: " + dir +
+                 " is no folder; set TOLVEX_DATA_DIR to the data folder";
+  }
+  return "";
+}
+
+// Declares dir as the folder of the whole genomes, or skips the calling test with the reason.
+#define GENOMEDATA_OR_SKIP(dir)                                     \
+  std::string dir##whyabsent;                                       \
+  const std::string dir = seqtest::genomedatadir(&dir##whyabsent); \
+  if (dir.empty()) GTEST_SKIP() << dir##whyabsent
 
 // A scratch directory removed with everything in it at the end of its scope.
 class Scratchdir {

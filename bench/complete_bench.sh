@@ -1,0 +1,92 @@
+#!/bin/bash
+# Read mapping by complete matches: tolvex -q reads -complete -h 2 -d -p side by side with the
+# peer bowtie -f -v 2 -a (Debian's bowtie: every hit with at most 2 mismatches) on 100,000
+# simulated 36-base reads (seeded; 0, 1 or 2 substitutions; half of them reverse complemented)
+# against a genome; wall time and peak memory (/usr/bin/time -v) of each run, the index builds
+# (tolvexbuild -pl -allout, bowtie-build) timed apart, and the hits of both compared.
+#
+# Usage: bench/complete_bench.sh [BUILD_DIR [DATA_DIR]]
+#   BUILD_DIR  build directory holding tolvex and tolvexbuild (default: build)
+#   DATA_DIR   the shared data directory (default: ../shared/data beside the project)
+# Environment: GENOMES  space-separated file names under DATA_DIR/dna (default: the E. coli
+#                       genome); READS (default 100000), READLENGTH (default 36), SEED (default 1).
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$here/build}" && pwd)
+data=$(cd "${2:-$here/../shared/data}" && pwd)
+reads=${READS:-100000}
+readlength=${READLENGTH:-36}
+seed=${SEED:-1}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+for tool in "$build/tolvex" "$build/tolvexbuild" /usr/bin/time; do
+  [ -x "$tool" ] || { echo "missing $tool" >&2; exit 1; }
+done
+for tool in bowtie bowtie-build python3; do
+  command -v "$tool" > /dev/null || { echo "missing $tool (apt-get install bowtie)" >&2; exit 1; }
+done
+
+# Runs a command with its output to $2 and prints "seconds peakKB".
+measure() {
+  local log=$1 out=$2
+  shift 2
+  /usr/bin/time -v -o "$log" "$@" > "$out" 2> "$log.err"
+  local wall mem
+  wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$log")
+  mem=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$log")
+  echo "$(echo "$wall" | awk -F: '{s=0; for (i=1;i<=NF;i++) s=s*60+$i; printf "%.2f", s}') $mem"
+}
+
+printf "%-28s %9s | %-16s | %-16s | %-22s | %-22s | %-15s | %s\n" genome length \
+  "tolvexbuild s/MB" "bowtie-build s/MB" "tolvex s / MB / hits" "bowtie s / MB / hits" \
+  "ratios (t, mem)" "same hits"
+genomes=${GENOMES:-Ecoli536_NC_008253.fna.gz}
+for genome in $genomes; do
+  name=${genome%%.*}
+  fasta=$work/$name.fa
+  # The first record only, with a plain header (bowtie names the reference by its first word).
+  zcat -f "$data/dna/$genome" | awk '/^>/ {n++; if (n == 1) print ">ref"; next} n == 1' \
+    > "$fasta"
+  python3 - "$fasta" "$work/reads.fa" "$reads" "$readlength" "$seed" <<'EOF'
+import random, sys
+fasta, out, count, length, seed = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
+genome = "".join(line.strip() for line in open(fasta) if not line.startswith(">")).upper()
+rand = random.Random(seed)
+complement = str.maketrans("ACGT", "TGCA")
+with open(out, "w") as reads:
+    written = 0
+    while written < count:
+        start = rand.randrange(len(genome) - length + 1)
+        read = list(genome[start:start + length])
+        if any(c not in "ACGT" for c in read):
+            continue
+        for position in rand.sample(range(length), rand.randrange(3)):
+            read[position] = rand.choice([c for c in "ACGT" if c != read[position]])
+        read = "".join(read)
+        if rand.randrange(2):
+            read = read.translate(complement)[::-1]
+        reads.write(">r%d\n%s\n" % (written, read))
+        written += 1
+EOF
+  length=$(grep -v '^>' "$fasta" | tr -d '\n\r' | wc -c)
+  read -r tbs tbm < <(measure "$work/tbuild.log" /dev/null \
+    "$build/tolvexbuild" -db "$fasta" -dna -pl -allout -indexname "$work/$name")
+  read -r bbs bbm < <(measure "$work/bbuild.log" /dev/null bowtie-build -q "$fasta" "$work/bt")
+  read -r ts tm < <(measure "$work/tolvex.log" "$work/tolvex.out" \
+    "$build/tolvex" -q "$work/reads.fa" -complete -h 2 -d -p "$work/$name")
+  read -r bs bm < <(measure "$work/bowtie.log" "$work/bowtie.out" \
+    bowtie -f -v 2 -a "$work/bt" "$work/reads.fa")
+  # Hits as (read number, strand, position): a direct complete match is bowtie's '+', a
+  # palindromic one its '-'; both give the leftmost position on the forward strand.
+  awk '!/^#/ {print $6, ($4 == "D" ? "+" : "-"), $3}' "$work/tolvex.out" | sort > "$work/t.hits"
+  awk -F'\t' '{sub(/^r/, "", $1); print $1, $2, $4}' "$work/bowtie.out" | sort > "$work/b.hits"
+  th=$(wc -l < "$work/t.hits")
+  bh=$(wc -l < "$work/b.hits")
+  same=$(comm -12 "$work/t.hits" "$work/b.hits" | wc -l)
+  printf "%-28s %9s | %7s %8.1f | %7s %8.1f | %6s %7.1f %8s | %6s %7.1f %8s | %5.2f %5.2f | %s\n" \
+    "$name" "$length" "$tbs" "$(echo "$tbm / 1024" | bc -l)" "$bbs" "$(echo "$bbm / 1024" | bc -l)" \
+    "$ts" "$(echo "$tm / 1024" | bc -l)" "$th" "$bs" "$(echo "$bm / 1024" | bc -l)" "$bh" \
+    "$(echo "$ts / $bs" | bc -l)" "$(echo "$tm / $bm" | bc -l)" \
+    "$([ "$same" = "$th" ] && [ "$same" = "$bh" ] && echo yes || echo "no ($same common)")"
+done

@@ -1,0 +1,271 @@
+// Matching query sequences against an index: the longest-prefix search over the suffix array,
+// the child-interval descent, the six speed-up levels that scan one query sequence, the two
+// match reporters and the driver over all query sequences.
+//
+// Contract of the whole module:
+//  - n is the total length of the index (rows 0..n of the suffix array). A row interval
+//    {lb, rb, depth} holds the rows lb..rb (both included) whose suffixes share their first
+//    depth symbols with the pattern.
+//  - Symbols compare by code. The wildcard (254) and the separator (255) never match any symbol,
+//    themselves included, and a position at or beyond the end of the text matches nothing.
+//  - The level functions read suf, lcp (with the large values) and the text; levels 0 to 4 also
+//    the bucket table, level 1 iso, levels 2 and 3 sti1, level 4 lsf. The caller opens the index
+//    with these tables; levels 0 to 4 need an index built with a prefix length.
+//  - Failures write one line into the error-message buffer and return a negative code;
+//    nothing is printed (the trace lines of level 3 go to the verbose printer only).
+#pragma once
+
+#include "foundation.h"
+#include "matchinfo.h"
+#include "virtualtree.h"
+
+struct Querymatchcontext;
+
+// A row interval: rows lb..rb whose suffixes share their first depth (or offset) symbols.
+struct Queryinterval {
+  Uint lb;
+  Uint rb;
+  Uint depth;
+};
+
+// The result of a longest-prefix search: the longest common prefix length met and the first row
+// where it was met.
+struct Prefixresult {
+  Uint length;
+  Uint row;
+};
+
+// A maximal unique match waiting for the containment check: four words.
+struct Mumcandidate {
+  Uint length;
+  Uint dbposition;
+  Uint queryseqnum;
+  Uint relpos;
+};
+
+// The candidate array; grows by MUMCANDIDATESTEP records.
+struct ArrayMumcandidate {
+  Mumcandidate *items;  // accounted memory or NULL
+  Uint allocated;
+  Uint used;
+};
+constexpr Uint MUMCANDIDATESTEP = 1024;
+
+// A match reporter: called for a query position whose longest match in the index has length
+// (>= searchlength) and occurs in row. leftchar is the query symbol before the position (255 at
+// the first position of a sequence); lowrow..highrow are the rows the reporter may look at.
+// seqstart is the first symbol of the query sequence, querypos the position. 0 to go on, -1 on
+// failure.
+typedef Sint (*Matchreporter)(Uint length, Uint row, Uint leftchar, Uint lowrow, Uint highrow,
+                              Querymatchcontext *context, const Uchar *seqstart,
+                              const Uchar *querypos, Uint seqnum);
+
+// The state shared by the level functions and the reporters during one run.
+struct Querymatchcontext {
+  Virtualtree *virtualtree;
+  Uint searchlength;
+  Uint numofchars;           // symbols of the bucket codes
+  Uint *firstcodemultiples;  // numofchars entries: a * numofchars^(prefixlength-1)
+  Matchinfo *matchinfo;
+  Matchreporter reporter;
+  ArrayMumcandidate candidates;
+  bool candidatemode;        // -mum cand: report unique left-maximal matches at once
+  Showverbose showverbose;   // receives the trace lines of level 3, or NULL
+};
+
+// A level function: scans the query sequence seqstart[0..seqlength-1] (number seqnum) and calls
+// reporter for every position whose longest match reaches searchlength. 0, or a negative value
+// when the reporter failed (-1; -2 at levels 2 and 3).
+typedef Sint (*Speedupfunction)(Virtualtree *virtualtree, const Uint *firstcodemultiples,
+                                Uint searchlength, Matchreporter reporter, bool shortcut,
+                                Uint seqnum, const Uchar *seqstart, Uint seqlength,
+                                Querymatchcontext *context);
+
+Sint matchqueryspeedup0(Virtualtree *virtualtree, const Uint *firstcodemultiples,
+                        Uint searchlength, Matchreporter reporter, bool shortcut, Uint seqnum,
+                        const Uchar *seqstart, Uint seqlength, Querymatchcontext *context);
+Sint matchqueryspeedup1(Virtualtree *virtualtree, const Uint *firstcodemultiples,
+                        Uint searchlength, Matchreporter reporter, bool shortcut, Uint seqnum,
+                        const Uchar *seqstart, Uint seqlength, Querymatchcontext *context);
+Sint matchqueryspeedup2(Virtualtree *virtualtree, const Uint *firstcodemultiples,
+                        Uint searchlength, Matchreporter reporter, bool shortcut, Uint seqnum,
+                        const Uchar *seqstart, Uint seqlength, Querymatchcontext *context);
+Sint matchqueryspeedup3(Virtualtree *virtualtree, const Uint *firstcodemultiples,
+                        Uint searchlength, Matchreporter reporter, bool shortcut, Uint seqnum,
+                        const Uchar *seqstart, Uint seqlength, Querymatchcontext *context);
+Sint matchqueryspeedup4(Virtualtree *virtualtree, const Uint *firstcodemultiples,
+                        Uint searchlength, Matchreporter reporter, bool shortcut, Uint seqnum,
+                        const Uchar *seqstart, Uint seqlength, Querymatchcontext *context);
+Sint matchqueryspeedup5(Virtualtree *virtualtree, const Uint *firstcodemultiples,
+                        Uint searchlength, Matchreporter reporter, bool shortcut, Uint seqnum,
+                        const Uchar *seqstart, Uint seqlength, Querymatchcontext *context);
+
+// The level functions indexed by the speed-up level 0..5.
+extern const Speedupfunction speedupfunctions[6];
+
+// The longest common prefix of pattern[0..patternlength-1] with the suffixes of the rows
+// interval.lb..interval.rb (lb <= rb <= n), all of which share their first interval.depth
+// symbols with the pattern (depth <= patternlength; only pattern symbols from depth on are
+// read), and the first row where it was met. Binary search: O(patternlength log(rb-lb+1)).
+void findmaxprefix(const Virtualtree *virtualtree, const Queryinterval *interval,
+                   const Uchar *pattern, Uint patternlength, Prefixresult *result);
+
+// As findmaxprefix for a pattern given by an accessor: pattern(j) is the code of pattern
+// position j, asked only for j >= interval->depth.
+template <typename Patternaccess>
+void findmaxprefixgeneric(const Virtualtree *virtualtree, const Queryinterval *interval,
+                          Patternaccess pattern, Uint patternlength, Prefixresult *result);
+
+// Whether the suffixes of the interval continue differently after its depth: false for a
+// single row; true when the suffix of lb ends or holds a special symbol at depth, the suffix of
+// rb ends there, the two symbols at depth differ or the symbol of rb is special.
+bool isbranchinginterval(const Virtualtree *virtualtree, const Queryinterval *interval);
+
+// Walks *interval down along pattern[0..limit-1] by child intervals, up to depth limit; the
+// last branching interval met is stored in *branching. The descent stops at a pattern symbol
+// that is not regular (a wildcard never matches). Nothing when interval->depth >= limit.
+void followpattern(const Virtualtree *virtualtree, Queryinterval *interval,
+                   Queryinterval *branching, const Uchar *pattern, Uint limit,
+                   Uint numofchars);
+
+// The reporter of maximal exact matches: every suffix of lowrow..highrow around row that shares
+// at least searchlength symbols with the query suffix and is left-maximal (database position 0,
+// a special left query symbol, or a different symbol before it) is handed to processquerymatch
+// with its exact common length. 0, or -1 when processquerymatch failed.
+Sint lcpintervalmatches(Uint length, Uint row, Uint leftchar, Uint lowrow, Uint highrow,
+                        Querymatchcontext *context, const Uchar *seqstart,
+                        const Uchar *querypos, Uint seqnum);
+
+// The reporter of maximal unique matches: a match that occurs in one row only and is
+// left-maximal is reported at once (candidate mode) or appended to the candidate array.
+// 0, or -1 when processquerymatch failed.
+Sint mumcandidate(Uint length, Uint row, Uint leftchar, Uint lowrow, Uint highrow,
+                  Querymatchcontext *context, const Uchar *seqstart, const Uchar *querypos,
+                  Uint seqnum);
+
+// Reports, through queryreporter, the candidates whose database interval [p, p+length-1] lies
+// in no other candidate's and is not the interval of another candidate. The array is sorted
+// (by position, the longer first). 0, or -1 when the reporter failed.
+Sint reportnoncontainedintervals(Querymatchcontext *context, Queryreporter queryreporter,
+                                 ArrayMumcandidate *candidates);
+
+// The driver over all sequences of the query (their reverse complements when reverse: the
+// Multiseq's rcsequence must be set). The speed-up level is params->speedup. Returns 0, or
+//  -1 initmatchinfo failed;
+//  -2 "illegal speedup value %lu" (level above 5), "searchlength=%lu must be >= %lu=prefixlen",
+//     "alphabet size must not be 0", or a reporter failed;
+//  -3 handing over the stored matches of best mode 0 failed.
+Sint findquerymatchesdriver(bool mum, bool candidates, bool reverse, Virtualtree *virtualtree,
+                            Uint indexedseqnum, const Matchparams *params,
+                            Queryinfo *queryinfo, int32_t bestmode, bool noevalue,
+                            bool selfviaquery, Selectionbundle *selectionbundle,
+                            Matchreporter reporter, Finalmatchinfo *finalmatchinfo,
+                            int32_t direction, bool rolesswapped,
+                            Finalmatchhandler finalhandler, Evaluetable *evaluetable,
+                            bool keeptable, Showverbose showverbose);
+
+// Maximal exact matches (mum off), maximal unique matches (mum on) or their candidates (mum and
+// candidates on) of every query sequence against the index, each handed to processquerymatch.
+// reverse 0 with direction 1 for direct matches, reverse 1 with direction 2 for palindromic
+// ones. 0, or -1 when the driver failed (its message in the buffer).
+Sint findquerymatches(Virtualtree *virtualtree, Uint indexedseqnum, Queryinfo *queryinfo,
+                      bool mum, bool candidates, bool reverse, const Matchparams *params,
+                      int32_t bestmode, bool noevalue, bool selfviaquery,
+                      Selectionbundle *selectionbundle, Finalmatchinfo *finalmatchinfo,
+                      int32_t direction, bool rolesswapped, Finalmatchhandler finalhandler,
+                      Evaluetable *evaluetable, bool keeptable, Showverbose showverbose);
+
+// ---------------------------------------------------------------- template definitions
+
+// Outcome of comparing a pattern with one suffix.
+enum class Prefixoutcome { exhausted, smaller, greater };
+
+// The true lcp value of row i (1 <= i <= n): the byte, or the large value behind a stored 255.
+Uint truelcp(Virtualtree *virtualtree, Uint i);
+
+// Whether the lcp value of row i (1 <= i <= n) is at least value; a stored 255 is looked up only
+// when value is above 255, so it never stands for a value that is too short.
+inline bool lcpatleast(Virtualtree *virtualtree, Uint i, Uint value) {
+  const Uint stored = virtualtree->lcptab[i];
+  if (stored < 255) {
+    return stored >= value;
+  }
+  return value <= 255 || getlargelcp(virtualtree, i)->value >= value;
+}
+
+// Compares pattern positions from start on with the suffix at text position suffix: the common
+// length, and whether the pattern ended, is smaller or greater. The end of the text and a
+// special symbol of the suffix count as the pattern being smaller; a special pattern symbol
+// against a regular one as the pattern being greater.
+template <typename Patternaccess>
+Uint comparewithsuffix(const Uchar *text, Uint totallength, Uint suffix, Patternaccess pattern,
+                       Uint patternlength, Uint start, Prefixoutcome *outcome) {
+  Uint j = start;
+  while (true) {
+    if (j == patternlength) {
+      *outcome = Prefixoutcome::exhausted;
+      return j;
+    }
+    if (suffix + j >= totallength) {
+      *outcome = Prefixoutcome::smaller;
+      return j;
+    }
+    const Uchar t = text[suffix + j];
+    if (ISSPECIAL(t)) {
+      *outcome = Prefixoutcome::smaller;
+      return j;
+    }
+    const Uchar p = pattern(j);
+    if (p != t) {
+      *outcome = (ISSPECIAL(p) || p > t) ? Prefixoutcome::greater : Prefixoutcome::smaller;
+      return j;
+    }
+    j++;
+  }
+}
+
+template <typename Patternaccess>
+void findmaxprefixgeneric(const Virtualtree *virtualtree, const Queryinterval *interval,
+                          Patternaccess pattern, Uint patternlength, Prefixresult *result) {
+  const Uchar *text = virtualtree->multiseq.sequence;
+  const Uint n = virtualtree->multiseq.totallength;
+  const Uint *suftab = virtualtree->suftab;
+  Uint lb = interval->lb, rb = interval->rb;
+  Prefixoutcome outcome;
+  const Uint ll0 = comparewithsuffix(text, n, suftab[lb], pattern, patternlength,
+                                     interval->depth, &outcome);
+  Uint ll = ll0;
+  result->length = ll;
+  result->row = lb;
+  if (outcome != Prefixoutcome::greater || lb == rb) {
+    return;
+  }
+  Uint lr = comparewithsuffix(text, n, suftab[rb], pattern, patternlength, interval->depth,
+                              &outcome);
+  if (lr > ll) {
+    result->length = lr;
+    result->row = rb;
+  }
+  if (outcome != Prefixoutcome::smaller) {
+    return;
+  }
+  while (lb + 1 < rb) {
+    const Uint mid = lb + (rb - lb) / 2;
+    const Uint length = comparewithsuffix(text, n, suftab[mid], pattern, patternlength,
+                                          ll < lr ? ll : lr, &outcome);
+    if (length > result->length) {
+      result->length = length;
+      result->row = mid;
+    }
+    if (outcome == Prefixoutcome::exhausted) {
+      return;
+    }
+    if (outcome == Prefixoutcome::smaller) {
+      rb = mid;
+      lr = length;
+    } else {
+      lb = mid;
+      ll = length;
+    }
+  }
+}

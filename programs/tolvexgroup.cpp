@@ -1,0 +1,36 @@
+// tolvexgroup: clusters the matches of a match file by error rate, gap size or overlap into
+// cluster files named from a prefix.
+#include <cstring>
+
+#include "frontend.h"
+#include "matchfile.h"
+#include "matchgroup.h"
+#include "utilities.h"
+
+int main(int argc, const char **argv) {
+  if (argc == 2 && strcmp(argv[1], "-version") == 0) {
+    showprogramversion(stdout, "tolvexgroup");
+    return 0;
+  }
+  Clustercallinfo clustercallinfo;
+  memset(&clustercallinfo, 0, sizeof clustercallinfo);
+  Sint rval = parseclusteringoptions(0, &clustercallinfo, argv, argc);
+  if (rval != 0) {
+    freeclustercallinfo(&clustercallinfo);
+    return rval == 1 ? 0 : showprogramfailure(argv[0]);
+  }
+  Matchfileinfo info;
+  rval = determinematchtable(&info, clustercallinfo.matchfile, nullptr, true, showverboseline);
+  if (rval == 0) {
+    rval = clusterallmatches(&clustercallinfo, info.outputinfo.database, info.outputinfo.alpha,
+                             info.outputinfo.query, &info.matchtable, info.argstext);
+  }
+  if (freematchtable(&info) != 0 && rval == 0) {
+    rval = -1;
+  }
+  freeclustercallinfo(&clustercallinfo);
+  if (rval != 0) {
+    return showprogramfailure(argv[0]);
+  }
+  return finishprogram();
+}

@@ -1,0 +1,141 @@
+// The alignment shown below a match line (or as edit operations inside its XML element): the
+// edit operations of an exact, hamming or edit-distance match and the writer of the XML form.
+#include <cstdlib>
+
+#include "alignmentdisplay.h"
+#include "editoperation.h"
+#include "matchlines.h"
+#include "matchoptions.h"
+#include "multiseq.h"
+#include "seqinput.h"
+#include "xmloutput.h"
+
+namespace {
+
+// Replaces an instance by its reverse complement in buffers of its own. 0, or -1 with the
+// message of a code that has no complement.
+Sint reversecomplementinstance(Instance *inst) {
+  Uchar *codes = ALLOCSPACE(nullptr, Uchar, inst->length + 1);
+  if (reversecomplementcodes(codes, inst->length, inst->codes) != 0) {
+    FREESPACE(codes);
+    return -1;
+  }
+  Uchar *characters = nullptr;
+  if (inst->characters != nullptr) {
+    characters = ALLOCSPACE(nullptr, Uchar, inst->length + 1);
+    reversecomplementchars(characters, inst->length, inst->characters);
+  }
+  freeinstance(inst);
+  inst->codes = inst->ownedcodes = codes;
+  inst->characters = inst->ownedcharacters = characters;
+  return 0;
+}
+
+// The edit operations of a match without X-drop value into space->eops. 0, or -2 with a
+// message when the instances cannot be the instances of such a match: the instances of an
+// exact or hamming match must have equal lengths, a hamming match at most |distance|
+// mismatches, an edit match an edit distance of at most its distance.
+Sint makematcheops(Galignspace *space, const Instance *inst1, const Instance *inst2,
+                   const Storematch *match) {
+  if (match->distance <= 0 && inst1->length != inst2->length) {
+    ERRORMSG("cannot align %s match of sequences of different lengths %lu and %lu",
+             match->distance == 0 ? "exact" : "hamming", inst1->length, inst2->length);
+    return -2;
+  }
+  if (match->distance == 0) {
+    addidenticalrun(&space->eops, inst1->length);
+    return 0;
+  }
+  if (match->distance < 0) {
+    const Uint mismatches =
+        makehammingeops(&space->eops, inst1->codes, inst2->codes, inst1->length);
+    if (mismatches > (Uint)-match->distance) {
+      ERRORMSG("cannot compute hamming distance alignment for distance %lu > %ld", mismatches,
+               -match->distance);
+      return -2;
+    }
+    return 0;
+  }
+  if (makeedistalignment(space, true, (Uint)match->distance, inst1->codes, inst1->length,
+                         inst2->codes, inst2->length) < 0) {
+    return -2;
+  }
+  return 0;
+}
+
+}  // namespace
+
+Sint echoalignment(FILE *outfp, Uint showmode, bool hamming, bool instance2indexed,
+                   const Instance *inst1, const Instance *inst2, const Storematch *match) {
+  if (hamming != (match->distance < 0)) {
+    NOTSUPPOSED;
+  }
+  Galignspace space;
+  initgalignspace(&space);
+  if (makematcheops(&space, inst1, inst2, match) != 0) {
+    freegalignspace(&space);
+    return -2;
+  }
+  if (showmode & SHOWMODEXML) {
+    Genericfile out = {0, outfp};
+    showeoplist(space.eops.words, space.eops.count, false, true, 3, &out);
+    xmlclosematch(outfp);
+  } else {
+    // Without input characters the codes stand for themselves, as in the other displays.
+    const Uchar *characters1 = inst1->characters != nullptr ? inst1->characters : inst1->codes;
+    const Uchar *characters2 = inst2->characters != nullptr ? inst2->characters : inst2->codes;
+    const Uint distance = (Uint)(match->distance < 0 ? -match->distance : match->distance);
+    showalignment(SHOWALIGNMENTFORWARD | (instance2indexed ? SHOWALIGNMENTSECONDINDEXED : 0),
+                  outfp, showmode & SHOWMODEWIDTHMASK, space.eops.words, space.eops.count,
+                  distance, inst1->codes, characters1, inst1->length, inst2->codes, characters2,
+                  inst2->length, match->relpos1, match->relpos2);
+  }
+  freegalignspace(&space);
+  return 0;
+}
+
+Sint showmatchalignment(FILE *outfp, Uint showmode, Instance *inst1, Instance *inst2,
+                        const Storematch *match) {
+  const Uint flags = match->flags;
+  const bool reverse2 = (flags & (FLAGPALINDROMIC | FLAGSELFPALINDROMIC)) ||
+                        ((flags & FLAGREVERSE2) && !(flags & FLAGQUERY));
+  if ((flags & FLAGREVERSE1) && reversecomplementinstance(inst1) != 0) {
+    return -2;
+  }
+  if (reverse2 && reversecomplementinstance(inst2) != 0) {
+    return -2;
+  }
+  if (flags & MATCHXDROPMASK) {
+    ERRORMSG("the alignment display of X-drop matches is not available in this version");
+    return -2;
+  }
+  const bool instance2indexed = !(flags & FLAGQUERY) || (flags & FLAGSELFPALINDROMIC);
+  return echoalignment(outfp, showmode, match->distance < 0, instance2indexed, inst1, inst2,
+                       match);
+}
+
+Sint echoxmlmatch(FILE *outfp, const Showdescinfo *showdesc, Uint showmode,
+                  const Multiseq *database, const Multiseq *query, const Alphabet *alpha,
+                  const Storematch *match) {
+  // Descriptions keep their blanks in XML.
+  Showdescinfo xmldesc = *showdesc;
+  xmldesc.replaceblanks = 0;
+  xmlshowmatch(outfp, false, &xmldesc, database, query, match);
+  if (match->flags & FLAGNOALIGNMENT) {
+    xmlclosematch(outfp);
+    return 0;
+  }
+  Instance inst1, inst2;
+  getleftseq(&inst1, match, database, alpha);
+  if (getrightseq(&inst2, match, database, query, alpha) != 0) {
+    freeinstance(&inst1);
+    return -2;
+  }
+  // The abbreviating displays have no XML form: every Match element holds the edit operations.
+  const Sint retcode =
+      showmatchalignment(outfp, SHOWMODEXML | (showmode & SHOWMODEWIDTHMASK), &inst1, &inst2,
+                         match);
+  freeinstance(&inst1);
+  freeinstance(&inst2);
+  return retcode;
+}

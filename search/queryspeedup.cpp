@@ -1,0 +1,451 @@
+// The longest-prefix search over the suffix array, the child-interval descent and the six
+// speed-up levels that find, for each position of a query sequence, its longest match in the
+// index and one row holding it.
+#include <cstdio>
+
+#include "querymatch.h"
+#include "virtualtree.h"
+
+Uint truelcp(Virtualtree *virtualtree, Uint i) {
+  const Uint value = virtualtree->lcptab[i];
+  return value < 255 ? value : getlargelcp(virtualtree, i)->value;
+}
+
+void findmaxprefix(const Virtualtree *virtualtree, const Queryinterval *interval,
+                   const Uchar *pattern, Uint patternlength, Prefixresult *result) {
+  findmaxprefixgeneric(virtualtree, interval, [pattern](Uint j) { return pattern[j]; },
+                       patternlength, result);
+}
+
+bool isbranchinginterval(const Virtualtree *virtualtree, const Queryinterval *interval) {
+  if (interval->lb >= interval->rb) {
+    return false;
+  }
+  const Uint n = virtualtree->multiseq.totallength;
+  const Uchar *text = virtualtree->multiseq.sequence;
+  const Uint left = virtualtree->suftab[interval->lb] + interval->depth;
+  const Uint right = virtualtree->suftab[interval->rb] + interval->depth;
+  if (left >= n || ISSPECIAL(text[left]) || right >= n) {
+    return true;
+  }
+  return text[left] != text[right] || ISSPECIAL(text[right]);
+}
+
+void followpattern(const Virtualtree *virtualtree, Queryinterval *interval,
+                   Queryinterval *branching, const Uchar *pattern, Uint limit,
+                   Uint numofchars) {
+  if (interval->depth >= limit) {
+    return;
+  }
+  const Multiseq *multiseq = &virtualtree->multiseq;
+  while (interval->lb < interval->rb) {
+    const Uchar symbol = pattern[interval->depth];
+    // A wildcard or separator of the query matches nothing, not even the same code.
+    if (symbol >= numofchars || ISSPECIAL(symbol)) {
+      return;
+    }
+    Childinterval child;
+    if (findchildinterval(multiseq, virtualtree->suftab, &child, symbol, interval->depth,
+                          interval->lb, interval->rb) == 0) {
+      return;
+    }
+    interval->lb = child.left;
+    interval->rb = child.right;
+    interval->depth++;
+    if (interval->lb == interval->rb) {
+      if (interval->depth >= limit) {
+        return;
+      }
+      break;
+    }
+    if (isbranchinginterval(virtualtree, interval)) {
+      *branching = *interval;
+    }
+    if (interval->depth >= limit) {
+      return;
+    }
+  }
+  if (interval->lb < interval->rb) {
+    return;
+  }
+  const Uint n = multiseq->totallength;
+  const Uint suffix = virtualtree->suftab[interval->lb];
+  while (interval->depth < limit && suffix + interval->depth < n) {
+    const Uchar symbol = multiseq->sequence[suffix + interval->depth];
+    if (ISSPECIAL(symbol) || symbol != pattern[interval->depth]) {
+      break;
+    }
+    interval->depth++;
+  }
+}
+
+namespace {
+
+// The rows around row sharing at least length symbols with it.
+Queryinterval rowsaround(Virtualtree *virtualtree, Uint row, Uint length) {
+  const Uint n = virtualtree->multiseq.totallength;
+  Queryinterval interval;
+  interval.lb = row;
+  while (interval.lb > 0 && lcpatleast(virtualtree, interval.lb, length)) {
+    interval.lb--;
+  }
+  Uint rb = row + 1;
+  while (rb <= n && lcpatleast(virtualtree, rb, length)) {
+    rb++;
+  }
+  interval.rb = rb - 1;
+  interval.depth = length;
+  return interval;
+}
+
+// The windows of windowlength symbols of a query sequence, visited at consecutive positions:
+// whether a window holds only regular symbols and, when asked, its bucket code (rolled from the
+// previous window when that one was valid, else computed anew).
+class Windowroller {
+ public:
+  Windowroller(const Uint *firstcodemultiples, Uint numofchars, const Uchar *seq,
+               Uint seqlength, Uint windowlength)
+      : firstcodemultiples(firstcodemultiples),
+        numofchars(numofchars),
+        seq(seq),
+        seqlength(seqlength),
+        windowlength(windowlength) {}
+  bool advance(Uint pos, bool withcode) {
+    if (nextspecial < pos) {
+      nextspecial = pos;
+    }
+    while (nextspecial < seqlength && seq[nextspecial] < numofchars) {
+      nextspecial++;
+    }
+    const bool valid = nextspecial >= pos + windowlength;
+    if (valid && withcode) {
+      if (previousvalid) {
+        code = (code - firstcodemultiples[seq[pos - 1]]) * numofchars +
+               seq[pos + windowlength - 1];
+      } else {
+        code = 0;
+        for (Uint j = 0; j < windowlength; j++) {
+          code = code * numofchars + seq[pos + j];
+        }
+      }
+    }
+    previousvalid = valid;
+    return valid;
+  }
+  Uint code = 0;
+
+ private:
+  const Uint *firstcodemultiples;
+  Uint numofchars;
+  const Uchar *seq;
+  Uint seqlength;
+  Uint windowlength;
+  Uint nextspecial = 0;  // first position >= pos holding a symbol that is not regular
+  bool previousvalid = false;
+};
+
+// Positions ahead of the scan whose bucket record is fetched into the cache in advance.
+constexpr Uint PREFETCHDISTANCE = 8;
+
+// The scan of one query sequence common to all levels: visits every position pos with at least
+// searchlength symbols from pos on, telling whether its window of windowlength symbols holds
+// only regular symbols and, with a bucket table, the window's bucket code, whose bucket record
+// is fetched ahead of its use. visit(pos, valid, code) returns 0 to go on.
+template <typename Visit>
+Sint scanqueryseq(const Uint *firstcodemultiples, Uint numofchars, Uint searchlength,
+                  const Uchar *seq, Uint seqlength, Uint windowlength,
+                  const Bucketboundaries *bcktab, Visit visit) {
+  if (seqlength < searchlength) {
+    return 0;
+  }
+  const bool withcode = bcktab != nullptr;
+  Windowroller current(firstcodemultiples, numofchars, seq, seqlength, windowlength);
+  Windowroller ahead(firstcodemultiples, numofchars, seq, seqlength, windowlength);
+  for (Uint pos = 0; pos + searchlength <= seqlength; pos++) {
+    const Uint aheadpos = pos + PREFETCHDISTANCE;
+    if (withcode && aheadpos + searchlength <= seqlength && ahead.advance(aheadpos, true)) {
+      __builtin_prefetch(bcktab + ahead.code);
+    }
+    const bool valid = current.advance(pos, withcode);
+    const Sint retcode = visit(pos, valid, current.code);
+    if (retcode != 0) {
+      return retcode;
+    }
+  }
+  return 0;
+}
+
+inline Uint leftsymbol(const Uchar *seq, Uint pos) { return pos == 0 ? 255 : seq[pos - 1]; }
+
+// Level 3 traces each suffix-link step on the verbose stream.
+void showlinkstep(Showverbose showverbose, const Queryinterval &from, const Queryinterval &to) {
+  if (showverbose != nullptr) {
+    char line[128];
+    snprintf(line, sizeof line, "link (%lu,%lu)->(%lu,%lu)", from.lb, from.rb, to.lb, to.rb);
+    showverbose(line);
+  }
+}
+
+// Levels 2 and 3: the suffix-link step from the interval of the previous position, with the
+// rows found by findmaxprefix (level 2) or the child-interval descent (level 3).
+template <bool descent>
+Sint matchquerysuffixlinks(Virtualtree *virtualtree, const Uint *firstcodemultiples,
+                           Uint searchlength, Matchreporter reporter, bool shortcut,
+                           Uint seqnum, const Uchar *seqstart, Uint seqlength,
+                           Querymatchcontext *context) {
+  const Uint n = virtualtree->multiseq.totallength;
+  const Uint prefixlength = virtualtree->prefixlength;
+  const Uint *suftab = virtualtree->suftab;
+  const Uchar *sti1tab = virtualtree->sti1tab;
+  const Bucketboundaries *bcktab = virtualtree->bcktab;
+  const Uint numofchars = context->numofchars;
+  Queryinterval interval{0, 0, 0};
+  Queryinterval branching{0, 0, 0};
+  Prefixresult result{0, 0};
+  auto visit = [&](Uint pos, bool valid, Uint code) -> Sint {
+    if (!valid) {
+      interval.depth = 0;
+      return 0;
+    }
+    const Uchar *pattern = seqstart + pos;
+    const Uint remaining = seqlength - pos;
+    const Uint first = bcktab[code].first;
+    const Uint end = bcktab[code].regularend;
+    Uint s;
+    bool report;
+    if (interval.depth > prefixlength && (s = sti1tab[suftab[interval.rb] + 1]) != 255) {
+      const Uint d = interval.depth - 1;
+      Queryinterval linked;
+      linked.lb = first + sti1tab[suftab[interval.lb] + 1];
+      while (linked.lb > 0 && lcpatleast(virtualtree, linked.lb, d)) {
+        linked.lb--;
+      }
+      Uint rb = first + s + 1;
+      while (rb <= n && lcpatleast(virtualtree, rb, d)) {
+        rb++;
+      }
+      linked.rb = rb - 1;
+      linked.depth = d;
+      if (descent) {
+        showlinkstep(context->showverbose, interval, linked);
+      }
+      if (linked.rb - linked.lb == interval.rb - interval.lb) {
+        // The matches of this position are the shifted matches of the previous one; rows
+        // outside the interval can still share searchlength symbols and be left-maximal.
+        result.length = d;
+        result.row = descent ? linked.lb : first + sti1tab[suftab[result.row] + 1];
+        interval = linked;
+        report = d >= searchlength;
+        if (report && (shortcut || descent)) {
+          report = (linked.lb > 0 && lcpatleast(virtualtree, linked.lb, searchlength)) ||
+                   (linked.rb < n && lcpatleast(virtualtree, linked.rb + 1, searchlength));
+        }
+      } else {
+        interval = linked;
+        if (descent) {
+          followpattern(virtualtree, &interval, &branching, pattern, remaining, numofchars);
+          result.length = interval.depth;
+          result.row = interval.lb;
+        } else {
+          findmaxprefix(virtualtree, &interval, pattern, remaining, &result);
+          if (result.length > d) {
+            interval = rowsaround(virtualtree, result.row, result.length);
+          }
+        }
+        report = result.length >= searchlength;
+      }
+    } else {
+      if (first >= end) {
+        interval.depth = 0;
+        result.length = 0;
+        return 0;
+      }
+      interval = Queryinterval{first, end - 1, prefixlength};
+      if (descent) {
+        followpattern(virtualtree, &interval, &branching, pattern, remaining, numofchars);
+        result.length = interval.depth;
+        result.row = interval.lb;
+      } else {
+        findmaxprefix(virtualtree, &interval, pattern, remaining, &result);
+        if (result.length > prefixlength) {
+          interval = rowsaround(virtualtree, result.row, result.length);
+        }
+      }
+      report = result.length >= searchlength;
+    }
+    if (report && reporter(result.length, result.row, leftsymbol(seqstart, pos), 0, n - 1,
+                           context, seqstart, pattern, seqnum) != 0) {
+      return -2;
+    }
+    return 0;
+  };
+  return scanqueryseq(firstcodemultiples, numofchars, searchlength, seqstart, seqlength,
+                      prefixlength, bcktab, visit);
+}
+
+}  // namespace
+
+Sint matchqueryspeedup0(Virtualtree *virtualtree, const Uint *firstcodemultiples,
+                        Uint searchlength, Matchreporter reporter, bool shortcut, Uint seqnum,
+                        const Uchar *seqstart, Uint seqlength, Querymatchcontext *context) {
+  (void)shortcut;
+  const Bucketboundaries *bcktab = virtualtree->bcktab;
+  const Uint prefixlength = virtualtree->prefixlength;
+  auto visit = [&](Uint pos, bool valid, Uint code) -> Sint {
+    if (!valid || bcktab[code].first >= bcktab[code].regularend) {
+      return 0;
+    }
+    const Queryinterval bucket{bcktab[code].first, bcktab[code].regularend - 1, prefixlength};
+    Prefixresult result;
+    findmaxprefix(virtualtree, &bucket, seqstart + pos, seqlength - pos, &result);
+    if (result.length >= searchlength &&
+        reporter(result.length, result.row, leftsymbol(seqstart, pos), bucket.lb, bucket.rb,
+                 context, seqstart, seqstart + pos, seqnum) != 0) {
+      return -1;
+    }
+    return 0;
+  };
+  return scanqueryseq(firstcodemultiples, context->numofchars, searchlength, seqstart,
+                      seqlength, prefixlength, bcktab, visit);
+}
+
+Sint matchqueryspeedup1(Virtualtree *virtualtree, const Uint *firstcodemultiples,
+                        Uint searchlength, Matchreporter reporter, bool shortcut, Uint seqnum,
+                        const Uchar *seqstart, Uint seqlength, Querymatchcontext *context) {
+  (void)shortcut;
+  const Bucketboundaries *bcktab = virtualtree->bcktab;
+  const Uint prefixlength = virtualtree->prefixlength;
+  bool skipnext = false;
+  auto visit = [&](Uint pos, bool valid, Uint code) -> Sint {
+    if (!valid || skipnext) {
+      skipnext = false;
+      return 0;
+    }
+    if (bcktab[code].first >= bcktab[code].regularend) {
+      return 0;
+    }
+    const Queryinterval bucket{bcktab[code].first, bcktab[code].regularend - 1, prefixlength};
+    Prefixresult result;
+    findmaxprefix(virtualtree, &bucket, seqstart + pos, seqlength - pos, &result);
+    if (result.length >= searchlength &&
+        reporter(result.length, result.row, leftsymbol(seqstart, pos), bucket.lb, bucket.rb,
+                 context, seqstart, seqstart + pos, seqnum) != 0) {
+      return -1;
+    }
+    const Uint v = virtualtree->isotab[result.row];
+    const Uint length = result.length;
+    skipnext = !(v == 255 || (length >= searchlength && v >= searchlength) ||
+                 (length < searchlength && length <= v));
+    return 0;
+  };
+  return scanqueryseq(firstcodemultiples, context->numofchars, searchlength, seqstart,
+                      seqlength, prefixlength, bcktab, visit);
+}
+
+Sint matchqueryspeedup2(Virtualtree *virtualtree, const Uint *firstcodemultiples,
+                        Uint searchlength, Matchreporter reporter, bool shortcut, Uint seqnum,
+                        const Uchar *seqstart, Uint seqlength, Querymatchcontext *context) {
+  return matchquerysuffixlinks<false>(virtualtree, firstcodemultiples, searchlength, reporter,
+                                      shortcut, seqnum, seqstart, seqlength, context);
+}
+
+Sint matchqueryspeedup3(Virtualtree *virtualtree, const Uint *firstcodemultiples,
+                        Uint searchlength, Matchreporter reporter, bool shortcut, Uint seqnum,
+                        const Uchar *seqstart, Uint seqlength, Querymatchcontext *context) {
+  return matchquerysuffixlinks<true>(virtualtree, firstcodemultiples, searchlength, reporter,
+                                     shortcut, seqnum, seqstart, seqlength, context);
+}
+
+Sint matchqueryspeedup4(Virtualtree *virtualtree, const Uint *firstcodemultiples,
+                        Uint searchlength, Matchreporter reporter, bool shortcut, Uint seqnum,
+                        const Uchar *seqstart, Uint seqlength, Querymatchcontext *context) {
+  (void)shortcut;
+  const Uint n = virtualtree->multiseq.totallength;
+  const Uint prefixlength = virtualtree->prefixlength;
+  const Bucketboundaries *bcktab = virtualtree->bcktab;
+  const Uchar *lsftab = virtualtree->lsftab;
+  const Uint numofchars = context->numofchars;
+  Queryinterval interval{0, 0, 0};
+  Queryinterval branching{0, 0, 0};
+  auto visit = [&](Uint pos, bool valid, Uint code) -> Sint {
+    if (!valid) {
+      interval.depth = 0;
+      branching.depth = 0;
+      return 0;
+    }
+    const Uchar *pattern = seqstart + pos;
+    const Uint remaining = seqlength - pos;
+    const Uint first = bcktab[code].first;
+    bool linked = false;
+    if (interval.depth > prefixlength && branching.depth > prefixlength) {
+      const bool useright =
+          branching.lb == 0 ||
+          (branching.rb + 1 <= n &&
+           truelcp(virtualtree, branching.lb) < truelcp(virtualtree, branching.rb + 1));
+      const Uint x = useright ? branching.rb : branching.lb;
+      const Uint offset = lsftab[2 * x], width = lsftab[2 * x + 1];
+      if (offset != 255 && width != 255) {
+        linked = true;
+        branching = Queryinterval{first + offset, first + offset + width, branching.depth - 1};
+        const Uint d = interval.depth - 1;
+        if (d > branching.depth) {
+          interval = branching;
+          followpattern(virtualtree, &interval, &branching, pattern, d, numofchars);
+          followpattern(virtualtree, &interval, &branching, pattern, remaining, numofchars);
+        } else {
+          interval = Queryinterval{branching.lb, branching.rb, d};
+          followpattern(virtualtree, &interval, &branching, pattern, remaining, numofchars);
+        }
+      }
+    }
+    if (!linked) {
+      if (first >= bcktab[code].regularend) {
+        interval.depth = 0;
+        branching.depth = 0;
+        return 0;
+      }
+      interval = Queryinterval{first, bcktab[code].regularend - 1, prefixlength};
+      if (isbranchinginterval(virtualtree, &interval)) {
+        branching = interval;
+      } else {
+        branching.depth = 0;
+      }
+      followpattern(virtualtree, &interval, &branching, pattern, remaining, numofchars);
+    }
+    if (interval.depth >= searchlength &&
+        reporter(interval.depth, interval.lb, leftsymbol(seqstart, pos), 0, n - 1, context,
+                 seqstart, pattern, seqnum) != 0) {
+      return -1;
+    }
+    return 0;
+  };
+  return scanqueryseq(firstcodemultiples, numofchars, searchlength, seqstart, seqlength,
+                      prefixlength, bcktab, visit);
+}
+
+Sint matchqueryspeedup5(Virtualtree *virtualtree, const Uint *firstcodemultiples,
+                        Uint searchlength, Matchreporter reporter, bool shortcut, Uint seqnum,
+                        const Uchar *seqstart, Uint seqlength, Querymatchcontext *context) {
+  (void)shortcut;
+  const Uint n = virtualtree->multiseq.totallength;
+  const Queryinterval all{0, n - 1, 0};
+  auto visit = [&](Uint pos, bool valid, Uint) -> Sint {
+    if (!valid) {
+      return 0;
+    }
+    Prefixresult result;
+    findmaxprefix(virtualtree, &all, seqstart + pos, seqlength - pos, &result);
+    if (result.length >= searchlength &&
+        reporter(result.length, result.row, leftsymbol(seqstart, pos), 0, n - 1, context,
+                 seqstart, seqstart + pos, seqnum) != 0) {
+      return -1;
+    }
+    return 0;
+  };
+  return scanqueryseq(firstcodemultiples, context->numofchars, searchlength, seqstart,
+                      seqlength, virtualtree->prefixlength, nullptr, visit);
+}
+
+const Speedupfunction speedupfunctions[6] = {matchqueryspeedup0, matchqueryspeedup1,
+                                             matchqueryspeedup2, matchqueryspeedup3,
+                                             matchqueryspeedup4, matchqueryspeedup5};

@@ -1,0 +1,300 @@
+// Approximate complete matching through the index: by the pigeonhole principle some part of
+// the split query occurs with at most k / r errors; every part occurrence is widened into a
+// candidate region that could hold a whole occurrence, the regions are sorted and merged, and
+// each merged region is verified by a scan. Also the best-mode bisection over the error count.
+#include <algorithm>
+#include <cmath>
+
+#include "completematch.h"
+#include "multiseq.h"
+#include "virtualtree.h"
+
+namespace {
+
+// A candidate region [start, end] of the index text (end included).
+struct Mergedregion {
+  Uint start, end;
+};
+
+struct Splitcontext {
+  Virtualtree *virtualtree;
+  const Uchar *pattern;
+  Uint m, k;
+  bool edit;
+  const uint32_t *eqs;       // verification table of edit distance (reverse, 32-bit)
+  Uint *column;              // verification column of long patterns (m+1 words) or NULL
+  Uint left, right;          // widening of the current part's occurrences
+  Mergedregion *regions;     // accounted, grown by 128
+  Uint numofregions, allocatedregions;
+  Approxreporter reporter;   // NULL: existence test
+  void *reporterinfo;
+};
+
+Sint addhitregion(void *info, Uint position, Uint value) {
+  (void)value;
+  Splitcontext *context = static_cast<Splitcontext *>(info);
+  if (context->numofregions == context->allocatedregions) {
+    context->allocatedregions += 128;
+    context->regions =
+        ALLOCSPACE(context->regions, Mergedregion, context->allocatedregions);
+  }
+  const Uint lastposition = context->virtualtree->multiseq.totallength - 1;
+  Mergedregion *region = context->regions + context->numofregions++;
+  region->start = position > context->left ? position - context->left : 0;
+  region->end = std::min(position + context->right - 1, lastposition);
+  return 0;
+}
+
+// The part occurrences of an exact part search: every suffix of the interval.
+Sint addintervalregions(void *info, Uint left, Uint right) {
+  Splitcontext *context = static_cast<Splitcontext *>(info);
+  for (Uint i = left; i <= right; i++) {
+    addhitregion(context, context->virtualtree->suftab[i], 0);
+  }
+  return 0;
+}
+
+// Whether a part of zero errors can be found by the exact interval search: it must fill the
+// bucket prefix, and for hamming distance hold no wildcard (two wildcards match there, never in
+// the exact search).
+bool exactpartsearch(const Splitcontext *context, const Uchar *part, Uint partlength) {
+  if (partlength < context->virtualtree->prefixlength || context->virtualtree->bcktab == nullptr) {
+    return false;
+  }
+  if (!context->edit) {
+    for (Uint j = 0; j < partlength; j++) {
+      if (part[j] == (Uchar)WILDCARD) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Sorts the regions by start and merges those that overlap or touch; returns their number.
+Uint mergeregions(Mergedregion *regions, Uint numofregions) {
+  if (numofregions == 0) {
+    return 0;
+  }
+  std::sort(regions, regions + numofregions,
+            [](const Mergedregion &a, const Mergedregion &b) { return a.start < b.start; });
+  Uint merged = 0;
+  for (Uint i = 1; i < numofregions; i++) {
+    if (regions[merged].end + 1 >= regions[i].start) {
+      regions[merged].end = std::max(regions[merged].end, regions[i].end);
+    } else {
+      regions[++merged] = regions[i];
+    }
+  }
+  return merged + 1;
+}
+
+// The hit at position: to the reporter, or 1 in existence mode; -1 when the reporter fails.
+Sint verifiedhit(const Splitcontext *context, Uint position, Uint value) {
+  if (context->reporter == nullptr) {
+    return 1;
+  }
+  return context->reporter(context->reporterinfo, position, value) != 0 ? -1 : 0;
+}
+
+// Verifies one region: 0 to go on, 1 or -1 to stop.
+Sint verifyregion(const Splitcontext *context, const Mergedregion *region) {
+  const Uchar *text = context->virtualtree->multiseq.sequence;
+  const Uint m = context->m, k = context->k;
+  const Uint a = region->start, z = region->end;
+  if (!context->edit) {
+    for (Sint s = (Sint)z - (Sint)m + 1; s >= (Sint)a;) {
+      if (text[s] == (Uchar)SEPARATOR) {
+        s -= (Sint)m;
+        continue;
+      }
+      Uint count = 0;
+      Uint j = 0;
+      for (; j < m && text[s + j] != (Uchar)SEPARATOR; j++) {
+        if (text[s + j] != context->pattern[j] && ++count > k) {
+          break;
+        }
+      }
+      if (j == m) {
+        const Sint rval = verifiedhit(context, (Uint)s, count);
+        if (rval != 0) {
+          return rval;
+        }
+      }
+      s--;
+    }
+    return 0;
+  }
+  const Uint regionlength = z - a + 1;
+  const Uint window = std::min(m + k, regionlength);
+  if (m <= 32) {
+    Bitvscan<uint32_t> scan;
+    scan.init(context->eqs, m);
+    for (Uint r = z + 1; r-- > a;) {
+      if (text[r] == (Uchar)SEPARATOR) {
+        scan.reset();
+      } else if (scan.step(text[r]) <= k) {
+        const Sint rval = verifiedhit(context, r, window);
+        if (rval != 0) {
+          return rval;
+        }
+      }
+    }
+    return 0;
+  }
+  Columnscan scan;
+  scan.init(context->column, context->pattern, m, k);
+  for (Uint r = z + 1; r-- > a;) {
+    if (text[r] == (Uchar)SEPARATOR) {
+      scan.reset();
+    } else if (scan.step(text[r])) {
+      const Sint rval = verifiedhit(context, r, window);
+      if (rval != 0) {
+        return rval;
+      }
+    }
+  }
+  return 0;
+}
+
+// The number of parts: with m > 10 k about as many as keep each part's random occurrences
+// rare (a part of log n to the base of the alphabet size occurs about once), at most k + 1;
+// else k; then enough that no part exceeds 32 symbols.
+Uint numberofparts(bool edit, Uint n, Uint mapsize, Uint k, Uint m) {
+  Uint r;
+  if (m > 10 * k) {
+    const double x = (double)(edit ? m + k : m);
+    const double quotient = x / (std::log((double)n) / std::log((double)mapsize - 1.0));
+    r = std::isfinite(quotient) && quotient >= 0.0 && quotient < (double)(k + 1)
+            ? (Uint)quotient
+            : k + 1;
+  } else {
+    r = k;
+  }
+  while (32 * r < m) {
+    r++;
+  }
+  return r;
+}
+
+}  // namespace
+
+Sint splitesaapm(bool edit, Approxreporter reporter, void *info, Virtualtree *virtualtree,
+                 uint32_t *eqs, Uint k, const Uchar *pattern, Uint m) {
+  if (k >= m) {
+    ERRORMSG("threshold=%lu>=%lu=patternlen not allowed", k, m);
+    return -1;
+  }
+  const Uint n = virtualtree->multiseq.totallength;
+  const Uint r = numberofparts(edit, n, virtualtree->alpha.mapsize, k, m);
+  if (r == 1) {
+    if (edit) {
+      geteqsforward(eqs, 256, pattern, m);
+      return esaedist(reporter, info, virtualtree, eqs, m, k);
+    }
+    return esahamming(reporter, info, virtualtree, pattern, m, k);
+  }
+  Splitcontext context = {virtualtree, pattern, m, k, edit, eqs, nullptr, 0, 0, nullptr, 0, 0,
+                          reporter, info};
+  const Uint partlength = m / r, partthreshold = k / r;
+  Sint rval = 0;
+  for (Uint offset = 0; offset + partlength <= m && rval == 0; offset += partlength) {
+    context.left = edit ? offset + k : offset;
+    context.right = edit ? m + k - offset : m - offset;
+    if (partthreshold == 0 && exactpartsearch(&context, pattern + offset, partlength)) {
+      // Zero errors in a part: the occurrences of the part are one suffix-array interval,
+      // found by binary search instead of a walk over the suffix array.
+      rval = exactintervalsearch(virtualtree, pattern + offset, partlength, addintervalregions,
+                                 &context);
+    } else if (edit) {
+      geteqsforward(eqs, 256, pattern + offset, partlength);
+      rval = esaedist(addhitregion, &context, virtualtree, eqs, partlength, partthreshold);
+    } else {
+      rval = esahamming(addhitregion, &context, virtualtree, pattern + offset, partlength,
+                        partthreshold);
+    }
+  }
+  if (rval == 0) {
+    if (edit) {
+      geteqsreverse(eqs, 256, pattern, m);
+      if (m > 32) {
+        context.column = ALLOCSPACE(nullptr, Uint, m + 1);
+      }
+    }
+    const Uint regions = mergeregions(context.regions, context.numofregions);
+    for (Uint i = 0; i < regions && rval == 0; i++) {
+      rval = verifyregion(&context, context.regions + i);
+    }
+  }
+  FREESPACE(context.column);
+  FREESPACE(context.regions);
+  return rval;
+}
+
+Sint reporthammingcomplete(void *info, Uint position, Uint mismatches) {
+  Completematchstate *state = static_cast<Completematchstate *>(info);
+  Matchinfo *matchinfo = state->matchinfo;
+  state->match.position1 = position;
+  state->match.distance = -(Sint)mismatches;
+  state->match.length1 = state->patternlength;
+  return matchinfo->finalhandler(matchinfo, &state->match) != 0 ? -1 : 0;
+}
+
+namespace {
+
+Uint indexsmallest(bool edit, Completematchstate *state, Uint bound) {
+  Virtualtree *virtualtree = state->matchinfo->virtualtree;
+  const Uint m = state->patternlength;
+  if (exactmatchexists(virtualtree, state->pattern, m) == 1) {
+    return 0;
+  }
+  Uint lo = 1, hi = bound + 1;
+  while (lo < hi) {
+    const Uint mid = lo + (hi - lo) / 2;
+    // A threshold at or above the pattern length counts as no occurrence.
+    if (mid < m && splitesaapm(edit, nullptr, nullptr, virtualtree, state->eqspart, mid,
+                               state->pattern, m) == 1) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  return hi;
+}
+
+}  // namespace
+
+Uint indexhammingsmallest(Completematchstate *state, Uint bound) {
+  return indexsmallest(false, state, bound);
+}
+
+Uint indexedistsmallest(Completematchstate *state, Uint bound) {
+  return indexsmallest(true, state, bound);
+}
+
+Sint approxcomplete(bool edit, Matchinfo *matchinfo, Uint queryseqnum, const Uchar *pattern,
+                    Uint m) {
+  const Virtualtree *virtualtree = matchinfo->virtualtree;
+  // The exact search of k = 0 and the best-mode test need the bucket of the first prefixlength
+  // symbols: a shorter query is refused before anything is reported.
+  if (m < virtualtree->prefixlength) {
+    ERRORMSG("patternlength=%lu must be >= %lu=prefixlen", m, virtualtree->prefixlength);
+    return -2;
+  }
+  Completematchstate state;
+  initcomplete(&state, edit ? indexedistsmallest : indexhammingsmallest,
+               edit ? COMPLETEFORWARD | COMPLETECOLUMNS : 0, matchinfo, pattern, queryseqnum, m);
+  Sint rval = 0;
+  if (state.found) {
+    if (state.maxdist == 0) {
+      // Zero errors: the exact search alone, for both distances.
+      rval = indexexactcomplete(matchinfo, queryseqnum, pattern, m) != 0 ? -2 : 0;
+    } else if (splitesaapm(edit, edit ? reportedistcomplete : reporthammingcomplete, &state,
+                           matchinfo->virtualtree, state.eqspart, state.maxdist, pattern,
+                           m) < 0) {
+      rval = -3;
+    }
+  }
+  freecompletecolumns(&state);
+  return rval;
+}

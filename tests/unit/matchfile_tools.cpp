@@ -1,0 +1,449 @@
+// Match files read back: tolvex writes them, tolvexpick reads them again (round trips, sort
+// modes, limits, -absolute), and damaged or hostile files are refused cleanly.
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "frontend_testutil.h"
+
+using namespace fronttest;
+
+namespace {
+
+std::string plugin(const std::string &name) { return bindir() + "/plugins/" + name + ".so"; }
+
+// The lines of a text that are not comments.
+std::vector<std::string> matchlines(const std::string &text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line[0] != '#') {
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> lines) {
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// The match lines no other line contains in both instances (of identical lines one stays):
+// instances are (sequence, relative start, length), so containment needs equal sequences.
+std::vector<std::string> noncontained(const std::vector<std::string> &lines) {
+  struct Parsed {
+    long l1, s1, r1, l2, s2, r2;
+  };
+  std::vector<Parsed> parsed;
+  for (const std::string &line : lines) {
+    std::vector<std::string> tokens = words(line);
+    Parsed p{};
+    if (isalpha(tokens[2][0])) {  // -absolute: positions in place of (sequence, start)
+      p = Parsed{std::stol(tokens[0]), 0, std::stol(tokens[1]), std::stol(tokens[3]), 0,
+                 std::stol(tokens[4])};
+    } else {
+      p = Parsed{std::stol(tokens[0]), std::stol(tokens[1]), std::stol(tokens[2]),
+                 std::stol(tokens[4]), std::stol(tokens[5]), std::stol(tokens[6])};
+    }
+    parsed.push_back(p);
+  }
+  auto inside = [](const Parsed &q, const Parsed &p) {
+    return q.s1 == p.s1 && q.s2 == p.s2 && p.r1 <= q.r1 && q.r1 + q.l1 <= p.r1 + p.l1 &&
+           p.r2 <= q.r2 && q.r2 + q.l2 <= p.r2 + p.l2;
+  };
+  std::vector<std::string> kept;
+  for (size_t i = 0; i < parsed.size(); i++) {
+    bool contained = false;
+    for (size_t j = 0; j < parsed.size() && !contained; j++) {
+      const bool same = inside(parsed[i], parsed[j]) && inside(parsed[j], parsed[i]);
+      contained = j != i && inside(parsed[i], parsed[j]) && (!same || j < i);
+    }
+    if (!contained) {
+      kept.push_back(lines[i]);
+    }
+  }
+  return kept;
+}
+
+// The first comment line of a text.
+std::string firstline(const std::string &text) { return text.substr(0, text.find('\n')); }
+
+class Matchfiletest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    scratch = new Scratchdir();
+    index = buildexampleindex(scratch->path);
+  }
+  static void TearDownTestSuite() {
+    delete scratch;
+    scratch = nullptr;
+  }
+
+  // Runs tolvex with the options on the index and writes its output into a match file.
+  static std::string makematchfile(const std::string &name, const std::string &options) {
+    Runresult run = runprogram("tolvex", words(options + " " + index));
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string path = scratch->path + "/" + name;
+    std::ofstream(path) << run.out;
+    return path;
+  }
+
+  static std::string writefile(const std::string &name, const std::string &content) {
+    const std::string path = scratch->path + "/" + name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+
+  static Runresult pick(const std::string &options, const std::string &file,
+                        const Envlist &env = {}) {
+    std::vector<std::string> args = words(options);
+    args.push_back(file);
+    return runprogram("tolvexpick", args, env);
+  }
+
+  static Scratchdir *scratch;
+  static std::string index;
+};
+
+Scratchdir *Matchfiletest::scratch = nullptr;
+std::string Matchfiletest::index;
+
+// Every output form of tolvex that a match file may hold comes back: tolvexpick writes the
+// file's own "# args=" line and the same match lines less those contained in another.
+TEST_F(Matchfiletest, RoundTripsKeepEveryMatchLine) {
+  for (const std::string &options : std::vector<std::string>{"-l 20", "-l 14", "-l 20 -absolute", "-l 20 -noscore", "-l 20 -noidentity",
+        "-l 20 -noscore -noidentity -absolute", "-l 25 -supermax", "-l 20 -best 3",
+        "-l 16 -best 5 -sort ia", "-l 14 -p", "-l 14 -d -p", "-l 14 -d -p -absolute",
+        "-l 20 -q " + scratch->path + "/example.fna",
+        "-l 16 -p -q " + scratch->path + "/example.fna"}) {
+    SCOPED_TRACE(options);
+    const std::string file = makematchfile("roundtrip.match", options);
+    const std::string written = readfile(file);
+    Runresult picked = pick(options.find("-absolute") != std::string::npos ? "-absolute" : "",
+                            file);
+    ASSERT_EQ(picked.status, 0) << picked.err;
+    EXPECT_EQ(firstline(picked.out), firstline(written));
+    if (options.find("-no") == std::string::npos) {
+      EXPECT_EQ(sorted(matchlines(picked.out)), sorted(noncontained(matchlines(written))));
+    } else {
+      // The reader reads files without score or identity; tolvexpick writes every column.
+      EXPECT_EQ(matchlines(picked.out).size(), matchlines(written).size());
+    }
+  }
+}
+
+// The sort modes order the matches read; without -sort the table is in containment order
+// (ascending position1). -best k writes the first k; a limit filters while reading.
+TEST_F(Matchfiletest, SortBestAndLimits) {
+  const std::string file = makematchfile("sort.match", "-l 10");
+  const std::vector<std::string> all = matchlines(readfile(file));
+  ASSERT_GE(all.size(), 4u);
+  auto lengths = [](const std::vector<std::string> &lines) {
+    std::vector<long> values;
+    for (const std::string &line : lines) {
+      values.push_back(std::stol(line));
+    }
+    return values;
+  };
+  Runresult descending = pick("-sort ld", file);
+  ASSERT_EQ(descending.status, 0) << descending.err;
+  std::vector<long> down = lengths(matchlines(descending.out));
+  EXPECT_TRUE(std::is_sorted(down.rbegin(), down.rend()));
+  EXPECT_EQ(sorted(matchlines(descending.out)), sorted(all));
+  Runresult ascending = pick("-sort la", file);
+  std::vector<long> up = lengths(matchlines(ascending.out));
+  EXPECT_TRUE(std::is_sorted(up.begin(), up.end()));
+  for (const char *mode : {"ia", "id", "ja", "jd", "ea", "ed", "sa", "sd", "ida", "idd"}) {
+    Runresult sortedrun = pick(std::string("-sort ") + mode, file);
+    ASSERT_EQ(sortedrun.status, 0) << mode << sortedrun.err;
+    EXPECT_EQ(sorted(matchlines(sortedrun.out)), sorted(all)) << mode;
+  }
+  Runresult best = pick("-sort ld -best 2", file);
+  std::vector<std::string> besttwo = matchlines(best.out);
+  ASSERT_EQ(besttwo.size(), 2u);
+  EXPECT_EQ(besttwo[0], matchlines(descending.out)[0]);
+  EXPECT_EQ(besttwo[1], matchlines(descending.out)[1]);
+  EXPECT_EQ(matchlines(pick("-best 1000", file).out).size(), all.size());
+  Runresult limited = pick("-l 12", file);
+  ASSERT_EQ(limited.status, 0) << limited.err;
+  for (long length : lengths(matchlines(limited.out))) {
+    EXPECT_GE(length, 12);
+  }
+  size_t atleast12 = 0;
+  for (long length : lengths(all)) {
+    atleast12 += length >= 12 ? 1 : 0;
+  }
+  EXPECT_EQ(matchlines(limited.out).size(), atleast12);
+}
+
+// -absolute output of a relative file equals what tolvex -absolute writes; the reverse too.
+TEST_F(Matchfiletest, AbsoluteAndRelativeColumnsConvert) {
+  const std::string relative = makematchfile("relative.match", "-l 12");
+  const std::string absolute = makematchfile("absolute.match", "-l 12 -absolute");
+  Runresult toabsolute = pick("-absolute", relative);
+  ASSERT_EQ(toabsolute.status, 0) << toabsolute.err;
+  EXPECT_EQ(sorted(matchlines(toabsolute.out)), sorted(matchlines(readfile(absolute))));
+  Runresult torelative = pick("", absolute);
+  ASSERT_EQ(torelative.status, 0) << torelative.err;
+  EXPECT_EQ(sorted(matchlines(torelative.out)), sorted(matchlines(readfile(relative))));
+}
+
+// Hand-written files: shuffled order, palindromic lines, CR LF ends, comments and blank lines,
+// an unterminated last line (not read).
+TEST_F(Matchfiletest, HandWrittenFiles) {
+  const std::string args = "# args=-l 20 " + index + "\n";
+  const std::string file = writefile(
+      "hand.match", args + " 25 1 981 D 25 2 900 0 6.71e-09 50 100.00\r\n\r\n# note\n" +
+                        " 48 0 700 D 48 0 1479 0 9.54e-23 96 100.00\r\n" +
+                        " 20 0 10 P 20 1 40 0 1.0e-05 40 100.00\n" +
+                        " 31 0 1148 D 31 1 350 0 1.64e-12 62 100.00");
+  Runresult picked = pick("", file);
+  ASSERT_EQ(picked.status, 0) << picked.err;
+  std::vector<std::string> lines = matchlines(picked.out);
+  ASSERT_EQ(lines.size(), 3u) << picked.out;
+  EXPECT_NE(lines[0].find("   P  "), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1].substr(0, 3), " 48");
+  EXPECT_EQ(lines[2].substr(0, 3), " 25");
+}
+
+// Damaged and hostile files: each is refused with status 1 and its message; none crashes.
+TEST_F(Matchfiletest, DamagedFilesAreRefused) {
+  const std::string args = "# args=-l 20 " + index + "\n";
+  const std::string good = " 48 0 700 D 48 0 1479 0 9.54e-23 96 100.00\n";
+  struct Case {
+    std::string name, content, message;
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", "empty matchfile"},
+      {"comments", "# one\n# two\n", "argument line \"# args=...\" is missing"},
+      {"matchfirst", good + args, "line 1: argument line \"# args=...\" is missing"},
+      {"secondargs", args + good + args, "line 3: argument line \"# args=...\" already occurred"},
+      {"position1", args + " 48 x 700 D 48 0 1479 0 1e-3 96 100.00\n",
+       "line 2: cannot read seqnum1 and relpos1"},
+      {"modechar", args + " 48 0 700 X 48 0 1479 0 1e-3 96 100.00\n",
+       "modechar must be either D, P, F, G, H, or I"},
+      {"length2", args + " 48 0 700 D z 0 1479 0 1e-3 96 100.00\n", "cannot read length2"},
+      {"distance", args + " 48 0 700 D 48 0 1479 q 1e-3 96 100.00\n", "cannot read distance"},
+      {"evalue", args + " 48 0 700 D 48 0 1479 0 e 96 100.00\n", "cannot read Evalue"},
+      {"score", args + " 48 0 700 D 48 0 1479 0 1e-3 s 100.00\n", "cannot read score"},
+      {"identity", args + " 48 0 700 D 48 0 1479 0 1e-3 96\n", "cannot read identity score"},
+      {"negative", args + " 48 0 -700 D 48 0 1479 0 1e-3 96 100.00\n",
+       "negative value -700 not allowed"},
+      {"pastsequence", args + " 48 0 2000 D 48 0 1479 0 1e-3 96 100.00\n",
+       "instance 1 of length 48 at relative position 2000 exceeds sequence 0"},
+      {"lengthpast", args + " 48 0 700 D 900 0 1479 0 1e-3 96 100.00\n",
+       "distance 0 does not fit lengths 48 and 900"},
+      {"seqnum", args + " 48 0 700 D 48 7 1479 0 1e-3 96 100.00\n",
+       "sequence number2 7 does not exist"},
+      {"hugevalue", args + " 48 0 99999999999999999999 D 48 0 1 0 1e-3 96 100.00\n",
+       "cannot read seqnum1 and relpos1"},
+      {"hamming", args + " 48 0 700 D 48 0 1479 -49 1e-3 96 100.00\n",
+       "distance -49 does not fit lengths 48 and 48"},
+      {"unknownindex", "# args=-l 20 " + scratch->path + "/nothere\n" + good, "nothere"},
+      {"showmode", "# args=-l 20 -s " + index + "\n" + good,
+       "with sequence content of the matches"},
+      {"countonly", "# args=-l 20 -i " + index + "\n" + good,
+       "containing only the number of matches"},
+      {"nodist", "# args=-l 20 -nodist " + index + "\n" + good, "without distance information"},
+      {"badoption", "# args=-l 20 -nosuchoption " + index + "\n" + good, "nosuchoption"},
+  };
+  std::vector<std::vector<std::string>> runs;
+  for (const Case &c : cases) {
+    runs.push_back({writefile(c.name + ".match", c.content)});
+  }
+  std::vector<Runresult> results = runprogrammany("tolvexpick", runs);
+  for (size_t i = 0; i < cases.size(); i++) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(results[i].status, 1) << results[i].out;
+    EXPECT_NE(results[i].err.find(cases[i].message), std::string::npos) << results[i].err;
+    EXPECT_EQ(results[i].err.find("ERROR: AddressSanitizer"), std::string::npos);
+  }
+}
+
+// Code named in the "# args=" line of a match file is never loaded, whatever the file says.
+TEST_F(Matchfiletest, ArgumentLineNeverLoadsCode) {
+  const std::string marker = scratch->path + "/marker";
+  const std::string file = writefile(
+      "hostile.match", "# args=-l 20 -selfun " + plugin("markeronload") + " " + index + "\n" +
+                           " 48 0 700 D 48 0 1479 0 9.54e-23 96 100.00\n");
+  Runresult picked = pick("", file, {{"TOLVEX_MARKER_FILE", marker}});
+  EXPECT_EQ(picked.status, 0) << picked.err;
+  EXPECT_EQ(matchlines(picked.out).size(), 1u);
+  EXPECT_FALSE(std::ifstream(marker).good()) << "the bundle named in the match file was loaded";
+  // The marker works: loading the bundle on purpose leaves it.
+  Runresult loaded = pick("-selfun " + plugin("markeronload"), file,
+                          {{"TOLVEX_MARKER_FILE", marker}});
+  EXPECT_EQ(loaded.status, 0) << loaded.err;
+  EXPECT_TRUE(std::ifstream(marker).good());
+}
+
+// A selection bundle's failure is the run's failure; its kept matches are written.
+TEST_F(Matchfiletest, SelectionBundleFailuresFail) {
+  const std::string file = makematchfile("bundle.match", "-l 20");
+  const std::string bundle = "-selfun " + plugin("selbundlefailing");
+  Runresult failing = pick(bundle, file);
+  EXPECT_EQ(failing.status, 1);
+  EXPECT_NE(failing.err.find("selectmatch failed"), std::string::npos) << failing.err;
+  Runresult kept = pick(bundle + " -l 40", file);
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  EXPECT_EQ(matchlines(kept.out).size(), 1u);
+  for (const char *variable : {"TOLVEX_FAIL_INIT", "TOLVEX_FAIL_WRAP"}) {
+    Runresult run = pick(bundle + " -l 40", file, {{variable, "1"}});
+    EXPECT_EQ(run.status, 1) << variable;
+    EXPECT_NE(run.err.find("failed"), std::string::npos) << run.err;
+  }
+  Runresult full = pick("-selfun " + plugin("selbundlefull"), file);
+  EXPECT_EQ(full.status, 0) << full.err;
+  EXPECT_NE(full.out.find("# init"), std::string::npos);
+}
+
+// The options tolvexpick refuses and its plain answers.
+TEST_F(Matchfiletest, OptionsOfThePicker) {
+  const std::string file = makematchfile("options.match", "-l 20");
+  Runresult query = pick("-q x", file);
+  EXPECT_EQ(query.status, 1);
+  EXPECT_NE(query.err.find("-q"), std::string::npos) << query.err;
+  Runresult help = runprogram("tolvexpick", {"-help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("-sort"), std::string::npos);
+  Runresult version = runprogram("tolvexpick", {"-version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("tolvexpick (Tolvex)", 0), 0u) << version.out;
+  Runresult missing = runprogram("tolvexpick", {scratch->path + "/absent.match"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("absent.match"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// -dbcluster on a match file gives the clusters the matcher gives on the same run; a match
+// file of a query run links query sequences and is refused.
+TEST_F(Matchfiletest, ClustersTheDatabaseSequences) {
+  for (const std::string percentages : {"1 1", "2 1", "50 50"}) {
+    SCOPED_TRACE(percentages);
+    const std::string file = makematchfile("cluster.match", "-l 12");
+    Runresult picked = pick("-dbcluster " + percentages, file);
+    ASSERT_EQ(picked.status, 0) << picked.err;
+    Runresult matcher = runprogram("tolvex", words("-l 12 -dbcluster " + percentages + " " + index));
+    ASSERT_EQ(matcher.status, 0) << matcher.err;
+    EXPECT_EQ(picked.out, matcher.out.substr(matcher.out.find('\n') + 1));
+  }
+  const std::string fasta = scratch->path + "/example.fna";
+  const std::string queryfile = makematchfile("query.match", "-q " + fasta + " -l 20");
+  Runresult refused = pick("-dbcluster 1 1", queryfile);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("link query sequences"), std::string::npos) << refused.err;
+}
+
+}  // namespace
+
+namespace {
+
+// The cluster files of a directory whose names start with prefix: name after the prefix ->
+// content without its "# args=" line.
+std::map<std::string, std::string> clusterfiles(const std::string &dir, const std::string &prefix) {
+  std::map<std::string, std::string> files;
+  for (int size = 1; size < 64; size++) {
+    for (int number = 0; number < 64; number++) {
+      char name[64];
+      snprintf(name, sizeof name, ".%d.%d.match", size, number);
+      const std::string path = dir + "/" + prefix + name;
+      if (std::ifstream(path).good()) {
+        std::string content = readfile(path);
+        files[name] = content.substr(content.find('\n') + 1);
+      }
+    }
+  }
+  return files;
+}
+
+// tolvexgroup on a match file writes the cluster files the matcher's own -pp tolvexgroup writes
+// for the same run (but for the "# args=" line), with the reader's verbose lines on standard
+// output; its refusals end with status 1.
+TEST_F(Matchfiletest, GroupsTheMatchesOfAFile) {
+  const std::string file = makematchfile("group.match", "-l 10");
+  for (const auto &[option, value] :
+       std::vector<std::pair<std::string, std::string>>{{"overlap", "10"}, {"overlap", "0"},
+                                                        {"gapsize", "100"}, {"gapsize", "0"},
+                                                        {"gapsize", "2000"}}) {
+    SCOPED_TRACE(option + " " + value);
+    const std::string prefix = "g" + option + value, ppprefix = "pp" + option + value;
+    Runresult grouped = runprogram("tolvexgroup", {"-" + option, value, "-outprefix",
+                                                   scratch->path + "/" + prefix, file});
+    ASSERT_EQ(grouped.status, 0) << grouped.err;
+    EXPECT_NE(grouped.out.find("# read self matches\n# cluster "), std::string::npos)
+        << grouped.out;
+    Runresult matcher = runprogram(
+        "tolvex", words("-l 10 -pp tolvexgroup " + option + " " + value + " outprefix " +
+                        scratch->path + "/" + ppprefix + " " + index));
+    ASSERT_EQ(matcher.status, 0) << matcher.err;
+    std::map<std::string, std::string> fromfile = clusterfiles(scratch->path, prefix);
+    EXPECT_FALSE(fromfile.empty());
+    EXPECT_EQ(fromfile, clusterfiles(scratch->path, ppprefix));
+  }
+  Runresult noprefix = runprogram("tolvexgroup", {"-overlap", "5", file});
+  EXPECT_EQ(noprefix.status, 1);
+  EXPECT_NE(noprefix.err.find("-outprefix"), std::string::npos) << noprefix.err;
+  Runresult damaged = runprogram("tolvexgroup", {"-overlap", "5", "-outprefix",
+                                                 scratch->path + "/bad",
+                                                 writefile("bad.match", "# args=-l 20 " + index +
+                                                           "\n 48 0 9999 D 48 0 1 0 1 96 100\n")});
+  EXPECT_EQ(damaged.status, 1);
+  EXPECT_NE(damaged.err.find("exceeds sequence 0"), std::string::npos) << damaged.err;
+  Runresult help = runprogram("tolvexgroup", {"-help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("-outprefix"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The output cut into blocks that each begin with one of the match lines given.
+std::vector<std::string> blocks(const std::string &text, const std::vector<std::string> &heads) {
+  std::set<std::string> headset(heads.begin(), heads.end());
+  std::vector<std::string> result;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (headset.count(line) != 0) {
+      result.push_back("");
+    }
+    if (!result.empty()) {
+      result.back() += line + "\n";
+    }
+  }
+  std::sort(result.begin(), result.end());
+  return result;
+}
+
+// -s shows the alignment of each match read back as the matcher shows it; -s xml writes one
+// well-formed XML document with a Match element per match.
+TEST_F(Matchfiletest, AlignmentsAndXmlOfMatchesReadBack) {
+  const std::string file = makematchfile("show.match", "-l 14 -d -p");
+  const std::vector<std::string> heads = matchlines(readfile(file));
+  Runresult shown = pick("-s", file);
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  Runresult matcher = runprogram("tolvex", words("-l 14 -d -p -s " + index));
+  ASSERT_EQ(matcher.status, 0) << matcher.err;
+  EXPECT_EQ(blocks(shown.out, heads), blocks(matcher.out, heads));
+  Runresult xml = pick("-s xml", file);
+  ASSERT_EQ(xml.status, 0) << xml.err;
+  EXPECT_EQ(xml.out.rfind("<?xml", 0), 0u) << xml.out.substr(0, 200);
+  size_t elements = 0;
+  for (size_t at = xml.out.find("<Match>"); at != std::string::npos;
+       at = xml.out.find("<Match>", at + 1)) {
+    elements++;
+  }
+  EXPECT_EQ(elements, heads.size());
+  if (system("command -v xmllint > /dev/null 2>&1") == 0) {
+    const std::string path = writefile("picked.xml", xml.out);
+    EXPECT_EQ(system(("xmllint --noout '" + path + "'").c_str()), 0) << xml.out;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,366 @@
+// Complete matches against an independent brute force on small random indexes (DNA with
+// wildcards and several sequences; protein): planted queries (exact, a substitution, an
+// insertion, a deletion, two errors, at sequence starts and ends, across a sequence boundary,
+// reverse complemented, with a wildcard, short, long), every mode (exact, hamming and edit with
+// plain, percentage and best thresholds, remred), online and indexed, direct and palindromic:
+// every field of every found match.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "completematch.h"
+#include "seqinput.h"
+#include "search_testutil.h"
+
+namespace {
+
+using searchtest::Completehit;
+using searchtest::Distancearg;
+
+std::vector<Foundmatch> collected;
+
+Sint collectmatch(Matchinfo *matchinfo, Foundmatch *match) {
+  (void)matchinfo;
+  collected.push_back(*match);
+  return 0;
+}
+
+// Fasta records named prefix0, prefix1, ...
+std::string fastaof(const std::string &prefix, const std::vector<std::string> &sequences) {
+  std::string fasta;
+  for (Uint i = 0; i < sequences.size(); i++) {
+    std::string name = prefix;
+    name += std::to_string(i);
+    fasta += searchtest::fastarecord(name, sequences[i]);
+  }
+  return fasta;
+}
+
+// Query sequences read with the alphabet of an index.
+class Querystore {
+ public:
+  Querystore(const Alphabet *alpha, const std::vector<std::string> &sequences) {
+    initmultiseq(&multiseq);
+    initfiletable(&multiseq);
+    const std::string text = fastaof("q", sequences);
+    multiseq.numoffiles = 1;
+    multiseq.fileinfo[0].filename = DYNAMICSTRDUP("queries.fa");
+    multiseq.fileinfo[0].filelength = text.size();
+    Uchar *buffer = ALLOCSPACE(nullptr, Uchar, text.size());
+    memcpy(buffer, text.data(), text.size());
+    EXPECT_EQ(makemultiseqfromtext(alpha, false, &multiseq, buffer, text.size()), 0)
+        << errormessagebuffer();
+  }
+  ~Querystore() { freemultiseq(&multiseq); }
+  Querystore(const Querystore &) = delete;
+  Querystore &operator=(const Querystore &) = delete;
+
+  // The codes of sequence i, direct or reverse complemented.
+  std::vector<Uchar> codes(Uint i, bool reverse) const {
+    Uint first, last;
+    getsequencerange(&first, &last, &multiseq, i);
+    const Uchar *base = reverse ? multiseq.rcsequence : multiseq.sequence;
+    return std::vector<Uchar>(base + first, base + last + 1);
+  }
+
+  Multiseq multiseq;
+};
+
+struct Mode {
+  const char *name;
+  int kind;  // 0 exact, 1 hamming, 2 edit
+  Distancearg arg;
+  Uint value;
+  bool remred;
+};
+
+const Mode modes[] = {
+    {"exact", 0, Distancearg::plain, 0, false},  {"-h 1", 1, Distancearg::plain, 1, false},
+    {"-h 2", 1, Distancearg::plain, 2, false},   {"-e 1", 2, Distancearg::plain, 1, false},
+    {"-e 2", 2, Distancearg::plain, 2, false},   {"-h 10p", 1, Distancearg::percentage, 10, false},
+    {"-e 10p", 2, Distancearg::percentage, 10, false},
+    {"-h 15b", 1, Distancearg::best, 15, false}, {"-e 15b", 2, Distancearg::best, 15, false},
+    {"-e 2 remred", 2, Distancearg::plain, 2, true},
+    {"-h 1 remred", 1, Distancearg::plain, 1, true},
+    // Thresholds at or above the query length: online every window or start is a hit, the
+    // indexed search refuses them.
+    {"-e 100", 2, Distancearg::plain, 100, false},
+    {"-h 100", 1, Distancearg::plain, 100, false},
+};
+
+// Runs one pass over all queries and compares every match with the brute force.
+void checkpass(searchtest::Testindex *index, Querystore *queries, const Mode &mode, bool online,
+               bool palindromic, const std::string &what) {
+  Matchparams params = searchtest::exactparams(0);
+  params.distancekind = mode.kind;
+  params.distanceargkind = (int32_t)mode.arg;
+  params.distancevalue = mode.value;
+  params.remred = mode.remred ? 1 : 0;
+  Queryinfo queryinfo = {&queries->multiseq, 0, nullptr};
+  const std::vector<Uchar> text = index->codes();
+  std::vector<Foundmatch> expected;
+  bool anyrefused = false;
+  for (Uint q = 0; q < queries->multiseq.numofsequences; q++) {
+    const std::vector<Uchar> pattern = queries->codes(q, palindromic);
+    bool refused;
+    const std::vector<Completehit> hits = searchtest::brutecompletequery(
+        text, pattern, mode.kind, mode.arg, mode.value, online, mode.remred, &refused);
+    if (refused || (!online && pattern.size() < index->vt.prefixlength)) {
+      anyrefused = true;
+      break;
+    }
+    for (const Completehit &hit : hits) {
+      Foundmatch match;
+      match.flags = palindromic ? 0x1300 : 0x1100;
+      match.distance = std::get<2>(hit);
+      match.position1 = std::get<0>(hit);
+      match.length1 = std::get<1>(hit);
+      match.position2 = 0;
+      match.length2 = pattern.size();
+      match.seqnum2 = q;
+      match.relpos2 = 0;
+      expected.push_back(match);
+    }
+  }
+  collected.clear();
+  const Sint rval = matchcompletequeries(&index->vt, &queryinfo, palindromic, online, &params, 1,
+                                         true, nullptr, nullptr, palindromic ? 2 : 1,
+                                         collectmatch, nullptr, nullptr, nullptr, false);
+  if (anyrefused) {
+    EXPECT_EQ(rval, -2) << what;
+    return;
+  }
+  ASSERT_EQ(rval, 0) << what << ": " << errormessagebuffer();
+  auto key = [](const Foundmatch &m) {
+    return std::make_tuple(m.seqnum2, m.position1, m.length1, m.distance, m.flags, m.position2,
+                           m.length2, m.relpos2);
+  };
+  // The online matchers report in a fixed order per query: exact ascending, the others
+  // descending by position.
+  if (online) {
+    for (size_t i = 1; i < collected.size(); i++) {
+      if (collected[i].seqnum2 == collected[i - 1].seqnum2) {
+        if (mode.kind == 0) {
+          EXPECT_LT(collected[i - 1].position1, collected[i].position1) << what;
+        } else {
+          EXPECT_GT(collected[i - 1].position1, collected[i].position1) << what;
+        }
+      } else {
+        EXPECT_LT(collected[i - 1].seqnum2, collected[i].seqnum2) << what;
+      }
+    }
+  }
+  std::vector<decltype(key(expected[0]))> got, want;
+  for (const Foundmatch &m : collected) {
+    got.push_back(key(m));
+  }
+  for (const Foundmatch &m : expected) {
+    want.push_back(key(m));
+  }
+  std::sort(got.begin(), got.end());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(got, want) << what;
+}
+
+void checkallmodes(searchtest::Testindex *index, Querystore *queries, bool withpalindromic,
+                   const std::string &what) {
+  for (const Mode &mode : modes) {
+    for (bool online : {true, false}) {
+      if (mode.remred && !online) {
+        continue;
+      }
+      for (bool palindromic : {false, true}) {
+        if (palindromic && !withpalindromic) {
+          continue;
+        }
+        checkpass(index, queries, mode, online, palindromic,
+                  what + " " + mode.name + (online ? " -online" : "") +
+                      (palindromic ? " -p" : " -d"));
+      }
+    }
+  }
+}
+
+std::string mutated(searchtest::Randomsource *rand, std::string s, const std::string &edits,
+                    const std::string &letters) {
+  for (char edit : edits) {
+    const Uint at = 1 + rand->next(s.size() - 2);
+    const char other = letters[rand->next(letters.size())];
+    if (edit == 's') {
+      s[at] = s[at] == other ? letters[(letters.find(other) + 1) % letters.size()] : other;
+    } else if (edit == 'i') {
+      s.insert(s.begin() + at, other);
+    } else {
+      s.erase(s.begin() + at);
+    }
+  }
+  return s;
+}
+
+std::string reversecomplement(const std::string &s) {
+  std::string result(s.rbegin(), s.rend());
+  for (char &c : result) {
+    c = c == 'A' ? 'T' : c == 'T' ? 'A' : c == 'C' ? 'G' : c == 'G' ? 'C' : c;
+  }
+  return result;
+}
+
+// Queries planted in the sequences of an index.
+std::vector<std::string> plantedqueries(searchtest::Randomsource *rand,
+                                        const std::vector<std::string> &sequences,
+                                        const std::string &letters, bool dna) {
+  const std::string &a = sequences[0], &b = sequences[1], &c = sequences[2];
+  std::vector<std::string> queries = {
+      a.substr(30, 20),                                  // exact
+      mutated(rand, a.substr(60, 24), "s", letters),     // a substitution
+      mutated(rand, b.substr(10, 21), "i", letters),     // an insertion
+      mutated(rand, c.substr(40, 23), "d", letters),     // a deletion
+      mutated(rand, b.substr(50, 30), "sd", letters),    // two errors
+      b.substr(0, 15),                                   // at a sequence start
+      c.substr(c.size() - 18),                           // at a sequence end
+      mutated(rand, a.substr(a.size() - 16), "s", letters),
+      a.substr(a.size() - 9) + b.substr(0, 9),           // across a sequence boundary
+      mutated(rand, a.substr(5, 40), "ss", letters),     // two words' width
+      mutated(rand, c.substr(3, 70), "sid", letters),    // a long pattern
+      a.substr(80, 33),
+  };
+  std::string wild = c.substr(100, 19);
+  wild[7] = dna ? 'N' : 'X';
+  queries.push_back(wild);
+  if (dna) {
+    queries.push_back(reversecomplement(b.substr(33, 22)));
+    queries.push_back(reversecomplement(mutated(rand, c.substr(70, 26), "s", letters)));
+  }
+  return queries;
+}
+
+TEST(SearchCompletematch, DnaAgainstBruteForce) {
+  searchtest::Randomsource rand(7);
+  const std::string letters = "ACGT";
+  std::vector<std::string> sequences;
+  for (Uint i = 0; i < 3; i++) {
+    sequences.push_back(searchtest::randomsequence(&rand, letters, 130 + 20 * i, 2, 12, letters));
+  }
+  // Wildcards in the index, one of them where a query puts its own.
+  sequences[1][40] = 'N';
+  sequences[1][41] = 'N';
+  sequences[2][107] = 'N';
+  const std::string fasta = fastaof("s", sequences);
+  searchtest::Testindex index({fasta}, searchtest::Alphakind::dna, 0, 3,
+                              TISTAB | SSPTAB | SUFTAB | LCPTAB | BCKTAB | SKPTAB);
+  ASSERT_TRUE(index.built);
+  Querystore queries(&index.vt.alpha, plantedqueries(&rand, sequences, letters, true));
+  queries.multiseq.rcsequence = reversecomplementmultiseq(&queries.multiseq);
+  ASSERT_NE(queries.multiseq.rcsequence, nullptr);
+  checkallmodes(&index, &queries, true, "dna");
+}
+
+TEST(SearchCompletematch, ProteinAgainstBruteForce) {
+  searchtest::Randomsource rand(3);
+  const std::string letters = "ACDEFGHIKLMNPQRSTVWY";
+  std::vector<std::string> sequences;
+  for (Uint i = 0; i < 3; i++) {
+    sequences.push_back(searchtest::randomsequence(&rand, letters, 140, 1, 10, letters));
+  }
+  sequences[0][20] = 'X';
+  const std::string fasta = fastaof("p", sequences);
+  searchtest::Testindex index({fasta}, searchtest::Alphakind::protein, 0, 2,
+                              TISTAB | SSPTAB | SUFTAB | LCPTAB | BCKTAB | SKPTAB);
+  ASSERT_TRUE(index.built);
+  Querystore queries(&index.vt.alpha, plantedqueries(&rand, sequences, letters, false));
+  checkallmodes(&index, &queries, false, "protein");
+}
+
+// Queries of more than 254 symbols read the lcp values behind their stored 255 through the
+// large-lcp table: the whole interval is found, exactly and in best mode.
+TEST(SearchCompletematch, LongQueriesOverLargeLcpValues) {
+  searchtest::Randomsource rand(41);
+  const std::string letters = "ACGT";
+  const std::vector<std::string> sequences = {
+      searchtest::randomsequence(&rand, letters, 300, 3, 400, letters),
+      searchtest::randomsequence(&rand, letters, 200, 2, 400, letters)};
+  searchtest::Testindex index({fastaof("s", sequences)}, searchtest::Alphakind::dna, 0, 4,
+                              TISTAB | SSPTAB | SUFTAB | LCPTAB | BCKTAB | SKPTAB);
+  ASSERT_TRUE(index.built);
+  ASSERT_GT(index.vt.largelcpvalues, 0u);
+  std::vector<std::string> queries;
+  for (Uint length : {255u, 256u, 300u, 399u}) {
+    queries.push_back(sequences[0].substr(sequences[0].size() / 3, length));
+  }
+  queries.push_back(mutated(&rand, sequences[1].substr(10, 280), "s", letters));
+  Querystore store(&index.vt.alpha, queries);
+  for (const Mode &mode : modes) {
+    if (mode.kind < 2 && !mode.remred && mode.value < 100) {
+      checkpass(&index, &store, mode, false, false, std::string("long ") + mode.name);
+    }
+  }
+}
+
+// Every suffix whose first m symbols hold at most k mismatches, or a prefix of which has edit
+// distance at most k, by brute force; also as existence tests.
+TEST(SearchCompletematch, SuffixArraySearchesAgainstBruteForce) {
+  searchtest::Randomsource rand(19);
+  const std::string letters = "ACGT";
+  std::vector<std::string> sequences;
+  for (Uint i = 0; i < 4; i++) {
+    sequences.push_back(searchtest::randomsequence(&rand, letters, 90, 3, 8, letters));
+  }
+  sequences[2][10] = 'N';
+  sequences[3][0] = 'N';
+  searchtest::Testindex index({fastaof("s", sequences)}, searchtest::Alphakind::dna, 0, 0,
+                              TISTAB | SSPTAB | SUFTAB | LCPTAB | SKPTAB);
+  ASSERT_TRUE(index.built);
+  const std::vector<Uchar> text = index.codes();
+  auto collectposition = [](void *info, Uint position, Uint value) -> Sint {
+    static_cast<std::vector<std::pair<Uint, Uint>> *>(info)->emplace_back(position, value);
+    return 0;
+  };
+  for (int round = 0; round < 60; round++) {
+    const Uint m = std::vector<Uint>{1, 2, 5, 8, 12, 20, 31, 32}[round % 8];
+    const Uint start = rand.next(text.size() - m);
+    std::vector<Uchar> pattern(text.begin() + start, text.begin() + start + m);
+    for (Uchar &c : pattern) {
+      if (c >= (Uchar)WILDCARD || rand.next(10) == 0) {
+        c = (Uchar)rand.next(4);
+      }
+    }
+    if (round % 5 == 0) {
+      pattern[m - 1] = (Uchar)((pattern[m - 1] + 1) % 4);  // a mismatch at the last position
+    }
+    if (round % 7 == 0 && m > 3) {
+      pattern[1] = (Uchar)WILDCARD;
+    }
+    for (Uint k = 0; k <= 3 && k <= m; k++) {
+      std::vector<std::pair<Uint, Uint>> got, want;
+      ASSERT_EQ(esahamming(collectposition, &got, &index.vt, pattern.data(), m, k), 0);
+      for (const Completehit &hit : searchtest::brutehammingcomplete(text, pattern, k)) {
+        want.emplace_back(std::get<0>(hit), (Uint)(-std::get<2>(hit)));
+      }
+      std::sort(got.begin(), got.end());
+      EXPECT_EQ(got, want) << "hamming m=" << m << " k=" << k;
+      EXPECT_EQ(esahamming(nullptr, nullptr, &index.vt, pattern.data(), m, k),
+                want.empty() ? 0 : 1);
+
+      if (k == m) {
+        continue;  // every suffix, the empty prefix already within k: only parts ask for it
+      }
+      uint32_t eqs[256];
+      geteqsforward(eqs, 256, pattern.data(), m);
+      got.clear();
+      want.clear();
+      ASSERT_EQ(esaedist(collectposition, &got, &index.vt, eqs, m, k), 0);
+      for (const Completehit &hit : searchtest::bruteeditcomplete(text, pattern, k, false)) {
+        const Uint position = std::get<0>(hit);
+        want.emplace_back(position, std::min<Uint>(m + k, text.size() - position));
+      }
+      std::sort(got.begin(), got.end());
+      std::sort(want.begin(), want.end());
+      EXPECT_EQ(got, want) << "edit m=" << m << " k=" << k;
+      EXPECT_EQ(esaedist(nullptr, nullptr, &index.vt, eqs, m, k), want.empty() ? 0 : 1);
+    }
+  }
+}
+
+}  // namespace
