@@ -61,7 +61,6 @@ void *mapintoslot(const char *file, Uint line, const char *path, int fd, bool wr
              "failed: errno %d: %s", file, line, path, (Sint)fd, error, strerror(error));
     return nullptr;
   }
-  madvise(address, (size_t)size, MADV_RANDOM);
   Mappingslot *slot = slots + fd;
   slot->address = address;
   slot->size = size;
@@ -108,6 +107,19 @@ void *creatememorymap(const char *file, Uint line, const char *path, bool writab
     close(fd);
   }
   return address;
+}
+
+int advisememorymap(const void *address, Mapaccess access) {
+  for (const Mappingslot &slot : slots) {
+    if (slot.address != nullptr && slot.address == address) {
+      const int advice = access == Mapaccess::sequential ? MADV_SEQUENTIAL
+                         : access == Mapaccess::random   ? MADV_RANDOM
+                                                         : MADV_NORMAL;
+      (void)madvise(slot.address, (size_t)slot.size, advice);
+      return 0;
+    }
+  }
+  return -1;
 }
 
 void *creatememorymapfd(const char *file, Uint line, const char *path, int fd, bool writable,

@@ -172,6 +172,9 @@ int sortsuffixesspecial(Sortstate *sortstate, Virtualtree *virtualtree, Uint num
 // Distributes all suffixes into the numofchars^prefixlength buckets (see sortsuffixes). 0.
 int prefixbucketsort(Sortstate *sortstate, Virtualtree *virtualtree, Uint numofchars);
 
+// Sets virtualtree->numofbuckets = numofchars^prefixlength.
+void setnumofbuckets(Virtualtree *virtualtree, Uint numofchars);
+
 // Counts bucket sizes and the special suffixes per bucket (count form) without placing the
 // suffixes: fills bucketbounds (first index per bucket, then n+1), specialcount and
 // numofbuckets. Used when the suffix array comes from the linear-time sort.
@@ -179,8 +182,8 @@ void countbucketsizes(Sortstate *sortstate, Virtualtree *virtualtree, Uint numof
 
 // The one place where the suffix sort is chosen: sorts all suffixes of virtualtree->multiseq
 // into sortstate->suftab and emits their lcp values (with keeplcp) to lcpfile or
-// virtualtree->lcptab; with prefixlength > 0 also fills the bucket bounds and special counts
-// for the bucket table. Builds with -maxdepth, or with buildinfo->usebucketsort, use the
+// virtualtree->lcptab; with prefixlength > 0 it sets numofbuckets, and when the bucket table
+// is demanded (or the bucket sort runs) also fills the bucket bounds and special counts for it. Builds with -maxdepth, or with buildinfo->usebucketsort, use the
 // bucket sort with multikey quicksort (sortsuffixes / sortsuffixesspecial); all others the
 // linear-time sort (linearsortsuffixes) with lcp values by the Phi method. Both give identical
 // suffix arrays and lcp values. 0, or a negative code when writing lcp bytes fails.

@@ -163,6 +163,14 @@ void *creatememorymapfd(const char *file, Uint line, const char *path, int fd, b
 int openfileformapping(const char *file, Uint line, const char *path, Uint *size);
 // 0; -1 NULL address, -2 no mapping at that address, -3 munmap failed, -4 close failed.
 int deletememorymap(const char *file, Uint line, void *address);
+// How the bytes of a mapping will be read, so that the kernel reads ahead where that pays:
+// normal (the kernel's default read-around, what every mapping starts with), sequential
+// (in ascending order, read ahead generously) or random (no read-ahead).
+enum class Mapaccess { normal, sequential, random };
+// Advises the whole mapping that starts at address. 0, or -1 when no mapping starts there (a
+// table built in memory, say: there is nothing to advise); the advice itself never fails a
+// run, as it changes only how pages are read.
+int advisememorymap(const void *address, Mapaccess access);
 // Returns when no mapping is held; otherwise reports the lowest slot on stderr and exits 1.
 void checkmappedspaceleak(void);
 Uint getmmapspacepeak(void);

@@ -142,6 +142,11 @@ Sint mapallvirtualtables(Virtualtree *virtualtree, const char *indexname);
 // 0; -1 with "pumpthroughcache requires to specify at least one table" for an empty demand.
 Sint pumpthroughcache(const Virtualtree *virtualtree, Uint demand);
 
+// Tells the kernel how a search will read the mapped tables of the demand (bwt, suf, lcp with
+// llv, skp, sti1, bck, tis, ois), e.g. sequential for a walk over the suffix array in order;
+// tables built in memory or not mapped are left alone.
+void advisevirtualtables(const Virtualtree *virtualtree, Uint demand, Mapaccess access);
+
 // The read-only mapped ois file of the index (no size check), or nullptr with the mapping
 // layer's message. Release it with DELETEMEMORYMAP.
 Uchar *mapoistab(const char *indexname);

@@ -65,10 +65,21 @@ void showsortprogress(const Virtualtree *virtualtree, Showverbose showverbose) {
   }
 }
 
+// The bucket sizes are counted (one byte-wise scan of the text, about 6% of a -suf build) only
+// for the bucket table; without it only their number is set.
+void countbucketsizesifneeded(Sortstate *ss, Virtualtree *virtualtree, Uint numofchars,
+                              bool needbuckets) {
+  if (needbuckets) {
+    countbucketsizes(ss, virtualtree, numofchars);
+  } else {
+    setnumofbuckets(virtualtree, numofchars);
+  }
+}
+
 // The linear-time path: induced sorting, then lcp values by the Phi method and the bucket sizes
 // by one counting scan.
 int linearsortandlcp(Sortstate *ss, Virtualtree *virtualtree, Uint numofchars, bool keeplcp,
-                     FILE *lcpfile, Showverbose showverbose) {
+                     bool needbuckets, FILE *lcpfile, Showverbose showverbose) {
   const Uint n = virtualtree->multiseq.totallength;
   const bool special = virtualtree->alphafromal1 != 0;
   showsortprogress(virtualtree, showverbose);
@@ -82,7 +93,7 @@ int linearsortandlcp(Sortstate *ss, Virtualtree *virtualtree, Uint numofchars, b
   virtualtree->largelcpvalues = 0;
   virtualtree->maxbranchdepth = 0;
   if (virtualtree->prefixlength > 0) {
-    countbucketsizes(ss, virtualtree, numofchars);
+    countbucketsizesifneeded(ss, virtualtree, numofchars, needbuckets);
   }
   if (!keeplcp) {
     return 0;
@@ -526,7 +537,7 @@ int leansortandtables(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
   }
   if (vt->prefixlength != 0) {
     // Counted after the lcp values, whose work array is gone by now.
-    countbucketsizes(ss, vt, bi->numofchars);
+    countbucketsizesifneeded(ss, vt, bi->numofchars, (f & BCKTAB) != 0);
     if ((f & BCKTAB) &&
         writetablepieces<Bucketboundaries>(
             bi, "bck", vt->numofbuckets, [ss](Bucketboundaries *buffer, Uint first, Uint count) {
@@ -817,8 +828,8 @@ int sortsuffixtable(Buildinfo *buildinfo, Virtualtree *virtualtree, Sortstate *s
                : sortsuffixes(sortstate, virtualtree, buildinfo->numofchars, keeplcp, lcpfile,
                               buildinfo->showverbose, &buildinfo->maxdepth);
   }
-  return linearsortandlcp(sortstate, virtualtree, buildinfo->numofchars, keeplcp, lcpfile,
-                          buildinfo->showverbose);
+  return linearsortandlcp(sortstate, virtualtree, buildinfo->numofchars, keeplcp,
+                          (buildinfo->demand & BCKTAB) != 0, lcpfile, buildinfo->showverbose);
 }
 
 int buildindextables(Buildinfo *buildinfo, Virtualtree *virtualtree) {

@@ -495,6 +495,25 @@ Sint pumpthroughcache(const Virtualtree *virtualtree, Uint demand) {
   return 0;
 }
 
+void advisevirtualtables(const Virtualtree *virtualtree, Uint demand, Mapaccess access) {
+  struct Advisedtable {
+    Uint bit;
+    const void *table;
+  };
+  const Advisedtable tables[] = {
+      {BWTTAB, virtualtree->bwttab},  {SUFTAB, virtualtree->suftab},
+      {LCPTAB, virtualtree->lcptab},  {LCPTAB, virtualtree->llvtab},
+      {SKPTAB, virtualtree->skptab},  {STI1TAB, virtualtree->sti1tab},
+      {BCKTAB, virtualtree->bcktab},  {TISTAB, virtualtree->multiseq.sequence},
+      {OISTAB, virtualtree->multiseq.originalsequence},
+  };
+  for (const Advisedtable &t : tables) {
+    if ((demand & t.bit) && (virtualtree->mappedbits & t.bit) && t.table != nullptr) {
+      (void)advisememorymap(t.table, access);
+    }
+  }
+}
+
 Sint mapallvirtualtables(Virtualtree *virtualtree, const char *indexname) {
   Uint demand = 0;
   for (Uint t = 0; t < NUMOFINDEXTABLES; t++) {

@@ -263,14 +263,6 @@ void scanbucketcodes(const Uchar *codes, Uint n, Uint numofchars, Uint prefixlen
   }
 }
 
-void setnumofbuckets(Virtualtree *virtualtree, Uint numofchars) {
-  Uint numofbuckets;
-  if (integerpower(&numofbuckets, numofchars, virtualtree->prefixlength) != 0) {
-    NOTSUPPOSED;  // the maximal prefix length keeps every bucket code below 2^60
-  }
-  virtualtree->numofbuckets = numofbuckets;
-}
-
 // Turns bucket counts into bucket ends; the largest count becomes maxbucketsize.
 void bucketcountstoends(Sortstate *ss, Uint numofbuckets) {
   Uint sum = 0;
@@ -397,6 +389,15 @@ int sortsuffixesgeneric(Sortstate *ss, Virtualtree *virtualtree, Uint numofchars
 }
 
 }  // namespace
+
+void setnumofbuckets(Virtualtree *virtualtree, Uint numofchars) {
+  Uint numofbuckets;
+  if (integerpower(&numofbuckets, numofchars, virtualtree->prefixlength) != 0) {
+    NOTSUPPOSED;  // the maximal prefix length keeps every bucket code below 2^60
+  }
+  virtualtree->numofbuckets = numofbuckets;
+}
+
 
 int sortsuffixes(Sortstate *sortstate, Virtualtree *virtualtree, Uint numofchars, bool keeplcp,
                  FILE *lcpfile, Showverbose showverbose, const Maxdepth *maxdepth) {

@@ -75,6 +75,9 @@ class Walkstack {
 // a hook returns nonzero.
 template <typename Payload, typename State>
 int bottomupwalk(const Virtualtree *virtualtree, State *state) {
+  // The walk reads lcp and llv in order, and the hooks suf and bwt at the same indexes: read
+  // ahead, so that an index not in the page cache is not faulted in page by page.
+  advisevirtualtables(virtualtree, LCPTAB | SUFTAB | BWTTAB, Mapaccess::sequential);
   const Uint n = virtualtree->multiseq.totallength;
   const Uchar *lcptab = virtualtree->lcptab;
   const Largelcpvalue *nextlarge = virtualtree->llvtab;
