@@ -121,9 +121,10 @@ Sint showmatchalignment(FILE *outfp, Uint showmode, Instance *inst1, Instance *i
     return -2;
   }
   const bool instance2indexed = !(flags & FLAGQUERY) || (flags & FLAGSELFPALINDROMIC);
-  if (flags & MATCHXDROPMASK) {
-    // The alignment of an X-drop extension, redone with the match's X-drop value; it covers
-    // both instances, and its insertions and deletions bound the gaps of either.
+  if ((flags & MATCHXDROPMASK) && match->distance > 0) {
+    // The alignment of an edit X-drop extension, redone with the match's X-drop value; it
+    // covers both instances, and its insertions and deletions bound the gaps of either. A
+    // hamming X-drop match has no gaps: its mismatches are shown as those of any hamming match.
     Editoperationlist eops;
     initeditoperationlist(&eops);
     const Uint indels = xdropalignment(&eops, inst1->codes, inst1->length, inst2->codes,
