@@ -157,8 +157,9 @@ Sint verifyregion(const Splitcontext *context, const Mergedregion *region) {
   return 0;
 }
 
-// How many parts the pattern is split into. With m > 10 k about as many as keep each part's random occurrences
-// rare (a part of log n to the base of the alphabet size occurs about once), at most k + 1;
+// How many parts the pattern is split into. With m > 10 k about as many as keep each part's
+// random occurrences rare (a part of log n to the base of the alphabet size occurs about once),
+// at most k + 1;
 // k + 1 parts (zero errors each, one binary search per part) as long as each part would meet at
 // most about 2^6 random occurrences, since a walk over the suffix array with errors costs far
 // more than verifying them; else k; then enough that no part exceeds 32 symbols.
