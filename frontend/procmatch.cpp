@@ -376,16 +376,19 @@ Sint runcompletematching(Matchoptions *mo, Virtualtree *virtualtree, Queryinfo *
   const bool keeptable = keeptableof(mo);
   const Completepluginsearch pluginsearch =
       mo->pfxscanplugin.libraryhandle != nullptr ? pfxscansearch : nullptr;
-  if (oi->showstring & SHOWDIRECT) {
-    showverbosetext(mo->showverbose, "find direct complete matches");
-    const Sint rval = matchcompletequeries(virtualtree, queryinfo, false, online,
+  // One strand: direction 1 direct, 2 palindromic (against the reverse complement).
+  auto matchstrand = [&](bool palindromic, const char *text) -> bool {
+    showverbosetext(mo->showverbose, text);
+    const Sint rval = matchcompletequeries(virtualtree, queryinfo, palindromic, online,
                                            &mo->matchparams, oi->bestmode, noevalue,
-                                           oi->selbundle, finalmatchinfo, 1, processfinalmatch,
-                                           pluginsearch, mo, evaluetable, keeptable);
+                                           oi->selbundle, finalmatchinfo, palindromic ? 2 : 1,
+                                           processfinalmatch, pluginsearch, mo, evaluetable,
+                                           keeptable);
     mo->pfxscancontext.matchinfo = nullptr;
-    if (rval != 0) {
-      return -2;
-    }
+    return rval == 0;
+  };
+  if ((oi->showstring & SHOWDIRECT) && !matchstrand(false, "find direct complete matches")) {
+    return -2;
   }
   if (oi->showstring & SHOWPALINDROMIC) {
     Multiseq *query = queryinfo->querymultiseq;
@@ -395,13 +398,7 @@ Sint runcompletematching(Matchoptions *mo, Virtualtree *virtualtree, Queryinfo *
         return -3;
       }
     }
-    showverbosetext(mo->showverbose, "find palindromic complete matches");
-    const Sint rval = matchcompletequeries(virtualtree, queryinfo, true, online,
-                                           &mo->matchparams, oi->bestmode, noevalue,
-                                           oi->selbundle, finalmatchinfo, 2, processfinalmatch,
-                                           pluginsearch, mo, evaluetable, keeptable);
-    mo->pfxscancontext.matchinfo = nullptr;
-    if (rval != 0) {
+    if (!matchstrand(true, "find palindromic complete matches")) {
       return -3;
     }
   }

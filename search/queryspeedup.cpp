@@ -213,6 +213,21 @@ Sint matchquerysuffixlinks(Virtualtree *virtualtree, const Uint *firstcodemultip
     const Uint end = bcktab[code].regularend;
     Uint s;
     bool report;
+    // The longest prefix of the rest of the pattern below interval (of the given depth): by the
+    // child-interval descent or by the binary search, then the rows around the match.
+    auto searchbelow = [&](Uint depth) {
+      if (descent) {
+        followpattern(virtualtree, &interval, &branching, pattern, remaining, numofchars);
+        result.length = interval.depth;
+        result.row = interval.lb;
+      } else {
+        findmaxprefix(virtualtree, &interval, pattern, remaining, &result);
+        if (result.length > depth) {
+          interval = rowsaround(virtualtree, result.row, result.length);
+        }
+      }
+      report = result.length >= searchlength;
+    };
     if (interval.depth > prefixlength && (s = sti1tab[suftab[interval.rb] + 1]) != 255) {
       const Uint d = interval.depth - 1;
       Queryinterval linked;
@@ -242,17 +257,7 @@ Sint matchquerysuffixlinks(Virtualtree *virtualtree, const Uint *firstcodemultip
         }
       } else {
         interval = linked;
-        if (descent) {
-          followpattern(virtualtree, &interval, &branching, pattern, remaining, numofchars);
-          result.length = interval.depth;
-          result.row = interval.lb;
-        } else {
-          findmaxprefix(virtualtree, &interval, pattern, remaining, &result);
-          if (result.length > d) {
-            interval = rowsaround(virtualtree, result.row, result.length);
-          }
-        }
-        report = result.length >= searchlength;
+        searchbelow(d);
       }
     } else {
       if (first >= end) {
@@ -261,17 +266,7 @@ Sint matchquerysuffixlinks(Virtualtree *virtualtree, const Uint *firstcodemultip
         return 0;
       }
       interval = Queryinterval{first, end - 1, prefixlength};
-      if (descent) {
-        followpattern(virtualtree, &interval, &branching, pattern, remaining, numofchars);
-        result.length = interval.depth;
-        result.row = interval.lb;
-      } else {
-        findmaxprefix(virtualtree, &interval, pattern, remaining, &result);
-        if (result.length > prefixlength) {
-          interval = rowsaround(virtualtree, result.row, result.length);
-        }
-      }
-      report = result.length >= searchlength;
+      searchbelow(prefixlength);
     }
     if (report && reporter(result.length, result.row, leftsymbol(seqstart, pos), 0, n - 1,
                            context, seqstart, pattern, seqnum) != 0) {

@@ -9,15 +9,9 @@ TABLES=$BUILD_DIR/tolvextables
 SLICE=$BUILD_DIR/tolvexslice
 MATCHER=$BUILD_DIR/tolvex
 
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+source "$3/checks.bash"
+WORK=$work
 cd "$WORK" || exit 1
-failures=0
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 # run LABEL COMMAND...: status 0 and nothing on stderr.
 run() {
