@@ -1,5 +1,7 @@
 // The matcher tolvex: maximal repeats, supermaximal repeats and matches of queries in an
 // index, from the command line to the end-of-program checks.
+#include <unistd.h>
+
 #include <cstring>
 
 #include "frontend.h"
@@ -9,6 +11,12 @@ int main(int argc, const char **argv) {
   if (argc == 2 && strcmp(argv[1], "-version") == 0) {
     showprogramversion(stdout, "tolvex");
     return 0;
+  }
+  // Match lines are written by the hundred million: a large buffer saves most write calls. A
+  // terminal keeps its line buffering.
+  static char outputbuffer[1 << 20];
+  if (isatty(STDOUT_FILENO) == 0) {
+    setvbuf(stdout, outputbuffer, _IOFBF, sizeof outputbuffer);
   }
   int showtimespace = checkonoff("TOLVEXSHOWTIMESPACE");
   if (showtimespace < 0) {

@@ -1,20 +1,40 @@
 // Match lines: column widths, the legend, the line of one final match and the displays of its
 // instances that need no alignment (plain instances and the abbreviated hamming display).
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "alphabet.h"
 #include "matchlines.h"
 #include "multiseq.h"
 #include "translation.h"
 
-Uint decimaldigits(Uint v) {
-  Uint digits = 1;
-  while (v >= 10) {
-    v /= 10;
-    digits++;
+namespace {
+
+// The powers of ten up to 10^19, the largest below 2^64.
+constexpr std::array<Uint, 20> powersoften = [] {
+  std::array<Uint, 20> powers{};
+  Uint power = 1;
+  for (Uint &entry : powers) {
+    entry = power;
+    power *= 10;
   }
-  return digits;
+  return powers;
+}();
+
+}  // namespace
+
+Uint decimaldigits(Uint v) {
+  // floor(log10 v) is floor(log2 v) * log10(2) (1233/4096), or one more.
+  // 0 counts as 1, which has as many digits.
+  const Uint w = v | 1;
+  const Uint bits = 64 - (Uint)__builtin_clzl(w);
+  const Uint guess = (bits * 1233) >> 12;
+  return guess + 1 - (w < powersoften[guess] ? 1 : 0);
 }
 
 void setfieldwidths(Fieldwidths *widths, const Multiseq *database) {
@@ -365,124 +385,243 @@ Sint echohammingabbrev(FILE *outfp, bool reverse2, bool iub, Uint width, const I
 
 namespace {
 
-// The text of one match line, collected and written with one call: the line of a match is
-// written millions of times on a genome, so numbers are formatted here rather than by printf.
-class Matchlinetext {
- public:
-  explicit Matchlinetext(FILE *outfp) : outfp(outfp), length(0) {}
-  void add(char c) {
-    makeroom(1);
-    text[length++] = c;
+// The two decimal digits of every value below 100 as a 16-bit word, first digit in the low byte:
+// numbers are formatted two digits at a time.
+constexpr std::array<uint16_t, 100> digitpairs = [] {
+  std::array<uint16_t, 100> pairs{};
+  for (Uint i = 0; i < 100; i++) {
+    pairs[i] = (uint16_t)(('0' + i / 10) | (('0' + i % 10) << 8));
   }
-  void add(const char *s) {
-    const Uint slength = strlen(s);
-    if (slength > sizeof text) {
-      flush();
-      fwrite(s, 1, slength, outfp);
-      return;
-    }
-    makeroom(slength);
-    memcpy(text + length, s, slength);
-    length += slength;
-  }
-  // "%*lu"
-  void addunsigned(Uint value, Uint width) {
-    char digits[24];
-    Uint numofdigits = 0;
-    do {
-      digits[numofdigits++] = (char)('0' + value % 10);
-      value /= 10;
-    } while (value > 0);
-    makeroom((width > numofdigits ? width : numofdigits));
-    for (Uint i = numofdigits; i < width; i++) {
-      text[length++] = ' ';
-    }
-    while (numofdigits > 0) {
-      text[length++] = digits[--numofdigits];
-    }
-  }
-  // "%*ld"
-  void addsigned(Sint value, Uint width) {
-    if (value >= 0) {
-      addunsigned((Uint)value, width);
-      return;
-    }
-    const Uint magnitude = (Uint)(-(value + 1)) + 1;
-    const Uint numofdigits = decimaldigits(magnitude) + 1;
-    for (Uint i = numofdigits; i < width; i++) {
-      add(' ');
-    }
-    add('-');
-    addunsigned(magnitude, 0);
-  }
-  // "%.2e", remembering the last value: matches of one length come in runs.
-  void addevalue(double evalue) {
-    if (!(evalue == lastevalue && lastevaluetext[0] != '\0')) {
-      snprintf(lastevaluetext, sizeof lastevaluetext, "%.2e", evalue);
-      lastevalue = evalue;
-    }
-    add(lastevaluetext);
-  }
-  // "%.2f"
-  void addidentity(double identity) {
-    if (identity == 100.0) {
-      add("100.00");
-      return;
-    }
-    char number[64];
-    snprintf(number, sizeof number, "%.2f", identity);
-    add(number);
-  }
-  // Writes the collected text, so that a writer of its own may continue on the stream.
-  void flush() {
-    fwrite(text, 1, length, outfp);
-    length = 0;
-  }
+  return pairs;
+}();
+static_assert(std::endian::native == std::endian::little, "digits are packed low byte first");
 
- private:
-  // Numbers and the fixed pieces are far shorter than the buffer.
-  void makeroom(Uint more) {
-    if (length + more > sizeof text) {
-      flush();
-    }
-  }
-  FILE *outfp;
-  Uint length;
-  char text[512];
-  static double lastevalue;
-  static char lastevaluetext[32];
-};
+constexpr Uint tentothe8 = 100000000;
 
-double Matchlinetext::lastevalue = 0.0;
-char Matchlinetext::lastevaluetext[32] = "";
+// The eight decimal digits of a value below 10^8, leading zeros included, as a 64-bit word with
+// the first digit in the low byte. The four pairs are computed side by side.
+uint64_t eightdigits(Uint value) {
+  const Uint high = value / 10000, low = value % 10000;
+  return (uint64_t)digitpairs[high / 100] | (uint64_t)digitpairs[high % 100] << 16 |
+         (uint64_t)digitpairs[low / 100] << 32 | (uint64_t)digitpairs[low % 100] << 48;
+}
 
-// "sequence%lu", the description of seqnum, or the number column.
-void showsequencecolumn(Matchlinetext *line, FILE *outfp, const Showdescinfo *showdesc,
-                        const Multiseq *multiseq, Uint descseqnum, Uint seqnum, Uint width) {
-  if (showdesc->defined) {
-    if (multiseq->sdstab == nullptr) {
-      line->add("sequence");
-      line->addunsigned(seqnum, 0);
-    } else {
-      line->flush();
-      showdescription(outfp, showdesc, multiseq, descseqnum);
-    }
+// Writes the numofdigits decimal digits of value at out; writes up to 8 bytes past them.
+void formatdecimal(char *out, Uint value, Uint numofdigits) {
+  if (numofdigits <= 2) {
+    const uint16_t word = (uint16_t)(digitpairs[value] >> (8 * (2 - numofdigits)));
+    memcpy(out, &word, sizeof word);
+  } else if (numofdigits <= 4) {
+    const uint32_t word =
+        ((uint32_t)digitpairs[value / 100] | (uint32_t)digitpairs[value % 100] << 16) >>
+        (8 * (4 - numofdigits));
+    memcpy(out, &word, sizeof word);
+  } else if (numofdigits <= 8) {
+    const uint64_t word = eightdigits(value) >> (8 * (8 - numofdigits));
+    memcpy(out, &word, sizeof word);
   } else {
-    line->add(' ');
-    line->addunsigned(seqnum, width);
+    formatdecimal(out, value / tentothe8, numofdigits - 8);
+    const uint64_t word = eightdigits(value % tentothe8);
+    memcpy(out + numofdigits - 8, &word, sizeof word);
   }
 }
 
-// " %s" with the name of the input file holding position; -1 when the lookup fails.
-Sint showfilename(Matchlinetext *line, const Multiseq *multiseq, Uint position) {
+constexpr char blanks[32] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                             ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                             ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+
+// The room a number of the given width takes at most, with what its writer writes past it.
+constexpr Uint numberroom(Uint width) {
+  return (width > 20 ? width : 20) + sizeof blanks + 8;
+}
+
+// Numbers are written to a text cursor rather than by printf: a match line is written millions
+// of times on a genome. Each writer returns the position after what it wrote; the caller leaves
+// the room stated (an object's fields would be reread after every character written).
+
+// "%*lu"; needs numberroom(width).
+char *putunsigned(char *out, Uint value, Uint width) {
+  const Uint numofdigits = decimaldigits(value);
+  const Uint padding = width > numofdigits ? width - numofdigits : 0;
+  // A copy of fixed size is a few stores, where one of the exact size is a call.
+  if (padding <= sizeof blanks) {
+    memcpy(out, blanks, sizeof blanks);
+  } else {
+    memset(out, ' ', padding);
+  }
+  out += padding;
+  formatdecimal(out, value, numofdigits);
+  return out + numofdigits;
+}
+
+// "%*ld"; needs numberroom(width) + 1.
+char *putsigned(char *out, Sint value, Uint width) {
+  if (value >= 0) {
+    return putunsigned(out, (Uint)value, width);
+  }
+  const Uint magnitude = (Uint)(-(value + 1)) + 1;
+  const Uint numofdigits = decimaldigits(magnitude) + 1;
+  for (Uint i = numofdigits; i < width; i++) {
+    *out++ = ' ';
+  }
+  *out++ = '-';
+  return putunsigned(out, magnitude, 0);
+}
+
+// A fixed text; needs its length.
+char *puttext(char *out, std::string_view text) {
+  memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+// A double in the given format ("%.2e", "%.2f"), of at most 40 characters: E-values and
+// identities (percents of lengths) are far shorter. Needs 48.
+char *putformatted(char *out, const char *format, double value) {
+  char number[48];
+  const int numberlength = snprintf(number, sizeof number, format, value);
+  return puttext(out, std::string_view(number, std::min<Uint>((Uint)numberlength, 40)));
+}
+
+// The columns after the second instance (distance, E-value, score, identity) depend only on
+// the lengths, the distance and the E-value, and a genome's matches have few lengths: the text
+// is kept per length in a small direct-mapped table and reused while all of these agree.
+struct Linetail {
+  static constexpr Uint copied = 64;  // kept texts are copied in pieces of this fixed size
+  bool defined = false;
+  Uint outflags = 0, lengthwidth = 0, length1 = 0, length2 = 0;
+  Sint distance = 0;
+  double evalue = 0.0;
+  Uint textlength = 0;
+  // " %3ld", "   %.2e" and "   %.2f" with a blank before each of the last two, and " %*ld"
+  // take at most 21 + 44 + 21 + 44 characters; the writers write up to 40 past them.
+  char text[192];
+
+  bool matches(Uint flags, Uint width, const Storematch *match) const {
+    return defined && outflags == flags && lengthwidth == width &&
+           length1 == match->length1 && length2 == match->length2 &&
+           distance == match->distance &&
+           memcmp(&evalue, &match->evalue, sizeof evalue) == 0;
+  }
+  // Steps 9 to 12 of the line for the match, under its key.
+  void make(Uint flags, Uint width, const Storematch *match) {
+    char *out = text;
+    if (!(flags & SHOWNODIST)) {
+      *out++ = ' ';
+      out = putsigned(out, match->distance, 3);
+    }
+    if (!(flags & SHOWNOEVALUE)) {
+      if (match->evalue == 0.0 || match->evalue >= 1e-99) {
+        *out++ = ' ';
+      }
+      out = puttext(out, "   ");
+      out = putformatted(out, "%.2e", match->evalue);
+    }
+    if (!(flags & SHOWNOSCORE)) {
+      *out++ = ' ';
+      out = putsigned(out, matchscore(match->length1, match->length2, match->distance),
+                      width + 1);
+    }
+    if (!(flags & SHOWNOIDENTITY)) {
+      const double identity = matchidentity(match->length1, match->length2, match->distance);
+      if (identity < 100.0) {
+        *out++ = ' ';
+      }
+      out = puttext(out, "   ");
+      out = identity == 100.0 ? puttext(out, "100.00") : putformatted(out, "%.2f", identity);
+    }
+    textlength = (Uint)(out - text);
+    outflags = flags;
+    lengthwidth = width;
+    length1 = match->length1;
+    length2 = match->length2;
+    distance = match->distance;
+    evalue = match->evalue;
+    defined = true;
+  }
+};
+
+std::array<Linetail, 512> linetails;
+
+// Steps 9 to 12 of the line; needs Linetail::text's size + Linetail::copied.
+char *putlinetail(char *out, Uint outflags, Uint lengthwidth, const Storematch *match) {
+  Linetail &kept = linetails[(match->length1 + 7 * match->length2 +
+                              31 * (Uint)match->distance) % linetails.size()];
+  if (!kept.matches(outflags, lengthwidth, match)) {
+    kept.make(outflags, lengthwidth, match);
+  }
+  memcpy(out, kept.text,
+         kept.textlength <= Linetail::copied ? Linetail::copied : kept.textlength);
+  return out + kept.textlength;
+}
+
+// The text of one match line, collected and written with one call. The matcher writes one line
+// at a time from one thread: the text has one buffer, and the stream is written without taking
+// its lock.
+class Linebuffer {
+ public:
+  static constexpr Uint capacity = 1024;
+  explicit Linebuffer(FILE *outfp) : outfp(outfp) {}
+  char *start() { return text; }
+  // The cursor, with room for more characters after it: what is collected is written first
+  // when they would not fit.
+  char *room(char *out, Uint more) {
+    if (out + more > text + capacity) {
+      return flush(out);
+    }
+    return out;
+  }
+  // Writes what is collected up to out; returns the start of the empty buffer.
+  char *flush(char *out) {
+    fwrite_unlocked(text, 1, (size_t)(out - text), outfp);
+    return text;
+  }
+  // Text of any length, such as a file name.
+  char *puttext(char *out, std::string_view s) {
+    if (s.size() > capacity) {
+      out = flush(out);
+      fwrite_unlocked(s.data(), 1, s.size(), outfp);
+      return out;
+    }
+    return ::puttext(room(out, s.size()), s);
+  }
+
+ private:
+  FILE *outfp;
+  static char text[capacity];
+};
+char Linebuffer::text[Linebuffer::capacity];
+static_assert(Linebuffer::capacity >= sizeof(Linetail::text) + Linetail::copied);
+
+// "sequence%lu", the description of seqnum, or the number column.
+char *putsequencecolumn(Linebuffer *line, char *out, FILE *outfp,
+                        const Showdescinfo *showdesc, const Multiseq *multiseq,
+                        Uint descseqnum, Uint seqnum, Uint width) {
+  if (!showdesc->defined) {
+    out = line->room(out, 1 + numberroom(width));
+    *out++ = ' ';
+    return putunsigned(out, seqnum, width);
+  }
+  if (multiseq->sdstab == nullptr) {
+    out = line->room(out, 8 + numberroom(0));
+    out = puttext(out, "sequence");
+    return putunsigned(out, seqnum, 0);
+  }
+  out = line->flush(out);
+  showdescription(outfp, showdesc, multiseq, descseqnum);
+  return out;
+}
+
+// " %s" with the name of the input file holding position; nullptr when the lookup fails.
+char *putfilename(Linebuffer *line, char *out, const Multiseq *multiseq, Uint position) {
   const Sint filenum = getfilenumofposition(multiseq, position);
   if (filenum < 0) {
-    return -1;
+    line->flush(out);
+    return nullptr;
   }
   const char *name = multiseq->fileinfo[filenum].filename;
-  line->add(' ');
-  line->add(name != nullptr ? name : "");
-  return 0;
+  out = line->room(out, 1);
+  *out++ = ' ';
+  return line->puttext(out, name != nullptr ? name : "");
 }
 
 // The display after the match line. 0 or -2.
@@ -548,31 +687,35 @@ Sint echomatch(FILE *outfp, Uint outflags, const Showdescinfo *showdesc, Uint sh
   if (showmode & SHOWMODEXML) {
     return echoxmlmatch(outfp, showdesc, showmode, database, query, alpha, match);
   }
-  Matchlinetext line(outfp);
+  Linebuffer line(outfp);
+  char *out = line.room(line.start(), 1 + numberroom(widths->length));
   if (showmode & (SHOWMODELEFTSEQ | SHOWMODERIGHTSEQ)) {
-    line.add('>');
+    *out++ = '>';
   }
-  line.addunsigned(match->length1, widths->length);
+  out = putunsigned(out, match->length1, widths->length);
   if (outflags & SHOWFILE) {
-    if (showfilename(&line, database, match->position1) != 0) {
-      line.flush();
+    out = putfilename(&line, out, database, match->position1);
+    if (out == nullptr) {
       return -1;
     }
   }
   if (outflags & SHOWABSOLUTE) {
-    line.add(' ');
-    line.addunsigned(match->position1, widths->position1);
+    out = line.room(out, 1 + numberroom(widths->position1));
+    *out++ = ' ';
+    out = putunsigned(out, match->position1, widths->position1);
   } else {
-    line.add("   ");
-    showsequencecolumn(&line, outfp, showdesc, database, match->seqnum1, match->seqnum1,
-                       widths->seqnum1);
-    line.add(' ');
-    line.addunsigned(match->relpos1, widths->position1);
+    out = puttext(line.room(out, 3), "   ");
+    out = putsequencecolumn(&line, out, outfp, showdesc, database, match->seqnum1,
+                            match->seqnum1, widths->seqnum1);
+    out = line.room(out, 1 + numberroom(widths->position1));
+    *out++ = ' ';
+    out = putunsigned(out, match->relpos1, widths->position1);
   }
-  line.add("   ");
-  line.add(matchtypecharacter(match->flags));
-  line.add(' ');
-  line.addunsigned(match->length2, widths->length);
+  out = line.room(out, 5 + numberroom(widths->length));
+  out = puttext(out, "   ");
+  *out++ = matchtypecharacter(match->flags);
+  *out++ = ' ';
+  out = putunsigned(out, match->length2, widths->length);
   const bool inquery = (match->flags & FLAGQUERY) != 0;
   const Multiseq *seq2 = inquery ? query : database;
   const bool queryparts = !inquery && database->numofqueryfiles > 0;
@@ -581,51 +724,31 @@ Sint echomatch(FILE *outfp, Uint outflags, const Showdescinfo *showdesc, Uint sh
     if (queryparts) {
       position += database->totallength - database->querylength;
     }
-    if (showfilename(&line, seq2, position) != 0) {
-      line.flush();
+    out = putfilename(&line, out, seq2, position);
+    if (out == nullptr) {
       return -1;
     }
   }
   if (outflags & SHOWABSOLUTE) {
-    line.add(' ');
-    line.addunsigned(match->position2, widths->position2);
+    out = line.room(out, 1 + numberroom(widths->position2));
+    *out++ = ' ';
+    out = putunsigned(out, match->position2, widths->position2);
   } else {
-    line.add("   ");
+    out = puttext(line.room(out, 3), "   ");
     Uint descseqnum = match->seqnum2;
     if (queryparts) {
       descseqnum += database->numofsequences - database->numofquerysequences;
     }
-    showsequencecolumn(&line, outfp, showdesc, seq2, descseqnum, match->seqnum2,
-                       widths->seqnum2);
-    line.add(' ');
-    line.addunsigned(match->relpos2, widths->position2);
+    out = putsequencecolumn(&line, out, outfp, showdesc, seq2, descseqnum, match->seqnum2,
+                            widths->seqnum2);
+    out = line.room(out, 1 + numberroom(widths->position2));
+    *out++ = ' ';
+    out = putunsigned(out, match->relpos2, widths->position2);
   }
-  if (!(outflags & SHOWNODIST)) {
-    line.add(' ');
-    line.addsigned(match->distance, 3);
-  }
-  if (!(outflags & SHOWNOEVALUE)) {
-    if (match->evalue == 0.0 || match->evalue >= 1e-99) {
-      line.add(' ');
-    }
-    line.add("   ");
-    line.addevalue(match->evalue);
-  }
-  if (!(outflags & SHOWNOSCORE)) {
-    line.add(' ');
-    line.addsigned(matchscore(match->length1, match->length2, match->distance),
-                   widths->length + 1);
-  }
-  if (!(outflags & SHOWNOIDENTITY)) {
-    const double identity = matchidentity(match->length1, match->length2, match->distance);
-    if (identity < 100.0) {
-      line.add(' ');
-    }
-    line.add("   ");
-    line.addidentity(identity);
-  }
-  line.add('\n');
-  line.flush();
+  out = line.room(out, sizeof(Linetail::text) + Linetail::copied);
+  out = putlinetail(out, outflags, widths->length, match);
+  *out++ = '\n';
+  line.flush(out);
   if (showmode == 0) {
     return 0;
   }
