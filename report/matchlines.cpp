@@ -26,9 +26,7 @@ constexpr std::array<Uint, 20> powersoften = [] {
   return powers;
 }();
 
-}  // namespace
-
-Uint decimaldigits(Uint v) {
+[[gnu::always_inline]] inline Uint digitcount(Uint v) {
   // floor(log10 v) is floor(log2 v) * log10(2) (1233/4096), or one more.
   // 0 counts as 1, which has as many digits.
   const Uint w = v | 1;
@@ -36,6 +34,10 @@ Uint decimaldigits(Uint v) {
   const Uint guess = (bits * 1233) >> 12;
   return guess + 1 - (w < powersoften[guess] ? 1 : 0);
 }
+
+}  // namespace
+
+Uint decimaldigits(Uint v) { return digitcount(v); }
 
 void setfieldwidths(Fieldwidths *widths, const Multiseq *database) {
   const Uint querylength = database->numofqueryfiles > 0 ? database->querylength : 0;
@@ -400,14 +402,28 @@ constexpr Uint tentothe8 = 100000000;
 
 // The eight decimal digits of a value below 10^8, leading zeros included, as a 64-bit word with
 // the first digit in the low byte. The four pairs are computed side by side.
-uint64_t eightdigits(Uint value) {
+inline uint64_t eightdigits(Uint value) {
   const Uint high = value / 10000, low = value % 10000;
   return (uint64_t)digitpairs[high / 100] | (uint64_t)digitpairs[high % 100] << 16 |
          (uint64_t)digitpairs[low / 100] << 32 | (uint64_t)digitpairs[low % 100] << 48;
 }
 
+// formatdecimal for values of more than 8 digits: the eight last digits after the others.
+void formatlongdecimal(char *out, Uint value, Uint numofdigits) {
+  const Uint high = value / tentothe8;
+  const Uint highdigits = numofdigits - 8;
+  if (highdigits > 8) {
+    formatlongdecimal(out, high, highdigits);
+  } else {
+    const uint64_t word = eightdigits(high) >> (8 * (8 - highdigits));
+    memcpy(out, &word, sizeof word);
+  }
+  const uint64_t word = eightdigits(value % tentothe8);
+  memcpy(out + highdigits, &word, sizeof word);
+}
+
 // Writes the numofdigits decimal digits of value at out; writes up to 8 bytes past them.
-void formatdecimal(char *out, Uint value, Uint numofdigits) {
+[[gnu::always_inline]] inline void formatdecimal(char *out, Uint value, Uint numofdigits) {
   if (numofdigits <= 2) {
     const uint16_t word = (uint16_t)(digitpairs[value] >> (8 * (2 - numofdigits)));
     memcpy(out, &word, sizeof word);
@@ -420,9 +436,7 @@ void formatdecimal(char *out, Uint value, Uint numofdigits) {
     const uint64_t word = eightdigits(value) >> (8 * (8 - numofdigits));
     memcpy(out, &word, sizeof word);
   } else {
-    formatdecimal(out, value / tentothe8, numofdigits - 8);
-    const uint64_t word = eightdigits(value % tentothe8);
-    memcpy(out + numofdigits - 8, &word, sizeof word);
+    formatlongdecimal(out, value, numofdigits);
   }
 }
 
@@ -440,11 +454,13 @@ constexpr Uint numberroom(Uint width) {
 // the room stated (an object's fields would be reread after every character written).
 
 // "%*lu"; needs numberroom(width).
-char *putunsigned(char *out, Uint value, Uint width) {
-  const Uint numofdigits = decimaldigits(value);
+[[gnu::always_inline]] inline char *putunsigned(char *out, Uint value, Uint width) {
+  const Uint numofdigits = digitcount(value);
   const Uint padding = width > numofdigits ? width - numofdigits : 0;
   // A copy of fixed size is a few stores, where one of the exact size is a call.
-  if (padding <= sizeof blanks) {
+  if (padding <= 8) {
+    memcpy(out, blanks, 8);
+  } else if (padding <= sizeof blanks) {
     memcpy(out, blanks, sizeof blanks);
   } else {
     memset(out, ' ', padding);
@@ -460,7 +476,7 @@ char *putsigned(char *out, Sint value, Uint width) {
     return putunsigned(out, (Uint)value, width);
   }
   const Uint magnitude = (Uint)(-(value + 1)) + 1;
-  const Uint numofdigits = decimaldigits(magnitude) + 1;
+  const Uint numofdigits = digitcount(magnitude) + 1;
   for (Uint i = numofdigits; i < width; i++) {
     *out++ = ' ';
   }
@@ -593,7 +609,7 @@ char Linebuffer::text[Linebuffer::capacity];
 static_assert(Linebuffer::capacity >= sizeof(Linetail::text) + Linetail::copied);
 
 // "sequence%lu", the description of seqnum, or the number column.
-char *putsequencecolumn(Linebuffer *line, char *out, FILE *outfp,
+[[gnu::always_inline]] inline char *putsequencecolumn(Linebuffer *line, char *out, FILE *outfp,
                         const Showdescinfo *showdesc, const Multiseq *multiseq,
                         Uint descseqnum, Uint seqnum, Uint width) {
   if (!showdesc->defined) {

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <random>
+#include <string>
 
 #include "matchlines.h"
 
@@ -159,6 +161,96 @@ TEST_F(Matchlines, FieldWidthsFromTheIndexAndTheQueries) {
   EXPECT_EQ(decimaldigits(9), (Uint)1);
   EXPECT_EQ(decimaldigits(10), (Uint)2);
   EXPECT_EQ(decimaldigits(UINT64_MAX), (Uint)20);
+}
+
+// The match line written by printf from its format, the reference for the line writer, which
+// formats its numbers itself.
+std::string referenceline(Uint outflags, const Fieldwidths &widths, const Storematch &match,
+                          Uint showmode) {
+  std::string line;
+  char field[512];
+  auto add = [&](const char *format, auto... values) {
+    snprintf(field, sizeof field, format, values...);
+    line += field;
+  };
+  if (showmode & (SHOWMODELEFTSEQ | SHOWMODERIGHTSEQ)) {
+    line += '>';
+  }
+  add("%*lu", (int)widths.length, match.length1);
+  if (outflags & SHOWABSOLUTE) {
+    add(" %*lu", (int)widths.position1, match.position1);
+  } else {
+    add("    %*lu %*lu", (int)widths.seqnum1, match.seqnum1, (int)widths.position1,
+        match.relpos1);
+  }
+  add("   %c ", (match.flags & FLAGPALINDROMIC) ? 'P' : 'D');
+  add("%*lu", (int)widths.length, match.length2);
+  if (outflags & SHOWABSOLUTE) {
+    add(" %*lu", (int)widths.position2, match.position2);
+  } else {
+    add("    %*lu %*lu", (int)widths.seqnum2, match.seqnum2, (int)widths.position2,
+        match.relpos2);
+  }
+  if (!(outflags & SHOWNODIST)) {
+    add(" %3ld", match.distance);
+  }
+  if (!(outflags & SHOWNOEVALUE)) {
+    add(match.evalue == 0.0 || match.evalue >= 1e-99 ? "    %.2e" : "   %.2e", match.evalue);
+  }
+  if (!(outflags & SHOWNOSCORE)) {
+    add(" %*ld", (int)widths.length + 1,
+        matchscore(match.length1, match.length2, match.distance));
+  }
+  if (!(outflags & SHOWNOIDENTITY)) {
+    const double identity = matchidentity(match.length1, match.length2, match.distance);
+    add(identity < 100.0 ? "    %.2f" : "   %.2f", identity);
+  }
+  return line + '\n';
+}
+
+TEST_F(Matchlines, RandomLinesEqualTheirPrintfForm) {
+  const Multiseq database = emptymultiseq();
+  std::mt19937_64 random(20261214);
+  // Values of every digit count, with the borders between counts.
+  auto anyvalue = [&random]() -> Uint {
+    const Uint digits = random() % 20;
+    Uint value = random() % 10;
+    for (Uint i = 0; i < digits; i++) {
+      value = value * 10 + random() % 10;
+    }
+    switch (random() % 4) {
+      case 0: return value;
+      case 1: return value % 1000000;
+      case 2: return digits < 19 ? (Uint)std::pow(10.0, (double)digits) - random() % 2 : value;
+      default: return random() % 100;
+    }
+  };
+  const double evalues[] = {0.0, 1.06e-18, 3.06e-01, 5.3e-120, 1e-99, 9.99e-100, 12345.678};
+  const Uint flagsets[] = {0, SHOWABSOLUTE, SHOWNODIST, SHOWNOEVALUE | SHOWNOSCORE,
+                           SHOWNOIDENTITY, SHOWNODIST | SHOWNOEVALUE | SHOWNOSCORE |
+                           SHOWNOIDENTITY};
+  for (Uint round = 0; round < 20000; round++) {
+    const Fieldwidths widths{2 + random() % 4, 1 + random() % 20, 1 + random() % 20,
+                             1 + random() % 12, 1 + random() % 12};
+    Storematch match;
+    memset(&match, 0, sizeof match);
+    // Lengths repeat, so that kept columns are reused; distances and E-values vary with them.
+    match.length1 = round % 3 == 0 ? anyvalue() % 100000 + 1 : 20 + random() % 5;
+    match.length2 = random() % 4 == 0 ? match.length1 + random() % 3 : match.length1;
+    match.distance = (Sint)(random() % 7) - 3;
+    match.evalue = evalues[random() % std::size(evalues)];
+    match.flags = random() % 2 == 0 ? 0 : FLAGPALINDROMIC;
+    match.position1 = anyvalue();
+    match.position2 = anyvalue();
+    match.seqnum1 = anyvalue();
+    match.seqnum2 = anyvalue();
+    match.relpos1 = anyvalue();
+    match.relpos2 = anyvalue();
+    const Uint outflags = flagsets[random() % std::size(flagsets)];
+    const std::string expected = referenceline(outflags, widths, match, 0);
+    ASSERT_EQ(echoline(outflags, widths, match, &database), expected)
+        << "round " << round;
+  }
 }
 
 TEST_F(Matchlines, Legend) {
