@@ -18,12 +18,18 @@ struct Evaluetable {
   Uint nvalues;
   double nextstart;       // first value of the next count's run
   double x;               // probability that two symbols match
+  // The last E-value computed and its arguments: matches of one length come in runs.
+  bool lastdefined;
+  double lastsearchspace;
+  Sint lastdistance;
+  Uint lastlength;
+  double lastevalue;
 };
 
 // Largest error count with a nonzero E-value.
 constexpr Sint MAXEVALUEDISTANCE = 120;
 
-// Stores x, clears the table (no storage) and sets nextstart = (1-x)^2 x.
+// Stores x, clears the table (no storage, no last E-value) and sets nextstart = (1-x)^2 x.
 void initevalues(Evaluetable *table, double x);
 // The E-value of a match of length L with distance k (<= 0 exact or hamming, > 0 edit) in a
 // search space of the given size. 0.0 for k > 120, for a length outside its run (at most |k| or

@@ -16,7 +16,9 @@
 
 struct Alphabet;
 
-// Minimal column widths of the match line.
+// Minimal column widths of the match line, each at most MAXCOLUMNWIDTH (setfieldwidths and
+// setquerywidths give no more).
+constexpr Uint MAXCOLUMNWIDTH = 20;  // the digits of the largest Uint
 struct Fieldwidths {
   Uint length;     // Wlen
   Uint position1;  // Wpos1
@@ -97,7 +99,8 @@ Uint makematchlegend(char *buffer, Uint size, bool hasqueries, Uint outflags,
                      const Showdescinfo *showdesc, bool sixframe);
 
 // Writes the match line of the match and the display the show mode asks for. Returns 0, -1 (the
-// file lookup of -f failed) or -2 (a display step failed); messages in the error buffer.
+// file lookup of -f failed), -2 (a display step failed) or -3 (a column width above
+// MAXCOLUMNWIDTH); messages in the error buffer.
 Sint echomatch(FILE *outfp, Uint outflags, const Showdescinfo *showdesc, Uint showmode,
                const Fieldwidths *widths, const Multiseq *database, const Multiseq *query,
                const Alphabet *alpha, const Storematch *match);

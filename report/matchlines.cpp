@@ -440,13 +440,13 @@ void formatlongdecimal(char *out, Uint value, Uint numofdigits) {
   }
 }
 
-constexpr char blanks[32] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                             ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                             ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+// 32 blanks, the padding a number takes at most in one fixed-size copy.
+constexpr std::string_view blanks = "                                ";
+static_assert(blanks.size() == 32);
 
-// The room a number of the given width takes at most, with what its writer writes past it.
+// The room a number of a column takes at most, with what its writer writes past it.
 constexpr Uint numberroom(Uint width) {
-  return (width > 20 ? width : 20) + sizeof blanks + 8;
+  return (width > MAXCOLUMNWIDTH ? width : MAXCOLUMNWIDTH) + blanks.size() + 8;
 }
 
 // Numbers are written to a text cursor rather than by printf: a match line is written millions
@@ -459,9 +459,9 @@ constexpr Uint numberroom(Uint width) {
   const Uint padding = width > numofdigits ? width - numofdigits : 0;
   // A copy of fixed size is a few stores, where one of the exact size is a call.
   if (padding <= 8) {
-    memcpy(out, blanks, 8);
-  } else if (padding <= sizeof blanks) {
-    memcpy(out, blanks, sizeof blanks);
+    memcpy(out, blanks.data(), 8);
+  } else if (padding <= blanks.size()) {
+    memcpy(out, blanks.data(), blanks.size());
   } else {
     memset(out, ' ', padding);
   }
@@ -509,7 +509,8 @@ struct Linetail {
   double evalue = 0.0;
   Uint textlength = 0;
   // " %3ld", "   %.2e" and "   %.2f" with a blank before each of the last two, and " %*ld"
-  // take at most 21 + 44 + 21 + 44 characters; the writers write up to 40 past them.
+  // (width at most MAXCOLUMNWIDTH + 1) take at most 21 + 44 + 22 + 44 characters; the writers
+  // write up to 40 past them.
   char text[192];
 
   bool matches(Uint flags, Uint width, const Storematch *match) const {
@@ -609,9 +610,10 @@ char Linebuffer::text[Linebuffer::capacity];
 static_assert(Linebuffer::capacity >= sizeof(Linetail::text) + Linetail::copied);
 
 // "sequence%lu", the description of seqnum, or the number column.
-[[gnu::always_inline]] inline char *putsequencecolumn(Linebuffer *line, char *out, FILE *outfp,
-                        const Showdescinfo *showdesc, const Multiseq *multiseq,
-                        Uint descseqnum, Uint seqnum, Uint width) {
+[[gnu::always_inline]] inline char *putsequencecolumn(Linebuffer *line, char *out,
+                                                     FILE *outfp, const Showdescinfo *showdesc,
+                                                     const Multiseq *multiseq, Uint descseqnum,
+                                                     Uint seqnum, Uint width) {
   if (!showdesc->defined) {
     out = line->room(out, 1 + numberroom(width));
     *out++ = ' ';
@@ -702,6 +704,13 @@ Sint echomatch(FILE *outfp, Uint outflags, const Showdescinfo *showdesc, Uint sh
   }
   if (showmode & SHOWMODEXML) {
     return echoxmlmatch(outfp, showdesc, showmode, database, query, alpha, match);
+  }
+  for (const Uint width : {widths->length, widths->position1, widths->position2,
+                           widths->seqnum1, widths->seqnum2}) {
+    if (width > MAXCOLUMNWIDTH) {
+      ERRORMSG("column width %lu of the match line exceeds %lu", width, MAXCOLUMNWIDTH);
+      return -3;
+    }
   }
   Linebuffer line(outfp);
   char *out = line.room(line.start(), 1 + numberroom(widths->length));

@@ -97,17 +97,27 @@ void initevalues(Evaluetable *table, double x) {
   table->nvalues = 0;
   table->x = x;
   table->nextstart = (1.0 - x) * (1.0 - x) * x;
+  table->lastdefined = false;
 }
 
 double computeevalue(Evaluetable *table, double searchspace, Sint distance, Uint length) {
   if (distance > MAXEVALUEDISTANCE || !validprobability(table->x)) {
     return 0.0;
   }
+  if (table->lastdefined && table->lastlength == length && table->lastdistance == distance &&
+      table->lastsearchspace == searchspace) {
+    return table->lastevalue;
+  }
   const Uint k = distance < 0 ? (Uint)(-distance) : (Uint)distance;
   if (k >= table->ncounts) {
     addruns(table, k);
   }
-  return evaluefromtable(table, searchspace, distance, length);
+  table->lastevalue = evaluefromtable(table, searchspace, distance, length);
+  table->lastsearchspace = searchspace;
+  table->lastdistance = distance;
+  table->lastlength = length;
+  table->lastdefined = true;
+  return table->lastevalue;
 }
 
 void freeevalues(Evaluetable *table) {
@@ -117,6 +127,7 @@ void freeevalues(Evaluetable *table) {
   table->valuesallocated = 0;
   table->ncounts = 0;
   table->nvalues = 0;
+  table->lastdefined = false;
 }
 
 void precomputeevalues(Evaluetable *table, Uint maxdistance) {

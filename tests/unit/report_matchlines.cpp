@@ -251,6 +251,14 @@ TEST_F(Matchlines, RandomLinesEqualTheirPrintfForm) {
     ASSERT_EQ(echoline(outflags, widths, match, &database), expected)
         << "round " << round;
   }
+  // Wider columns than the largest number are refused.
+  Capture capture;
+  const Fieldwidths toowide{2, MAXCOLUMNWIDTH + 1, 8, 1, 1};
+  const Storematch match = exactselfmatch(20, 0, 123, 0, 456, 1.2e-05);
+  EXPECT_EQ(echomatch(capture.fp, 0, &nodescriptions, 0, &toowide, &database, nullptr, nullptr,
+                      &match),
+            -3);
+  EXPECT_EQ(capture.text(), "");
 }
 
 TEST_F(Matchlines, Legend) {
