@@ -61,6 +61,30 @@ TEST_F(Evalues, TableAgreesWithTheClosedFormula) {
   }
 }
 
+// The table keeps the last E-value with its arguments: runs of equal and of changing arguments
+// give what a fresh table gives for each.
+TEST_F(Evalues, RepeatedArgumentsGiveTheSameValues) {
+  struct Call {
+    double searchspace;
+    Sint distance;
+    Uint length;
+  };
+  const Call calls[] = {{1e6, 0, 20},  {1e6, 0, 20},  {1e6, 0, 21},  {2e6, 0, 21},
+                        {2e6, -1, 21}, {2e6, 1, 21},  {2e6, 1, 21},  {1e6, 0, 20},
+                        {1e6, 0, 20},  {1e6, 121, 20}, {1e6, 0, 20}};
+  Evaluetable kept;
+  initevalues(&kept, 0.25);
+  for (const Call &call : calls) {
+    Evaluetable fresh;
+    initevalues(&fresh, 0.25);
+    EXPECT_EQ(computeevalue(&kept, call.searchspace, call.distance, call.length),
+              computeevalue(&fresh, call.searchspace, call.distance, call.length))
+        << call.searchspace << " " << call.distance << " " << call.length;
+    freeevalues(&fresh);
+  }
+  freeevalues(&kept);
+}
+
 TEST_F(Evalues, ExamplesAndFactors) {
   Evaluetable table;
   initevalues(&table, 0.25);
