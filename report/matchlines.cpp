@@ -26,9 +26,9 @@ constexpr std::array<Uint, 20> powersoften = [] {
   return powers;
 }();
 
+// The number of decimal digits of v, 1 for 0.
 [[gnu::always_inline]] inline Uint digitcount(Uint v) {
-  // floor(log10 v) is floor(log2 v) * log10(2) (1233/4096), or one more.
-  // 0 counts as 1, which has as many digits.
+  // floor(log10 w) is floor(log2 w) * log10(2) (1233/4096) or one more; 0 has the digits of 1.
   const Uint w = v | 1;
   const Uint bits = 64 - (Uint)__builtin_clzl(w);
   const Uint guess = (bits * 1233) >> 12;
