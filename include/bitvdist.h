@@ -134,6 +134,19 @@ struct Bitvscan {
   }
 };
 
+// One cell of the unit-cost edit distance column: from the diagonal, the cell above and the
+// cell to the left, with pattern symbol p against text symbol x (wildcards never match).
+inline Uint editdistancecell(Uint diagonal, Uint above, Uint left, Uchar p, Uchar x) {
+  Uint value = diagonal + ((p == x && p != (Uchar)WILDCARD) ? 0 : 1);
+  if (above + 1 < value) {
+    value = above + 1;
+  }
+  if (left + 1 < value) {
+    value = left + 1;
+  }
+  return value;
+}
+
 // The same search-mode scan for patterns of any length with a dynamic-programming column of
 // m+1 words (row i: the last i pattern symbols) and a cut-off at bound: only the rows up to the
 // last one whose value is at most bound are computed. Values of rows above that bound may be
@@ -174,14 +187,7 @@ struct Columnscan {
     const Uint top = lastactive < m ? lastactive + 1 : m;
     Uint diagonal = column[0];  // row 0 stays 0 in search mode
     for (Uint i = 1; i <= top; i++) {
-      const Uchar p = pattern[m - i];
-      Uint value = diagonal + ((p == x && p != (Uchar)WILDCARD) ? 0 : 1);
-      if (column[i] + 1 < value) {
-        value = column[i] + 1;
-      }
-      if (column[i - 1] + 1 < value) {
-        value = column[i - 1] + 1;
-      }
+      const Uint value = editdistancecell(diagonal, column[i - 1], column[i], pattern[m - i], x);
       diagonal = column[i];
       column[i] = value;
     }

@@ -273,14 +273,7 @@ void bestprefixdistdp(Bestprefix *result, Uint *column, const Uchar *pattern, Ui
     Uint diagonal = column[0];
     column[0] = j + 1;
     for (Uint i = 1; i <= m; i++) {
-      const Uchar p = pattern[i - 1];
-      Uint value = diagonal + ((p == x && p != (Uchar)WILDCARD) ? 0 : 1);
-      if (column[i] + 1 < value) {
-        value = column[i] + 1;
-      }
-      if (column[i - 1] + 1 < value) {
-        value = column[i - 1] + 1;
-      }
+      const Uint value = editdistancecell(diagonal, column[i - 1], column[i], pattern[i - 1], x);
       diagonal = column[i];
       column[i] = value;
     }

@@ -278,6 +278,26 @@ Sint matchquerysuffixlinks(Virtualtree *virtualtree, const Uint *firstcodemultip
                       prefixlength, bcktab, visit);
 }
 
+// The longest prefix of the query suffix at pos within the bucket of its first prefixlength
+// symbols, reported when it reaches searchlength. Returns 1 (empty bucket, nothing found), 0,
+// or -1 when the reporter fails.
+Sint searchbucket(Virtualtree *virtualtree, Uint code, Uint searchlength, Matchreporter reporter,
+                  Uint seqnum, const Uchar *seqstart, Uint seqlength, Uint pos,
+                  Querymatchcontext *context, Prefixresult *result) {
+  const Bucketboundaries &entry = virtualtree->bcktab[code];
+  if (entry.first >= entry.regularend) {
+    return 1;
+  }
+  const Queryinterval bucket{entry.first, entry.regularend - 1, virtualtree->prefixlength};
+  findmaxprefix(virtualtree, &bucket, seqstart + pos, seqlength - pos, result);
+  if (result->length >= searchlength &&
+      reporter(result->length, result->row, leftsymbol(seqstart, pos), bucket.lb, bucket.rb,
+               context, seqstart, seqstart + pos, seqnum) != 0) {
+    return -1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 Sint matchqueryspeedup0(Virtualtree *virtualtree, const Uint *firstcodemultiples,
@@ -287,18 +307,14 @@ Sint matchqueryspeedup0(Virtualtree *virtualtree, const Uint *firstcodemultiples
   const Bucketboundaries *bcktab = virtualtree->bcktab;
   const Uint prefixlength = virtualtree->prefixlength;
   auto visit = [&](Uint pos, bool valid, Uint code) -> Sint {
-    if (!valid || bcktab[code].first >= bcktab[code].regularend) {
+    if (!valid) {
       return 0;
     }
-    const Queryinterval bucket{bcktab[code].first, bcktab[code].regularend - 1, prefixlength};
     Prefixresult result;
-    findmaxprefix(virtualtree, &bucket, seqstart + pos, seqlength - pos, &result);
-    if (result.length >= searchlength &&
-        reporter(result.length, result.row, leftsymbol(seqstart, pos), bucket.lb, bucket.rb,
-                 context, seqstart, seqstart + pos, seqnum) != 0) {
-      return -1;
-    }
-    return 0;
+    return searchbucket(virtualtree, code, searchlength, reporter, seqnum, seqstart, seqlength,
+                        pos, context, &result) < 0
+               ? -1
+               : 0;
   };
   return scanqueryseq(firstcodemultiples, context->numofchars, searchlength, seqstart,
                       seqlength, prefixlength, bcktab, visit);
@@ -316,16 +332,11 @@ Sint matchqueryspeedup1(Virtualtree *virtualtree, const Uint *firstcodemultiples
       skipnext = false;
       return 0;
     }
-    if (bcktab[code].first >= bcktab[code].regularend) {
-      return 0;
-    }
-    const Queryinterval bucket{bcktab[code].first, bcktab[code].regularend - 1, prefixlength};
     Prefixresult result;
-    findmaxprefix(virtualtree, &bucket, seqstart + pos, seqlength - pos, &result);
-    if (result.length >= searchlength &&
-        reporter(result.length, result.row, leftsymbol(seqstart, pos), bucket.lb, bucket.rb,
-                 context, seqstart, seqstart + pos, seqnum) != 0) {
-      return -1;
+    const Sint found = searchbucket(virtualtree, code, searchlength, reporter, seqnum, seqstart,
+                                    seqlength, pos, context, &result);
+    if (found != 0) {
+      return found < 0 ? -1 : 0;
     }
     const Uint v = virtualtree->isotab[result.row];
     const Uint length = result.length;
