@@ -4,6 +4,7 @@
 // release of the run's state.
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "chain.h"
 #include "completematch.h"
@@ -11,6 +12,7 @@
 #include "frontend.h"
 #include "matchgroup.h"
 #include "matchlines.h"
+#include "matchpipeline.h"
 #include "querymatch.h"
 #include "seqinput.h"
 #include "xmloutput.h"
@@ -511,6 +513,21 @@ Sint wrappostprocessing(Matchoptions *mo, Finalmatchinfo *finalmatchinfo, bool r
   return 0;
 }
 
+// Matches handed over at a time to the threads formatting plain match lines.
+constexpr Uint PIPELINEBATCHSIZE = 4096;
+
+// Whether the plain match lines of the run can be formatted beside the search: they go straight
+// to the stream, and during the search nothing else writes there (no plug-in or selection
+// function, which may print, and no verbose line of the query search).
+static bool pipelinedoutput(const Matchoptions *mo, const Finalmatchinfo *finalmatchinfo,
+                            bool wrapneeded) {
+  const Matchoutputinfo *oi = &mo->outinfo;
+  return finalmatchinfo->processmatchinfo.function == immediatelyechothematch && !wrapneeded &&
+         matchpipelineusable(oi) && oi->selbundle == nullptr &&
+         mo->motifplugin.libraryhandle == nullptr && mo->pfxscanplugin.libraryhandle == nullptr &&
+         (mo->showverbose == nullptr || mo->numofqueryfiles == 0);
+}
+
 // Steps of procmatch from selectmatchInit to selectmatchWrap: the bundle's start, the choice of
 // the match receiver, the dispatch, the wrap-up and the unregistration.
 static Sint runandwrap(Matchoptions *mo, Virtualtree *virtualtree,
@@ -528,6 +545,12 @@ static Sint runandwrap(Matchoptions *mo, Virtualtree *virtualtree,
   bool registered, wrapneeded;
   if (initpostprocessing(mo, finalmatchinfo, &registered, &wrapneeded) != 0) {
     return -4;
+  }
+  std::optional<Matchpipeline> pipeline;
+  if (pipelinedoutput(mo, finalmatchinfo, wrapneeded)) {
+    pipeline.emplace(oi, matchpipelineworkers(), PIPELINEBATCHSIZE);
+    finalmatchinfo->processmatchinfo.function = pipelineechothematch;
+    finalmatchinfo->processmatchinfo.processinfo = &*pipeline;
   }
   if (mo->numofqueryfiles > 0) {
     Queryinfo queryinfo = {&queryvirtualtree->multiseq, 0,
@@ -551,6 +574,9 @@ static Sint runandwrap(Matchoptions *mo, Virtualtree *virtualtree,
     }
   } else if (runselfcomparison(mo, virtualtree, finalmatchinfo, evaluetable) != 0) {
     return -5;
+  }
+  if (pipeline && pipeline->finish() != 0) {
+    return -12;
   }
   if (wrapneeded && wrappostprocessing(mo, finalmatchinfo, registered) != 0) {
     return -10;

@@ -204,7 +204,8 @@ Sint checkmatchlengthparams(Uint numofqueryfiles, Matchparams *matchparams,
 // Returns 0; -2 legend, selectmatchInit or selectmatchWrap failed; -3 checkmatchlengthparams;
 // -4 initpostprocessing; -5 self comparison; -6 the motif plug-in's search; -7 complete
 // matching; -8 online mode; -9 query matching; -10 wrappostprocessing; -11, -13 the end
-// function of the motif or pfxscan plug-in.
+// function of the motif or pfxscan plug-in; -12 match lines formatted beside the search could
+// not be made.
 Sint procmatch(Matchoptions *matchoptions, Virtualtree *virtualtree,
                Virtualtree *queryvirtualtree, Finalmatchinfo *finalmatchinfo,
                Uchar querywasmapped, const char *functionname, void *userdata,

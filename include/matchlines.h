@@ -2,12 +2,14 @@
 // the legend of the columns, the match line of a final match and the displays of its instances
 // that need no alignment.
 //
-// Output goes straight to the stream, one formatted write per column. Instances are read in
-// place from the mapped sequences; copies (reverse complements, translations) are accounted
-// memory released before the writer returns.
+// A match line is collected in a buffer and written to the stream with one call; lines can also
+// be appended to a block of text in memory, which lets several threads format lines side by
+// side. Instances are read in place from the mapped sequences; copies (reverse complements,
+// translations) are accounted memory released before the writer returns.
 #pragma once
 
 #include <cstdio>
+#include <vector>
 
 #include "distribution.h"
 #include "finalmatch.h"
@@ -108,6 +110,22 @@ Sint echomatch(FILE *outfp, Uint outflags, const Showdescinfo *showdesc, Uint sh
 // The process-match function of plain output: echomatch with the settings of the
 // Matchoutputinfo given as info. 0, or -1 for any failure.
 Sint immediatelyechothematch(void *info, Multiseq *database, Multiseq *query, Storematch *match);
+
+// The texts kept between the match lines one thread formats; each formatting thread has its own.
+// echomatch uses one of its own and is called from one thread at a time.
+struct Matchlinecache;
+// A new cache, released with freematchlinecache.
+Matchlinecache *creatematchlinecache();
+void freematchlinecache(Matchlinecache *cache);
+
+// Appends the match lines of matches[0..count-1], as echomatch writes them with the settings of
+// outinfo, to text from offset *length on; text grows as needed and *length ends after the last
+// complete line. outinfo's show mode must be 0 and its descriptions undefined. Returns 0, -1
+// (the file lookup of -f failed; the lines before the match are appended), -3 (a column width
+// above MAXCOLUMNWIDTH), -4 (a show mode or descriptions) or -5 (*length beyond the text);
+// messages in the error buffer.
+Sint appendmatchlines(std::vector<char> *text, Uint *length, Matchlinecache *cache,
+                      const Matchoutputinfo *outinfo, const Storematch *matches, Uint count);
 
 // The one-line display of a hamming match. 0, or -1 with a message.
 Sint echohammingabbrev(FILE *outfp, bool reverse2, bool iub, Uint width, const Instance *inst1,

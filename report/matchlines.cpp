@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "alphabet.h"
 #include "matchlines.h"
@@ -557,12 +558,20 @@ struct Linetail {
   }
 };
 
-std::array<Linetail, 512> linetails;
+}  // namespace
+
+// The kept line tails of one formatting thread, in a small direct-mapped table.
+struct Matchlinecache {
+  std::array<Linetail, 512> tails;
+};
+
+namespace {
 
 // Steps 9 to 12 of the line; needs Linetail::text's size + Linetail::copied.
-char *putlinetail(char *out, Uint outflags, Uint lengthwidth, const Storematch *match) {
-  Linetail &kept = linetails[(match->length1 + 7 * match->length2 +
-                              31 * (Uint)match->distance) % linetails.size()];
+char *putlinetail(char *out, Matchlinecache *cache, Uint outflags, Uint lengthwidth,
+                  const Storematch *match) {
+  Linetail &kept = cache->tails[(match->length1 + 7 * match->length2 +
+                                 31 * (Uint)match->distance) % cache->tails.size()];
   if (!kept.matches(outflags, lengthwidth, match)) {
     kept.make(outflags, lengthwidth, match);
   }
@@ -571,47 +580,76 @@ char *putlinetail(char *out, Uint outflags, Uint lengthwidth, const Storematch *
   return out + kept.textlength;
 }
 
-// The text of one match line, collected and written with one call. The matcher writes one line
-// at a time from one thread: the text has one buffer, and the stream is written without taking
-// its lock.
+// The kept line tails of the thread that writes lines to a stream.
+Matchlinecache streamcache;
+
+// Where match lines are collected: for a stream, a line of text written with one call when it
+// is complete or the buffer is full; or a block of text that grows, holding many lines.
 class Linebuffer {
  public:
   static constexpr Uint capacity = 1024;
-  explicit Linebuffer(FILE *outfp) : outfp(outfp) {}
-  char *start() { return text; }
-  // The cursor, with room for more characters after it: what is collected is written first
-  // when they would not fit.
-  char *room(char *out, Uint more) {
-    if (out + more > text + capacity) {
-      return flush(out);
+  explicit Linebuffer(FILE *outfp)
+      : outfp(outfp), block(nullptr), begin(linetext), limit(linetext + capacity) {}
+  // Text appended to block from its offset used on.
+  Linebuffer(std::vector<char> *block, Uint used) : outfp(nullptr), block(block) {
+    if (block->size() < used + capacity) {
+      block->resize(used + capacity);
+    }
+    begin = block->data();
+    limit = begin + block->size();
+  }
+  char *start() { return begin; }
+  // The cursor, with room for more (at most capacity) characters after it: a stream's text is
+  // written first, a block grows.
+  [[gnu::always_inline]] char *room(char *out, Uint more) {
+    if (out + more > limit) {
+      return outfp != nullptr ? flush(out) : grow(out, more);
     }
     return out;
   }
-  // Writes what is collected up to out; returns the start of the empty buffer.
+  // At the end of a line: writes a stream's text and returns the start of the empty buffer; a
+  // block keeps its text.
   char *flush(char *out) {
-    fwrite_unlocked(text, 1, (size_t)(out - text), outfp);
-    return text;
+    if (outfp == nullptr) {
+      return out;
+    }
+    fwrite_unlocked(begin, 1, (size_t)(out - begin), outfp);
+    return begin;
   }
   // Text of any length, such as a file name.
   char *puttext(char *out, std::string_view s) {
-    if (s.size() > capacity) {
+    if (outfp != nullptr && s.size() > capacity) {
       out = flush(out);
       fwrite_unlocked(s.data(), 1, s.size(), outfp);
       return out;
     }
-    return ::puttext(room(out, s.size()), s);
+    return ::puttext(outfp != nullptr ? room(out, s.size()) : grow(out, s.size()), s);
   }
+  // The stream, or nullptr for a block.
+  FILE *stream() const { return outfp; }
 
  private:
+  char *grow(char *out, Uint more) {
+    const Uint used = (Uint)(out - begin);
+    if (used + more + capacity > block->size()) {
+      block->resize(std::max<Uint>(2 * block->size(), used + more + capacity));
+      begin = block->data();
+      limit = begin + block->size();
+    }
+    return begin + used;
+  }
+
   FILE *outfp;
-  static char text[capacity];
+  std::vector<char> *block;
+  char *begin, *limit;
+  char linetext[capacity];
 };
-char Linebuffer::text[Linebuffer::capacity];
 static_assert(Linebuffer::capacity >= sizeof(Linetail::text) + Linetail::copied);
 
-// "sequence%lu", the description of seqnum, or the number column.
+// "sequence%lu", the description of seqnum, or the number column. Descriptions are written
+// to a stream only.
 [[gnu::always_inline]] inline char *putsequencecolumn(Linebuffer *line, char *out,
-                                                     FILE *outfp, const Showdescinfo *showdesc,
+                                                     const Showdescinfo *showdesc,
                                                      const Multiseq *multiseq, Uint descseqnum,
                                                      Uint seqnum, Uint width) {
   if (!showdesc->defined) {
@@ -625,7 +663,7 @@ static_assert(Linebuffer::capacity >= sizeof(Linetail::text) + Linetail::copied)
     return putunsigned(out, seqnum, 0);
   }
   out = line->flush(out);
-  showdescription(outfp, showdesc, multiseq, descseqnum);
+  showdescription(line->stream(), showdesc, multiseq, descseqnum);
   return out;
 }
 
@@ -693,50 +731,36 @@ Sint showmatchdisplay(FILE *outfp, Uint showmode, const Multiseq *database,
   return retcode;
 }
 
-}  // namespace
-
-Sint echomatch(FILE *outfp, Uint outflags, const Showdescinfo *showdesc, Uint showmode,
-               const Fieldwidths *widths, const Multiseq *database, const Multiseq *query,
-               const Alphabet *alpha, const Storematch *match) {
-  if (showdesc == nullptr) {
-    fprintf(stderr, "programming error: showdesc is NULL\n");
-    exit(EXIT_FAILURE);
-  }
-  if (showmode & SHOWMODEXML) {
-    return echoxmlmatch(outfp, showdesc, showmode, database, query, alpha, match);
-  }
-  for (const Uint width : {widths->length, widths->position1, widths->position2,
-                           widths->seqnum1, widths->seqnum2}) {
-    if (width > MAXCOLUMNWIDTH) {
-      ERRORMSG("column width %lu of the match line exceeds %lu", width, MAXCOLUMNWIDTH);
-      return -3;
-    }
-  }
-  Linebuffer line(outfp);
-  char *out = line.room(line.start(), 1 + numberroom(widths->length));
+// The match line of match (with its newline) at out; nullptr when the file lookup of -f fails.
+// The widths are at most MAXCOLUMNWIDTH.
+char *formatmatchline(Linebuffer *line, char *out, Matchlinecache *cache, Uint outflags,
+                      const Showdescinfo *showdesc, Uint showmode, const Fieldwidths *widths,
+                      const Multiseq *database, const Multiseq *query,
+                      const Storematch *match) {
+  out = line->room(out, 1 + numberroom(widths->length));
   if (showmode & (SHOWMODELEFTSEQ | SHOWMODERIGHTSEQ)) {
     *out++ = '>';
   }
   out = putunsigned(out, match->length1, widths->length);
   if (outflags & SHOWFILE) {
-    out = putfilename(&line, out, database, match->position1);
+    out = putfilename(line, out, database, match->position1);
     if (out == nullptr) {
-      return -1;
+      return nullptr;
     }
   }
   if (outflags & SHOWABSOLUTE) {
-    out = line.room(out, 1 + numberroom(widths->position1));
+    out = line->room(out, 1 + numberroom(widths->position1));
     *out++ = ' ';
     out = putunsigned(out, match->position1, widths->position1);
   } else {
-    out = puttext(line.room(out, 3), "   ");
-    out = putsequencecolumn(&line, out, outfp, showdesc, database, match->seqnum1,
-                            match->seqnum1, widths->seqnum1);
-    out = line.room(out, 1 + numberroom(widths->position1));
+    out = puttext(line->room(out, 3), "   ");
+    out = putsequencecolumn(line, out, showdesc, database, match->seqnum1, match->seqnum1,
+                            widths->seqnum1);
+    out = line->room(out, 1 + numberroom(widths->position1));
     *out++ = ' ';
     out = putunsigned(out, match->relpos1, widths->position1);
   }
-  out = line.room(out, 5 + numberroom(widths->length));
+  out = line->room(out, 5 + numberroom(widths->length));
   out = puttext(out, "   ");
   *out++ = matchtypecharacter(match->flags);
   *out++ = ' ';
@@ -749,30 +773,66 @@ Sint echomatch(FILE *outfp, Uint outflags, const Showdescinfo *showdesc, Uint sh
     if (queryparts) {
       position += database->totallength - database->querylength;
     }
-    out = putfilename(&line, out, seq2, position);
+    out = putfilename(line, out, seq2, position);
     if (out == nullptr) {
-      return -1;
+      return nullptr;
     }
   }
   if (outflags & SHOWABSOLUTE) {
-    out = line.room(out, 1 + numberroom(widths->position2));
+    out = line->room(out, 1 + numberroom(widths->position2));
     *out++ = ' ';
     out = putunsigned(out, match->position2, widths->position2);
   } else {
-    out = puttext(line.room(out, 3), "   ");
+    out = puttext(line->room(out, 3), "   ");
     Uint descseqnum = match->seqnum2;
     if (queryparts) {
       descseqnum += database->numofsequences - database->numofquerysequences;
     }
-    out = putsequencecolumn(&line, out, outfp, showdesc, seq2, descseqnum, match->seqnum2,
+    out = putsequencecolumn(line, out, showdesc, seq2, descseqnum, match->seqnum2,
                             widths->seqnum2);
-    out = line.room(out, 1 + numberroom(widths->position2));
+    out = line->room(out, 1 + numberroom(widths->position2));
     *out++ = ' ';
     out = putunsigned(out, match->relpos2, widths->position2);
   }
-  out = line.room(out, sizeof(Linetail::text) + Linetail::copied);
-  out = putlinetail(out, outflags, widths->length, match);
+  out = line->room(out, sizeof(Linetail::text) + Linetail::copied);
+  out = putlinetail(out, cache, outflags, widths->length, match);
   *out++ = '\n';
+  return out;
+}
+
+// -3 with a message when a width exceeds MAXCOLUMNWIDTH, else 0.
+Sint checkfieldwidths(const Fieldwidths *widths) {
+  for (const Uint width : {widths->length, widths->position1, widths->position2,
+                           widths->seqnum1, widths->seqnum2}) {
+    if (width > MAXCOLUMNWIDTH) {
+      ERRORMSG("column width %lu of the match line exceeds %lu", width, MAXCOLUMNWIDTH);
+      return -3;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+Sint echomatch(FILE *outfp, Uint outflags, const Showdescinfo *showdesc, Uint showmode,
+               const Fieldwidths *widths, const Multiseq *database, const Multiseq *query,
+               const Alphabet *alpha, const Storematch *match) {
+  if (showdesc == nullptr) {
+    fprintf(stderr, "programming error: showdesc is NULL\n");
+    exit(EXIT_FAILURE);
+  }
+  if (showmode & SHOWMODEXML) {
+    return echoxmlmatch(outfp, showdesc, showmode, database, query, alpha, match);
+  }
+  if (checkfieldwidths(widths) != 0) {
+    return -3;
+  }
+  Linebuffer line(outfp);
+  char *out = formatmatchline(&line, line.start(), &streamcache, outflags, showdesc, showmode,
+                              widths, database, query, match);
+  if (out == nullptr) {
+    return -1;
+  }
   line.flush(out);
   if (showmode == 0) {
     return 0;
@@ -787,5 +847,40 @@ Sint immediatelyechothematch(void *info, Multiseq *, Multiseq *, Storematch *mat
                 match) != 0) {
     return -1;
   }
+  return 0;
+}
+
+Matchlinecache *creatematchlinecache() { return new Matchlinecache; }
+
+void freematchlinecache(Matchlinecache *cache) { delete cache; }
+
+Sint appendmatchlines(std::vector<char> *text, Uint *length, Matchlinecache *cache,
+                      const Matchoutputinfo *outinfo, const Storematch *matches, Uint count) {
+  if (outinfo->showmode != 0 || outinfo->showdesc.defined) {
+    ERRORMSG("match lines with displays or descriptions are written to a stream only");
+    return -4;
+  }
+  if (checkfieldwidths(&outinfo->fieldwidths) != 0) {
+    return -3;
+  }
+  if (*length > text->size()) {
+    ERRORMSG("text length %lu exceeds the text's size %lu", *length, (Uint)text->size());
+    return -5;
+  }
+  Linebuffer line(text, *length);
+  char *out = line.start() + *length;
+  for (Uint i = 0; i < count; i++) {
+    // An offset, since the text moves when the block grows.
+    const Uint linestart = (Uint)(out - line.start());
+    char *end = formatmatchline(&line, out, cache, outinfo->showstring, &outinfo->showdesc, 0,
+                                &outinfo->fieldwidths, outinfo->database, outinfo->query,
+                                matches + i);
+    if (end == nullptr) {
+      *length = linestart;
+      return -1;
+    }
+    out = end;
+  }
+  *length = (Uint)(out - line.start());
   return 0;
 }

@@ -222,6 +222,11 @@ with gzip.open(os.path.join(fixtures, "dna", "Ecoli536_NC_008253_first400k.fna.g
         prefix += genome.readline().strip()
 comparerepeats("ecoliprefix", [prefix[:40000]], "dna", [14, 20])
 
+# Enough pairs that the match lines are formatted by several threads in batches.
+index, text = comparerepeats("manypairs", plantedsequences(random.Random(5), "acgt", [6000], 30, 2,
+                                                           "acgt"), "dna", [5])
+check(len(text.maxpairs(5)) > 3 * 4096, "manypairs: several batches of lines")
+
 # -best n with every sort mode against the full output sorted the same way.
 index, text = comparerepeats("best", plantedsequences(rng, "acgt", [600, 600], 50, 5, "acgt"), "dna", [7])
 full = [line.split() for line in matchlines(run([tolvex, "-l", "7", "-absolute", index]))]

@@ -1,0 +1,213 @@
+// Match lines formatted by worker threads in batches and written in the order of the matches.
+#include "matchpipeline.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <system_error>
+
+#include "foundation.h"
+
+#ifdef __SSE2__
+#include <immintrin.h>
+#endif
+
+bool matchpipelineusable(const Matchoutputinfo *outinfo) {
+  return outinfo->outfp != nullptr && outinfo->showmode == 0 && !outinfo->showdesc.defined;
+}
+
+Uint matchpipelineworkers() {
+  const Uint processors = std::thread::hardware_concurrency();
+  return processors <= 1 ? 0 : std::min<Uint>(processors - 1, 3);
+}
+
+Matchpipeline::Matchpipeline(const Matchoutputinfo *outinfo, Uint numofworkers, Uint batchsize)
+    : outinfo(outinfo),
+      batchsize(std::max<Uint>(batchsize, 1)),
+      numofworkers(numofworkers),
+      batches(1),
+      ownercache(creatematchlinecache(), freematchlinecache) {
+  batches[0].matches.resize(this->batchsize);
+  beginfilling();
+}
+
+void Matchpipeline::beginfilling() {
+  Batch &batch = batches[submitted % batches.size()];
+  fill = batch.matches.data();
+  fillend = fill + batchsize;
+}
+
+Matchpipeline::~Matchpipeline() { finish(); }
+
+// The batches are read by other processors: a plain store to a line another processor has read
+// must first take the line back from it, which costs far more than the copy. The copy goes
+// past the caches instead, in stores the processor combines into whole lines, and is read from
+// memory by the formatting thread. Fields are copied one by one: the match was just written so,
+// and a load of two fields at once would wait for both stores to reach the cache.
+Sint Matchpipeline::add(const Storematch *match) {
+  Storematch *copy = fill++;
+#ifdef __SSE2__
+  static_assert(sizeof(Uint) == sizeof(long long) && sizeof(double) == sizeof(long long));
+  auto stream = [](auto *to, auto value) {
+    long long word;
+    memcpy(&word, &value, sizeof word);
+    _mm_stream_si64(reinterpret_cast<long long *>(to), word);
+  };
+#else
+  auto stream = [](auto *to, auto value) { *to = value; };
+#endif
+  stream(&copy->idnumber, match->idnumber);
+  stream(&copy->flags, match->flags);
+  stream(&copy->distance, match->distance);
+  stream(&copy->position1, match->position1);
+  stream(&copy->length1, match->length1);
+  stream(&copy->position2, match->position2);
+  stream(&copy->length2, match->length2);
+  stream(&copy->seqnum1, match->seqnum1);
+  stream(&copy->relpos1, match->relpos1);
+  stream(&copy->seqnum2, match->seqnum2);
+  stream(&copy->relpos2, match->relpos2);
+  stream(&copy->evalue, match->evalue);
+  if (fill < fillend) {
+    return 0;
+  }
+  return submit();
+}
+
+// The calling thread's part of a full batch: formatting and writing it itself when no worker
+// runs, else queueing it and waiting until the batch filled next has been written.
+Sint Matchpipeline::submit() {
+#ifdef __SSE2__
+  _mm_sfence();  // the streamed copies are complete before the batch is handed on
+#endif
+  batches[submitted % batches.size()].count = batchsize;
+  if (workers.empty() && numofworkers > 0 && !startworkers()) {
+    numofworkers = 0;
+  }
+  if (workers.empty()) {
+    Batch *batch = &batches[0];
+    formatbatch(batch, ownercache.get());
+    writebatch(batch);
+    beginfilling();
+    return failed ? -1 : 0;
+  }
+  std::unique_lock<std::mutex> lock(mutex);
+  submitted++;
+  worktodo.notify_one();
+  batchwritten.wait(lock, [this] { return submitted - written < batches.size(); });
+  beginfilling();
+  return failed ? -1 : 0;
+}
+
+// Two batches per worker: one being formatted while the search fills the other.
+bool Matchpipeline::startworkers() {
+  try {
+    batches.resize(2 * numofworkers);
+    for (Batch &batch : batches) {
+      batch.matches.resize(batchsize);
+    }
+    workers.reserve(numofworkers);
+    for (Uint i = 0; i < numofworkers; i++) {
+      workers.emplace_back(&Matchpipeline::work, this);
+    }
+  } catch (const std::system_error &) {
+    // Threads that could not be started leave the work to those that were.
+  } catch (const std::bad_alloc &) {
+    batches.resize(1);
+  }
+  return !workers.empty();
+}
+
+void Matchpipeline::work() {
+  std::unique_ptr<Matchlinecache, void (*)(Matchlinecache *)> cache(creatematchlinecache(),
+                                                                   freematchlinecache);
+  std::unique_lock<std::mutex> lock(mutex);
+  while (true) {
+    worktodo.wait(lock, [this] { return stopping || taken < submitted; });
+    if (taken == submitted) {
+      return;
+    }
+    Batch *batch = &batches[taken % batches.size()];
+    taken++;
+    lock.unlock();
+    formatbatch(batch, cache.get());
+    lock.lock();
+    batch->formatted = true;
+    if (writing) {
+      continue;  // the worker writing now writes this batch when its turn comes
+    }
+    writing = true;
+    while (written < submitted && batches[written % batches.size()].formatted) {
+      Batch *next = &batches[written % batches.size()];
+      lock.unlock();
+      writebatch(next);
+      lock.lock();
+      written++;
+      batchwritten.notify_all();
+    }
+    writing = false;
+  }
+}
+
+void Matchpipeline::formatbatch(Batch *batch, Matchlinecache *cache) {
+  batch->textlength = 0;
+  try {
+    batch->status = appendmatchlines(&batch->text, &batch->textlength, cache, outinfo,
+                                     batch->matches.data(), batch->count);
+  } catch (const std::bad_alloc &) {
+    ERRORMSG("cannot allocate the text of %lu match lines", batch->count);
+    batch->status = -1;
+  }
+}
+
+// Writes the lines of a formatted batch unless an earlier one failed, and empties it.
+void Matchpipeline::writebatch(Batch *batch) {
+  if (!failed) {
+    fwrite(batch->text.data(), 1, (size_t)batch->textlength, outinfo->outfp);
+    if (batch->status != 0) {
+      failed = true;
+    }
+  }
+  batch->count = 0;
+  batch->textlength = 0;
+  batch->formatted = false;
+}
+
+Sint Matchpipeline::finish() {
+  if (finished) {
+    return failed ? -1 : 0;
+  }
+  finished = true;
+#ifdef __SSE2__
+  _mm_sfence();
+#endif
+  Batch *filled = &batches[submitted % batches.size()];
+  filled->count = (Uint)(fill - filled->matches.data());
+  if (workers.empty()) {
+    Batch *batch = &batches[0];
+    if (batch->count > 0) {
+      formatbatch(batch, ownercache.get());
+      writebatch(batch);
+    }
+    return failed ? -1 : 0;
+  }
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (filled->count > 0) {
+      submitted++;
+      worktodo.notify_one();
+    }
+    batchwritten.wait(lock, [this] { return written == submitted; });
+    stopping = true;
+    worktodo.notify_all();
+  }
+  for (std::thread &worker : workers) {
+    worker.join();
+  }
+  workers.clear();
+  return failed ? -1 : 0;
+}
+
+Sint pipelineechothematch(void *info, Multiseq *, Multiseq *, Storematch *match) {
+  return static_cast<Matchpipeline *>(info)->add(match);
+}

@@ -1,0 +1,183 @@
+// Match lines formatted by worker threads: the same bytes in the same order as the lines written
+// one by one, for every number of threads and batch size, and the lines before a failure.
+#include "search_testutil.h"
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "matchlines.h"
+#include "matchpipeline.h"
+
+using namespace searchtest;
+
+namespace {
+
+class Matchpipelines : public ::testing::Test {
+ protected:
+  void TearDown() override { EXPECT_EQ(getspacecurrent(), (Uint)0); }
+};
+
+// Random matches of a few lengths (kept line tails are reused and replaced), with every kind of
+// number, inside a database of totallength positions.
+std::vector<Storematch> randommatches(Uint count, Uint totallength, Uint seed) {
+  std::mt19937_64 random(seed);
+  const double evalues[] = {0.0, 1.06e-18, 3.06e-01, 5.3e-120, 12345.678};
+  std::vector<Storematch> matches(count);
+  for (Storematch &match : matches) {
+    memset(&match, 0, sizeof match);
+    match.length1 = 8 + random() % 6;
+    match.length2 = random() % 3 == 0 ? match.length1 + random() % 2 : match.length1;
+    match.distance = (Sint)(random() % 5) - 2;
+    match.evalue = evalues[random() % std::size(evalues)];
+    match.flags = random() % 2 == 0 ? 0 : FLAGPALINDROMIC;
+    match.position1 = random() % (totallength - 20);
+    match.position2 = random() % (totallength - 20);
+    match.seqnum1 = random() % 2;
+    match.seqnum2 = random() % 2;
+    match.relpos1 = random() % 1000;
+    match.relpos2 = random() % 100000;
+  }
+  return matches;
+}
+
+// The lines of matches as echomatch writes them one by one.
+std::string linesonebyone(const Matchoutputinfo &outinfo, const std::vector<Storematch> &matches) {
+  Capture capture;
+  for (const Storematch &match : matches) {
+    EXPECT_EQ(echomatch(capture.fp, outinfo.showstring, &outinfo.showdesc, 0,
+                        &outinfo.fieldwidths, outinfo.database, outinfo.query, nullptr, &match),
+              0)
+        << errormessagebuffer();
+  }
+  return capture.text();
+}
+
+Matchoutputinfo outputinfo(FILE *outfp, Uint outflags, Multiseq *database) {
+  Matchoutputinfo outinfo;
+  memset(&outinfo, 0, sizeof outinfo);
+  outinfo.outfp = outfp;
+  outinfo.showstring = outflags;
+  setfieldwidths(&outinfo.fieldwidths, database);
+  outinfo.database = database;
+  return outinfo;
+}
+
+TEST_F(Matchpipelines, LinesEqualThoseWrittenOneByOne) {
+  Testindex index({">a\n" + std::string(3000, 'a') + "\n", ">b\n" + std::string(2000, 'c') + "\n"},
+                  Alphakind::dna);
+  ASSERT_TRUE(index.built);
+  Multiseq *database = &index.vt.multiseq;
+  const std::vector<Storematch> matches = randommatches(30000, database->totallength, 7);
+  for (const Uint outflags : {SHOWDIRECT, SHOWDIRECT | SHOWABSOLUTE | SHOWFILE,
+                              SHOWDIRECT | SHOWNODIST | SHOWNOEVALUE | SHOWNOSCORE}) {
+    Capture expectedcapture;
+    const std::string expected =
+        linesonebyone(outputinfo(expectedcapture.fp, outflags, database), matches);
+    // No thread, one, several; a batch of one match, a few, many, more than all matches.
+    for (const Uint numofworkers : {0, 1, 3}) {
+      for (const Uint batchsize : {1, 7, 4096, 100000}) {
+        if (numofworkers > 0 && batchsize == 1) {
+          continue;  // a thread round trip per match: slow under the sanitizers, nothing new
+        }
+        Capture capture;
+        const Matchoutputinfo outinfo = outputinfo(capture.fp, outflags, database);
+        Matchpipeline pipeline(&outinfo, numofworkers, batchsize);
+        for (Storematch match : matches) {
+          ASSERT_EQ(pipelineechothematch(&pipeline, database, nullptr, &match), 0);
+        }
+        ASSERT_EQ(pipeline.finish(), 0);
+        EXPECT_EQ(pipeline.finish(), 0);  // a second finish changes nothing
+        EXPECT_TRUE(capture.text() == expected)
+            << "flags " << outflags << ", " << numofworkers << " threads, batches of "
+            << batchsize;
+      }
+    }
+  }
+}
+
+TEST_F(Matchpipelines, NothingHandedOverWritesNothingAndTheDestructorFinishes) {
+  Multiseq database = emptymultiseq();
+  database.totallength = 100000;
+  const std::vector<Storematch> matches = randommatches(10, 100000, 3);
+  Capture capture;
+  const Matchoutputinfo outinfo = outputinfo(capture.fp, SHOWDIRECT, &database);
+  { Matchpipeline pipeline(&outinfo, 2, 4); }
+  EXPECT_EQ(capture.text(), "");
+  {
+    Matchpipeline pipeline(&outinfo, 2, 4);
+    for (const Storematch &match : matches) {
+      ASSERT_EQ(pipeline.add(&match), 0);
+    }
+  }
+  Capture expected;
+  EXPECT_EQ(capture.text(), linesonebyone(outputinfo(expected.fp, SHOWDIRECT, &database), matches));
+}
+
+// The file lookup of -f fails for a position past the sequences: the lines before that match
+// are written, the later ones are not, and the failure is reported.
+TEST_F(Matchpipelines, LinesBeforeAFailingMatchAreWritten) {
+  Testindex index({">a\n" + std::string(500, 'a') + "\n"}, Alphakind::dna);
+  ASSERT_TRUE(index.built);
+  Multiseq *database = &index.vt.multiseq;
+  std::vector<Storematch> matches = randommatches(5000, database->totallength, 11);
+  const Uint failing = 2345;
+  matches[failing].position1 = database->totallength + 5;
+  const std::vector<Storematch> before(matches.begin(), matches.begin() + failing);
+  Capture expectedcapture;
+  const std::string expected =
+      linesonebyone(outputinfo(expectedcapture.fp, SHOWFILE | SHOWABSOLUTE, database), before);
+  for (const Uint numofworkers : {0, 2}) {
+    for (const Uint batchsize : {10, 1000, 10000}) {
+      Capture capture;
+      const Matchoutputinfo outinfo = outputinfo(capture.fp, SHOWFILE | SHOWABSOLUTE, database);
+      Matchpipeline pipeline(&outinfo, numofworkers, batchsize);
+      Sint status = 0;
+      for (Storematch &match : matches) {
+        if ((status = pipeline.add(&match)) != 0) {
+          break;
+        }
+      }
+      if (status == 0) {
+        status = pipeline.finish();
+      }
+      EXPECT_EQ(status, -1);
+      EXPECT_EQ(pipeline.finish(), -1);
+      EXPECT_TRUE(capture.text() == expected)
+          << numofworkers << " threads, batches of " << batchsize;
+    }
+  }
+}
+
+TEST_F(Matchpipelines, AppendedLinesRefuseDisplaysDescriptionsAndBadOffsets) {
+  Multiseq database = emptymultiseq();
+  database.totallength = 1000;
+  const std::vector<Storematch> matches = randommatches(3, 1000, 5);
+  Matchoutputinfo outinfo = outputinfo(stdout, SHOWDIRECT, &database);
+  Matchlinecache *cache = creatematchlinecache();
+  std::vector<char> text;
+  Uint length = 0;
+  ASSERT_EQ(appendmatchlines(&text, &length, cache, &outinfo, matches.data(), 3), 0);
+  const Uint threelines = length;
+  ASSERT_EQ(appendmatchlines(&text, &length, cache, &outinfo, matches.data(), 3), 0);
+  EXPECT_EQ(length, 2 * threelines);
+  EXPECT_EQ(std::string(text.data(), threelines),
+            std::string(text.data() + threelines, threelines));
+  length = text.size() + 1;
+  EXPECT_EQ(appendmatchlines(&text, &length, cache, &outinfo, matches.data(), 3), -5);
+  length = 0;
+  outinfo.showmode = SHOWMODEDEFAULTWIDTH;
+  EXPECT_EQ(appendmatchlines(&text, &length, cache, &outinfo, matches.data(), 3), -4);
+  EXPECT_FALSE(matchpipelineusable(&outinfo));
+  outinfo.showmode = 0;
+  outinfo.showdesc.defined = 1;
+  EXPECT_EQ(appendmatchlines(&text, &length, cache, &outinfo, matches.data(), 3), -4);
+  EXPECT_FALSE(matchpipelineusable(&outinfo));
+  outinfo.showdesc.defined = 0;
+  EXPECT_TRUE(matchpipelineusable(&outinfo));
+  outinfo.fieldwidths.position1 = MAXCOLUMNWIDTH + 1;
+  EXPECT_EQ(appendmatchlines(&text, &length, cache, &outinfo, matches.data(), 3), -3);
+  freematchlinecache(cache);
+}
+
+}  // namespace
