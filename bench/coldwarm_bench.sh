@@ -3,7 +3,8 @@
 # index: tolvex -supermax -l 20 on a -pl -allout index of human chrX (70 Mbp), the index pages
 # dropped before the cold run with dropcache (posix_fadvise POSIX_FADV_DONTNEED, dropcache.c,
 # built by this script). Also listing against counting: tolvex -l 20 to /dev/null against
-# tolvex -l 20 -i, in the same run.
+# tolvex -l 20 -i, in the same run, with every processor and with the run confined to 2 and 4
+# (the lines are formatted by threads beside the search).
 #
 # Usage: bench/coldwarm_bench.sh [BUILD_DIR [DATA_DIR [SCRATCH_DIR]]]
 set -euo pipefail
@@ -28,3 +29,7 @@ done
 count=$(seconds "$build/tolvex" -l 20 -i "$index")
 list=$(seconds "$build/tolvex" -l 20 "$index")
 echo "maximal pairs -l 20: count $count s, list $list s, ratio $(echo "scale=2; $list / $count" | bc)"
+for cpus in 0-1 0-3; do
+  list=$(seconds taskset -c $cpus "$build/tolvex" -l 20 "$index")
+  echo "maximal pairs -l 20 on processors $cpus: list $list s, ratio $(echo "scale=2; $list / $count" | bc)"
+done

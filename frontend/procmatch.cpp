@@ -4,6 +4,7 @@
 // release of the run's state.
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 
 #include "chain.h"
@@ -518,15 +519,35 @@ constexpr Uint PIPELINEBATCHSIZE = 4096;
 
 // Whether the plain match lines of the run can be formatted beside the search: they go straight
 // to the stream, and during the search nothing else writes there (no plug-in or selection
-// function, which may print, and no verbose line of the query search).
+// function, which may print, and no verbose line, which the searches write between steps).
 static bool pipelinedoutput(const Matchoptions *mo, const Finalmatchinfo *finalmatchinfo,
                             bool wrapneeded) {
   const Matchoutputinfo *oi = &mo->outinfo;
   return finalmatchinfo->processmatchinfo.function == immediatelyechothematch && !wrapneeded &&
          matchpipelineusable(oi) && oi->selbundle == nullptr &&
          mo->motifplugin.libraryhandle == nullptr && mo->pfxscanplugin.libraryhandle == nullptr &&
-         (mo->showverbose == nullptr || mo->numofqueryfiles == 0);
+         mo->showverbose == nullptr;
 }
+
+// The process-match function a run's pipeline replaces, put back when the search ends however it
+// ends, so that no registration is left pointing at the pipeline.
+class Pipelineregistration {
+ public:
+  explicit Pipelineregistration(Processmatchinfo *info) : info(info), saved(*info) {}
+  ~Pipelineregistration() { restore(); }
+  void restore() {
+    if (info->function == pipelineechothematch) {
+      info->function = saved.function;
+      info->processinfo = saved.processinfo;
+    }
+  }
+  Pipelineregistration(const Pipelineregistration &) = delete;
+  Pipelineregistration &operator=(const Pipelineregistration &) = delete;
+
+ private:
+  Processmatchinfo *info;
+  const Processmatchinfo saved;
+};
 
 // Steps of procmatch from selectmatchInit to selectmatchWrap: the bundle's start, the choice of
 // the match receiver, the dispatch, the wrap-up and the unregistration.
@@ -546,11 +567,18 @@ static Sint runandwrap(Matchoptions *mo, Virtualtree *virtualtree,
   if (initpostprocessing(mo, finalmatchinfo, &registered, &wrapneeded) != 0) {
     return -4;
   }
+  // Declared before the pipeline, so that the registration is put back after the pipeline
+  // has finished.
+  Pipelineregistration registration(&finalmatchinfo->processmatchinfo);
   std::optional<Matchpipeline> pipeline;
   if (pipelinedoutput(mo, finalmatchinfo, wrapneeded)) {
-    pipeline.emplace(oi, matchpipelineworkers(), PIPELINEBATCHSIZE);
-    finalmatchinfo->processmatchinfo.function = pipelineechothematch;
-    finalmatchinfo->processmatchinfo.processinfo = &*pipeline;
+    try {
+      pipeline.emplace(oi, matchpipelineworkers(), PIPELINEBATCHSIZE);
+      finalmatchinfo->processmatchinfo.function = pipelineechothematch;
+      finalmatchinfo->processmatchinfo.processinfo = &*pipeline;
+    } catch (const std::bad_alloc &) {
+      // Without room for a batch the lines are written one by one.
+    }
   }
   if (mo->numofqueryfiles > 0) {
     Queryinfo queryinfo = {&queryvirtualtree->multiseq, 0,
@@ -575,8 +603,11 @@ static Sint runandwrap(Matchoptions *mo, Virtualtree *virtualtree,
   } else if (runselfcomparison(mo, virtualtree, finalmatchinfo, evaluetable) != 0) {
     return -5;
   }
-  if (pipeline && pipeline->finish() != 0) {
-    return -12;
+  if (pipeline) {
+    registration.restore();
+    if (pipeline->finish() != 0) {
+      return -12;
+    }
   }
   if (wrapneeded && wrappostprocessing(mo, finalmatchinfo, registered) != 0) {
     return -10;

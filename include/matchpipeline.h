@@ -5,7 +5,8 @@
 // costs several times what finding them does; with the formatting on other threads, the search
 // goes on while earlier matches are written. The output is byte for byte that of
 // immediatelyechothematch, but lines appear batch by batch: nothing else may write to the stream
-// from the first match handed over until finish returns.
+// from the first match handed over until finish returns. The settings are copied when the
+// pipeline is made; the sequences they name must not change until finish returns.
 #pragma once
 
 #include <atomic>
@@ -18,29 +19,32 @@
 #include "finalmatch.h"
 #include "matchlines.h"
 
-// Whether lines with the settings of outinfo can be formatted beside the search: a stream is
-// set, the show mode is 0 (no displays, no XML) and descriptions are undefined.
+// Whether lines with the settings of outinfo can be formatted beside the search, which holds
+// when making them cannot fail: a stream is set, the show mode is 0 (no displays, no XML),
+// descriptions are undefined, no file names are shown and the widths are at most
+// MAXCOLUMNWIDTH.
 bool matchpipelineusable(const Matchoutputinfo *outinfo);
 
-// The number of formatting threads worth starting on this machine: up to 3, leaving one
-// processor to the search; 0 on a single processor.
+// The number of formatting threads worth starting: up to 3, leaving one of the processors the
+// process may run on to the search; 0 when it may run on one only.
 Uint matchpipelineworkers();
 
 class Matchpipeline {
  public:
-  // Lines with the settings of outinfo (borrowed; matchpipelineusable must hold), batchsize
-  // (at least 1) matches per batch. The numofworkers threads are started when the first batch
-  // is full, so that a run with few matches starts none; with no threads, or when none can be
-  // started, the calling thread formats and writes each full batch.
+  // Lines with the settings of outinfo (copied; matchpipelineusable must hold), batchsize (at
+  // least 1) matches per batch. The numofworkers threads are started when the first batch is
+  // full, so that a run with few matches starts none; with no threads, or when none can be
+  // started, the calling thread formats and writes each full batch. Throws std::bad_alloc when
+  // the first batch cannot be allocated.
   Matchpipeline(const Matchoutputinfo *outinfo, Uint numofworkers, Uint batchsize);
   // Finishes the run when finish was not called (its result is then lost).
   ~Matchpipeline();
   Matchpipeline(const Matchpipeline &) = delete;
   Matchpipeline &operator=(const Matchpipeline &) = delete;
 
-  // Hands over a copy of match. 0, or -1 when the lines of an earlier batch could not be made
-  // (message in the error buffer): the lines before the failing match are written, later ones
-  // are not.
+  // Hands over a copy of match. 0, or -1 when the text of an earlier batch could not be
+  // allocated (message in the error buffer): the batches before it are written, it and later
+  // ones are not.
   Sint add(const Storematch *match);
   // Formats and writes the matches handed over, then stops the threads. 0, or -1 as for add.
   Sint finish();
@@ -60,15 +64,18 @@ class Matchpipeline {
   Sint submit();
   void beginfilling();
   bool startworkers();
-  void work();
+  void work(Matchlinecache *cache);
   void formatbatch(Batch *batch, Matchlinecache *cache);
   void writebatch(Batch *batch);
+  Sint result();
+
+  using Cache = std::unique_ptr<Matchlinecache, void (*)(Matchlinecache *)>;
 
   // The batch the search fills, written only by the thread handing over the matches.
   alignas(64) Storematch *fill = nullptr;
   Storematch *fillend = nullptr;
 
-  alignas(64) const Matchoutputinfo *outinfo;
+  alignas(64) const Matchoutputinfo settings;
   const Uint batchsize;
   Uint numofworkers;  // threads still to start, or running
   bool finished = false;
@@ -83,7 +90,7 @@ class Matchpipeline {
   std::mutex mutex;
   std::condition_variable worktodo, batchwritten;
   std::vector<std::thread> workers;
-  std::unique_ptr<Matchlinecache, void (*)(Matchlinecache *)> ownercache;
+  std::vector<Cache> caches;  // the calling thread's, then one per worker
 };
 
 // The process-match function writing through the Matchpipeline given as info. 0, or -1 as

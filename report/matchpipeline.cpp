@@ -1,6 +1,8 @@
 // Match lines formatted by worker threads in batches and written in the order of the matches.
 #include "matchpipeline.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -13,20 +15,28 @@
 #endif
 
 bool matchpipelineusable(const Matchoutputinfo *outinfo) {
-  return outinfo->outfp != nullptr && outinfo->showmode == 0 && !outinfo->showdesc.defined;
+  const Fieldwidths &widths = outinfo->fieldwidths;
+  return outinfo->outfp != nullptr && outinfo->showmode == 0 && !outinfo->showdesc.defined &&
+         !(outinfo->showstring & SHOWFILE) &&
+         std::max({widths.length, widths.position1, widths.position2, widths.seqnum1,
+                   widths.seqnum2}) <= MAXCOLUMNWIDTH;
 }
 
 Uint matchpipelineworkers() {
-  const Uint processors = std::thread::hardware_concurrency();
+  // The processors the process may run on: a container or taskset may allow fewer than the
+  // machine has.
+  Uint processors = std::thread::hardware_concurrency();
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    processors = (Uint)CPU_COUNT(&allowed);
+  }
   return processors <= 1 ? 0 : std::min<Uint>(processors - 1, 3);
 }
 
 Matchpipeline::Matchpipeline(const Matchoutputinfo *outinfo, Uint numofworkers, Uint batchsize)
-    : outinfo(outinfo),
-      batchsize(std::max<Uint>(batchsize, 1)),
-      numofworkers(numofworkers),
-      batches(1),
-      ownercache(creatematchlinecache(), freematchlinecache) {
+    : settings(*outinfo), batchsize(std::max<Uint>(batchsize, 1)), numofworkers(numofworkers) {
+  caches.emplace_back(creatematchlinecache(), freematchlinecache);
+  batches.resize(1);
   batches[0].matches.resize(this->batchsize);
   beginfilling();
 }
@@ -86,41 +96,56 @@ Sint Matchpipeline::submit() {
   }
   if (workers.empty()) {
     Batch *batch = &batches[0];
-    formatbatch(batch, ownercache.get());
+    formatbatch(batch, caches[0].get());
     writebatch(batch);
     beginfilling();
-    return failed ? -1 : 0;
+    return result();
   }
   std::unique_lock<std::mutex> lock(mutex);
   submitted++;
   worktodo.notify_one();
   batchwritten.wait(lock, [this] { return submitted - written < batches.size(); });
   beginfilling();
-  return failed ? -1 : 0;
+  return result();
 }
 
-// Two batches per worker: one being formatted while the search fills the other.
+// 0, or -1 with a message once a batch could not be made.
+Sint Matchpipeline::result() {
+  if (!failed) {
+    return 0;
+  }
+  ERRORMSG("cannot allocate the text of %lu match lines", batchsize);
+  return -1;
+}
+
+// Two batches per worker: one being formatted while the search fills the other. Everything a
+// worker uses is allocated here, so that a worker cannot fail but for its batch's text.
 bool Matchpipeline::startworkers() {
   try {
     batches.resize(2 * numofworkers);
     for (Batch &batch : batches) {
       batch.matches.resize(batchsize);
     }
+    caches.reserve(numofworkers + 1);
     workers.reserve(numofworkers);
+    while (caches.size() < numofworkers + 1) {
+      caches.emplace_back(creatematchlinecache(), freematchlinecache);
+    }
+  } catch (const std::bad_alloc &) {
+    batches.resize(1);
+    return false;
+  }
+  try {
     for (Uint i = 0; i < numofworkers; i++) {
-      workers.emplace_back(&Matchpipeline::work, this);
+      workers.emplace_back(&Matchpipeline::work, this, caches[i + 1].get());
     }
   } catch (const std::system_error &) {
     // Threads that could not be started leave the work to those that were.
-  } catch (const std::bad_alloc &) {
-    batches.resize(1);
   }
   return !workers.empty();
 }
 
-void Matchpipeline::work() {
-  std::unique_ptr<Matchlinecache, void (*)(Matchlinecache *)> cache(creatematchlinecache(),
-                                                                   freematchlinecache);
+void Matchpipeline::work(Matchlinecache *cache) {
   std::unique_lock<std::mutex> lock(mutex);
   while (true) {
     worktodo.wait(lock, [this] { return stopping || taken < submitted; });
@@ -130,7 +155,7 @@ void Matchpipeline::work() {
     Batch *batch = &batches[taken % batches.size()];
     taken++;
     lock.unlock();
-    formatbatch(batch, cache.get());
+    formatbatch(batch, cache);
     lock.lock();
     batch->formatted = true;
     if (writing) {
@@ -149,24 +174,25 @@ void Matchpipeline::work() {
   }
 }
 
+// Settings for which matchpipelineusable holds leave the text's allocation the one way to fail.
+// Workers write no message: the thread handing over the matches does.
 void Matchpipeline::formatbatch(Batch *batch, Matchlinecache *cache) {
   batch->textlength = 0;
   try {
-    batch->status = appendmatchlines(&batch->text, &batch->textlength, cache, outinfo,
+    batch->status = appendmatchlines(&batch->text, &batch->textlength, cache, &settings,
                                      batch->matches.data(), batch->count);
   } catch (const std::bad_alloc &) {
-    ERRORMSG("cannot allocate the text of %lu match lines", batch->count);
     batch->status = -1;
   }
 }
 
-// Writes the lines of a formatted batch unless an earlier one failed, and empties it.
+// Writes the lines of a formatted batch unless it or an earlier one failed, and empties it.
 void Matchpipeline::writebatch(Batch *batch) {
+  if (batch->status != 0) {
+    failed = true;
+  }
   if (!failed) {
-    fwrite(batch->text.data(), 1, (size_t)batch->textlength, outinfo->outfp);
-    if (batch->status != 0) {
-      failed = true;
-    }
+    fwrite(batch->text.data(), 1, (size_t)batch->textlength, settings.outfp);
   }
   batch->count = 0;
   batch->textlength = 0;
@@ -175,7 +201,7 @@ void Matchpipeline::writebatch(Batch *batch) {
 
 Sint Matchpipeline::finish() {
   if (finished) {
-    return failed ? -1 : 0;
+    return result();
   }
   finished = true;
 #ifdef __SSE2__
@@ -186,10 +212,10 @@ Sint Matchpipeline::finish() {
   if (workers.empty()) {
     Batch *batch = &batches[0];
     if (batch->count > 0) {
-      formatbatch(batch, ownercache.get());
+      formatbatch(batch, caches[0].get());
       writebatch(batch);
     }
-    return failed ? -1 : 0;
+    return result();
   }
   {
     std::unique_lock<std::mutex> lock(mutex);
@@ -205,7 +231,7 @@ Sint Matchpipeline::finish() {
     worker.join();
   }
   workers.clear();
-  return failed ? -1 : 0;
+  return result();
 }
 
 Sint pipelineechothematch(void *info, Multiseq *, Multiseq *, Storematch *match) {

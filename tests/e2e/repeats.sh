@@ -226,6 +226,13 @@ comparerepeats("ecoliprefix", [prefix[:40000]], "dna", [14, 20])
 index, text = comparerepeats("manypairs", plantedsequences(random.Random(5), "acgt", [6000], 30, 2,
                                                            "acgt"), "dna", [5])
 check(len(text.maxpairs(5)) > 3 * 4096, "manypairs: several batches of lines")
+# A verbose line written between the direct and the palindromic search stays between their
+# matches.
+lines = run([tolvex, "-l", "5", "-v", "-d", "-p", index]).splitlines()
+marker = lines.index("# find palindromic substring matches")
+check({line.split()[3] for line in matchlines("\n".join(lines[:marker]))} == {"D"}
+      and {line.split()[3] for line in matchlines("\n".join(lines[marker:]))} == {"P"},
+      "manypairs -v -d -p: the verbose line between the direct and the palindromic matches")
 
 # -best n with every sort mode against the full output sorted the same way.
 index, text = comparerepeats("best", plantedsequences(rng, "acgt", [600, 600], 50, 5, "acgt"), "dna", [7])

@@ -1,5 +1,5 @@
 // Match lines formatted by worker threads: the same bytes in the same order as the lines written
-// one by one, for every number of threads and batch size, and the lines before a failure.
+// one by one, for every number of threads and batch size; the settings they accept.
 #include "search_testutil.h"
 
 #include <random>
@@ -69,8 +69,9 @@ TEST_F(Matchpipelines, LinesEqualThoseWrittenOneByOne) {
   ASSERT_TRUE(index.built);
   Multiseq *database = &index.vt.multiseq;
   const std::vector<Storematch> matches = randommatches(30000, database->totallength, 7);
-  for (const Uint outflags : {SHOWDIRECT, SHOWDIRECT | SHOWABSOLUTE | SHOWFILE,
-                              SHOWDIRECT | SHOWNODIST | SHOWNOEVALUE | SHOWNOSCORE}) {
+  for (const Uint outflags : {SHOWDIRECT, SHOWDIRECT | SHOWABSOLUTE,
+                              SHOWDIRECT | SHOWNODIST | SHOWNOEVALUE | SHOWNOSCORE,
+                              SHOWNOIDENTITY}) {
     Capture expectedcapture;
     const std::string expected =
         linesonebyone(outputinfo(expectedcapture.fp, outflags, database), matches);
@@ -81,8 +82,10 @@ TEST_F(Matchpipelines, LinesEqualThoseWrittenOneByOne) {
           continue;  // a thread round trip per match: slow under the sanitizers, nothing new
         }
         Capture capture;
-        const Matchoutputinfo outinfo = outputinfo(capture.fp, outflags, database);
+        Matchoutputinfo outinfo = outputinfo(capture.fp, outflags, database);
+        ASSERT_TRUE(matchpipelineusable(&outinfo));
         Matchpipeline pipeline(&outinfo, numofworkers, batchsize);
+        outinfo.showstring ^= SHOWNODIST;  // changes after the start leave the lines as they were
         for (Storematch match : matches) {
           ASSERT_EQ(pipelineechothematch(&pipeline, database, nullptr, &match), 0);
         }
@@ -114,42 +117,9 @@ TEST_F(Matchpipelines, NothingHandedOverWritesNothingAndTheDestructorFinishes) {
   EXPECT_EQ(capture.text(), linesonebyone(outputinfo(expected.fp, SHOWDIRECT, &database), matches));
 }
 
-// The file lookup of -f fails for a position past the sequences: the lines before that match
-// are written, the later ones are not, and the failure is reported.
-TEST_F(Matchpipelines, LinesBeforeAFailingMatchAreWritten) {
-  Testindex index({">a\n" + std::string(500, 'a') + "\n"}, Alphakind::dna);
-  ASSERT_TRUE(index.built);
-  Multiseq *database = &index.vt.multiseq;
-  std::vector<Storematch> matches = randommatches(5000, database->totallength, 11);
-  const Uint failing = 2345;
-  matches[failing].position1 = database->totallength + 5;
-  const std::vector<Storematch> before(matches.begin(), matches.begin() + failing);
-  Capture expectedcapture;
-  const std::string expected =
-      linesonebyone(outputinfo(expectedcapture.fp, SHOWFILE | SHOWABSOLUTE, database), before);
-  for (const Uint numofworkers : {0, 2}) {
-    for (const Uint batchsize : {10, 1000, 10000}) {
-      Capture capture;
-      const Matchoutputinfo outinfo = outputinfo(capture.fp, SHOWFILE | SHOWABSOLUTE, database);
-      Matchpipeline pipeline(&outinfo, numofworkers, batchsize);
-      Sint status = 0;
-      for (Storematch &match : matches) {
-        if ((status = pipeline.add(&match)) != 0) {
-          break;
-        }
-      }
-      if (status == 0) {
-        status = pipeline.finish();
-      }
-      EXPECT_EQ(status, -1);
-      EXPECT_EQ(pipeline.finish(), -1);
-      EXPECT_TRUE(capture.text() == expected)
-          << numofworkers << " threads, batches of " << batchsize;
-    }
-  }
-}
-
-TEST_F(Matchpipelines, AppendedLinesRefuseDisplaysDescriptionsAndBadOffsets) {
+// appendmatchlines writes what echomatch writes, file names included; the pipeline takes only
+// settings whose lines cannot fail, so without file names.
+TEST_F(Matchpipelines, AppendedLinesAndTheSettingsThePipelineTakes) {
   Multiseq database = emptymultiseq();
   database.totallength = 1000;
   const std::vector<Storematch> matches = randommatches(3, 1000, 5);
@@ -176,7 +146,34 @@ TEST_F(Matchpipelines, AppendedLinesRefuseDisplaysDescriptionsAndBadOffsets) {
   outinfo.showdesc.defined = 0;
   EXPECT_TRUE(matchpipelineusable(&outinfo));
   outinfo.fieldwidths.position1 = MAXCOLUMNWIDTH + 1;
+  EXPECT_FALSE(matchpipelineusable(&outinfo));
   EXPECT_EQ(appendmatchlines(&text, &length, cache, &outinfo, matches.data(), 3), -3);
+  freematchlinecache(cache);
+}
+
+TEST_F(Matchpipelines, AppendedFileNamesAndTheLinesBeforeAFailingLookup) {
+  Testindex index({">a\n" + std::string(500, 'a') + "\n", ">b\n" + std::string(300, 'c') + "\n"},
+                  Alphakind::dna);
+  ASSERT_TRUE(index.built);
+  Multiseq *database = &index.vt.multiseq;
+  std::vector<Storematch> matches = randommatches(50, database->totallength, 11);
+  Capture capture;
+  Matchoutputinfo outinfo = outputinfo(capture.fp, SHOWFILE | SHOWABSOLUTE, database);
+  EXPECT_FALSE(matchpipelineusable(&outinfo));
+  Matchlinecache *cache = creatematchlinecache();
+  std::vector<char> text;
+  Uint length = 0;
+  ASSERT_EQ(appendmatchlines(&text, &length, cache, &outinfo, matches.data(), matches.size()), 0);
+  EXPECT_EQ(std::string(text.data(), length), linesonebyone(outinfo, matches));
+  // A position past the sequences: the lines before it are appended, not a part of its line.
+  matches[20].position2 = database->totallength + 5;
+  length = 0;
+  EXPECT_EQ(appendmatchlines(&text, &length, cache, &outinfo, matches.data(), matches.size()),
+            -1);
+  EXPECT_STREQ(errormessagebuffer(), ("cannot find position " +
+                                      std::to_string(database->totallength + 5)).c_str());
+  EXPECT_EQ(std::string(text.data(), length),
+            linesonebyone(outinfo, std::vector<Storematch>(matches.begin(), matches.begin() + 20)));
   freematchlinecache(cache);
 }
 
