@@ -204,12 +204,15 @@ Sint runpalindromicself(Matchoptions *mo, Virtualtree *virtualtree,
 
 // The query narrowed to the substring (start,end) of -q for one search, restored at the end of
 // the scope: the codes (or their reverse complement) begin at the substring, the length is the
-// substring's, and the query offset is its start.
+// substring's, and the query offset is its start. Reported matches carry positions in the whole
+// query, so the match lines read the whole query meanwhile: the output's query is a copy of the
+// query as it was before the narrowing.
 class Querywindow {
  public:
-  Querywindow(Multiseq *query, Queryinfo *queryinfo, const Querysubstring *substring,
-              bool reverse)
-      : query(query), queryinfo(queryinfo), defined(substring->defined != 0) {
+  Querywindow(Multiseq *query, Queryinfo *queryinfo, Matchoutputinfo *outinfo,
+              const Querysubstring *substring, bool reverse)
+      : query(query), queryinfo(queryinfo), outinfo(outinfo),
+        defined(substring->defined != 0) {
     if (!defined) {
       return;
     }
@@ -217,6 +220,11 @@ class Querywindow {
     savedrcsequence = query->rcsequence;
     savedlength = query->totallength;
     savedoffset = queryinfo->queryoffset;
+    savedoutputquery = outinfo->query;
+    if (outinfo->query == query) {
+      wholequery = *query;
+      outinfo->query = &wholequery;
+    }
     const Uint length = substring->end - substring->start + 1;
     if (reverse) {
       query->rcsequence += savedlength - substring->end - 1;
@@ -232,6 +240,7 @@ class Querywindow {
       query->rcsequence = savedrcsequence;
       query->totallength = savedlength;
       queryinfo->queryoffset = savedoffset;
+      outinfo->query = savedoutputquery;
     }
   }
   Querywindow(const Querywindow &) = delete;
@@ -240,11 +249,14 @@ class Querywindow {
  private:
   Multiseq *query;
   Queryinfo *queryinfo;
+  Matchoutputinfo *outinfo;
   bool defined;
   Uchar *savedsequence = nullptr;
   Uchar *savedrcsequence = nullptr;
   Uint savedlength = 0;
   Uint savedoffset = 0;
+  Multiseq *savedoutputquery = nullptr;
+  Multiseq wholequery;  // borrows the query's tables; never released
 };
 
 }  // namespace
@@ -344,7 +356,7 @@ Sint runquerymatching(Matchoptions *mo, Virtualtree *virtualtree, Uint queryseqn
                             "matches)"
                           : "find direct substring matches against query (maximal exact "
                             "matches)");
-    Querywindow window(query, queryinfo, substring, false);
+    Querywindow window(query, queryinfo, oi, substring, false);
     if (findquerymatches(virtualtree, queryseqnum, queryinfo, mum, candidates, false, mp,
                          oi->bestmode, (oi->showstring & SHOWNOEVALUE) != 0, false,
                          oi->selbundle, finalmatchinfo, 1, rolesswapped, processfinalmatch,
@@ -360,7 +372,7 @@ Sint runquerymatching(Matchoptions *mo, Virtualtree *virtualtree, Uint queryseqn
       }
     }
     showverbosetext(mo->showverbose, "find palindromic substring matches against query");
-    Querywindow window(query, queryinfo, substring, true);
+    Querywindow window(query, queryinfo, oi, substring, true);
     if (findquerymatches(virtualtree, queryseqnum, queryinfo, mum, candidates, true, mp,
                          oi->bestmode, (oi->showstring & SHOWNOEVALUE) != 0, false,
                          oi->selbundle, finalmatchinfo, 2, rolesswapped, processfinalmatch,

@@ -54,6 +54,19 @@ for level in 0 3 5; do
   expect_status 0 env QUERYSPEEDUP="$level" "$bin/tolvex" -q q.fna -d -p -l 20 db
   matches | sort | cmp -s - "$work/level2" || fail "QUERYSPEEDUP=$level differs from level 2"
 done
+# A window (start,end) of the query: the search sees the window, the match lines and displays
+# the whole query, as the positions are the query's.
+awk '/^>q2/ { exit } { print }' q.fna >q1.fna
+expect_status 0 "$bin/tolvex" -q q1.fna "(450,914)" -d -l 20 -f db
+matches >"$work/window"
+grep -q ' D ' "$work/window" || fail "-q window: no match"
+awk '$7 != "q1.fna" || $8 != 0 || $9 < 450 { exit 1 }' "$work/window" ||
+  fail "-q window -f: file name or position of the query instance"
+expect_status 0 "$bin/tolvex" -q q1.fna "(450,914)" -d -l 20 -s db
+awk '/^Sbjct:/ { s = $2 } /^Query:/ && $2 != s { bad = 1 } END { exit bad }' "$work/out" ||
+  fail "-q window -s: the instances of an exact match differ"
+grep -q '!' "$work/out" && fail "-q window -s: mismatch marks in an exact match"
+
 # An index of headerless text has no symbol map: its bucket codes count every symbol as regular.
 grep -v '^>' "$work/db.fna" | tr -d '\n' >"$work/raw.txt"
 expect_status 0 "$bin/tolvexbuild" -db "$work/raw.txt" -pl 3 -allout -indexname "$work/raw"
