@@ -3,7 +3,8 @@
 //
 // On a genome a listing run hands over hundreds of millions of matches, and writing their lines
 // costs several times what finding them does; with the formatting on other threads, the search
-// goes on while earlier matches are written. The output is byte for byte that of
+// goes on while earlier matches are written; when the threads fall behind, the search thread
+// formats a waiting batch itself rather than idle. The output is byte for byte that of
 // immediatelyechothematch, but lines appear batch by batch: nothing else may write to the stream
 // from the first match handed over until finish returns. The settings are copied when the
 // pipeline is made; the sequences they name must not change until finish returns.
@@ -42,9 +43,9 @@ class Matchpipeline {
   Matchpipeline(const Matchpipeline &) = delete;
   Matchpipeline &operator=(const Matchpipeline &) = delete;
 
-  // Hands over a copy of match. 0, or -1 when the text of an earlier batch could not be
-  // allocated (message in the error buffer): the batches before it are written, it and later
-  // ones are not.
+  // Hands over a copy of match; a full batch is queued (and the calling thread may format one).
+  // 0, or -1 when the text of an earlier batch could not be allocated (message in the error
+  // buffer): the batches before it are written, it and later ones are not.
   Sint add(const Storematch *match);
   // Formats and writes the matches handed over, then stops the threads. 0, or -1 as for add.
   Sint finish();
@@ -65,6 +66,8 @@ class Matchpipeline {
   void beginfilling();
   bool startworkers();
   void work(Matchlinecache *cache);
+  void formatnext(std::unique_lock<std::mutex> &lock, Matchlinecache *cache);
+  void waitforwriting(std::unique_lock<std::mutex> &lock, Uint limit);
   void formatbatch(Batch *batch, Matchlinecache *cache);
   void writebatch(Batch *batch);
   Sint result();

@@ -104,7 +104,7 @@ Sint Matchpipeline::submit() {
   std::unique_lock<std::mutex> lock(mutex);
   submitted++;
   worktodo.notify_one();
-  batchwritten.wait(lock, [this] { return submitted - written < batches.size(); });
+  waitforwriting(lock, batches.size() - 1);
   beginfilling();
   return result();
 }
@@ -118,11 +118,13 @@ Sint Matchpipeline::result() {
   return -1;
 }
 
-// Two batches per worker: one being formatted while the search fills the other. Everything a
-// worker uses is allocated here, so that a worker cannot fail but for its batch's text.
+// Two batches per worker, one being formatted while the search fills the other, and a few more
+// queued, so that a worker finds the next batch when the search thread has taken one to format
+// (waitforwriting). Everything a worker uses is allocated here, so that a worker cannot fail but
+// for its batch's text.
 bool Matchpipeline::startworkers() {
   try {
-    batches.resize(2 * numofworkers);
+    batches.resize(2 * numofworkers + 4);
     for (Batch &batch : batches) {
       batch.matches.resize(batchsize);
     }
@@ -152,25 +154,44 @@ void Matchpipeline::work(Matchlinecache *cache) {
     if (taken == submitted) {
       return;
     }
-    Batch *batch = &batches[taken % batches.size()];
-    taken++;
+    formatnext(lock, cache);
+  }
+}
+
+// Formats the next batch handed over and not taken, then writes the formatted batches that are
+// next in order unless another thread is writing them. Called and returns with the lock held.
+void Matchpipeline::formatnext(std::unique_lock<std::mutex> &lock, Matchlinecache *cache) {
+  Batch *batch = &batches[taken % batches.size()];
+  taken++;
+  lock.unlock();
+  formatbatch(batch, cache);
+  lock.lock();
+  batch->formatted = true;
+  if (writing) {
+    return;  // the thread writing now writes this batch when its turn comes
+  }
+  writing = true;
+  while (written < submitted && batches[written % batches.size()].formatted) {
+    Batch *next = &batches[written % batches.size()];
     lock.unlock();
-    formatbatch(batch, cache);
+    writebatch(next);
     lock.lock();
-    batch->formatted = true;
-    if (writing) {
-      continue;  // the worker writing now writes this batch when its turn comes
+    written++;
+    batchwritten.notify_all();
+  }
+  writing = false;
+}
+
+// Waits until fewer than limit batches handed over are unwritten. Rather than idle, the calling
+// thread formats batches no worker has taken yet: with fewer processors than threads the
+// workers fall behind, and the search would wait for them.
+void Matchpipeline::waitforwriting(std::unique_lock<std::mutex> &lock, Uint limit) {
+  while (submitted - written > limit) {
+    if (taken < submitted) {
+      formatnext(lock, caches[0].get());
+    } else {
+      batchwritten.wait(lock);
     }
-    writing = true;
-    while (written < submitted && batches[written % batches.size()].formatted) {
-      Batch *next = &batches[written % batches.size()];
-      lock.unlock();
-      writebatch(next);
-      lock.lock();
-      written++;
-      batchwritten.notify_all();
-    }
-    writing = false;
   }
 }
 
@@ -223,7 +244,7 @@ Sint Matchpipeline::finish() {
       submitted++;
       worktodo.notify_one();
     }
-    batchwritten.wait(lock, [this] { return written == submitted; });
+    waitforwriting(lock, 0);
     stopping = true;
     worktodo.notify_all();
   }
