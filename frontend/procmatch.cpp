@@ -205,8 +205,8 @@ Sint runpalindromicself(Matchoptions *mo, Virtualtree *virtualtree,
 // The query narrowed to the substring (start,end) of -q for one search, restored at the end of
 // the scope: the codes (or their reverse complement) begin at the substring, the length is the
 // substring's, and the query offset is its start. Reported matches carry positions in the whole
-// query, so the match lines read the whole query meanwhile: the output's query is a copy of the
-// query as it was before the narrowing.
+// query, so the match lines read the whole query meanwhile: the output sees a copy of the query
+// as it was before the narrowing.
 class Querywindow {
  public:
   Querywindow(Multiseq *query, Queryinfo *queryinfo, Matchoutputinfo *outinfo,
@@ -220,10 +220,16 @@ class Querywindow {
     savedrcsequence = query->rcsequence;
     savedlength = query->totallength;
     savedoffset = queryinfo->queryoffset;
+    // The narrowed sequences are the output's query, or its database when the roles are
+    // swapped (the online search matches the database against each query's index).
     savedoutputquery = outinfo->query;
+    savedoutputdatabase = outinfo->database;
+    wholequery = *query;
     if (outinfo->query == query) {
-      wholequery = *query;
       outinfo->query = &wholequery;
+    }
+    if (outinfo->database == query) {
+      outinfo->database = &wholequery;
     }
     const Uint length = substring->end - substring->start + 1;
     if (reverse) {
@@ -241,6 +247,7 @@ class Querywindow {
       query->totallength = savedlength;
       queryinfo->queryoffset = savedoffset;
       outinfo->query = savedoutputquery;
+      outinfo->database = savedoutputdatabase;
     }
   }
   Querywindow(const Querywindow &) = delete;
@@ -256,6 +263,7 @@ class Querywindow {
   Uint savedlength = 0;
   Uint savedoffset = 0;
   Multiseq *savedoutputquery = nullptr;
+  Multiseq *savedoutputdatabase = nullptr;
   Multiseq wholequery;  // borrows the query's tables; never released
 };
 

@@ -7,7 +7,8 @@
 // formats a waiting batch itself rather than idle. The output is byte for byte that of
 // immediatelyechothematch, but lines appear batch by batch: nothing else may write to the stream
 // from the first match handed over until finish returns. The settings are copied when the
-// pipeline is made; the sequences they name must not change until finish returns.
+// pipeline is made. Lines of settings the pipeline takes read no sequence data (no file names,
+// descriptions or displays), so a search may narrow its sequences meanwhile.
 #pragma once
 
 #include <atomic>

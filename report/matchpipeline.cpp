@@ -143,6 +143,8 @@ bool Matchpipeline::startworkers() {
     }
   } catch (const std::system_error &) {
     // Threads that could not be started leave the work to those that were.
+  } catch (const std::bad_alloc &) {
+    // The same when a thread's state cannot be allocated.
   }
   return !workers.empty();
 }

@@ -66,6 +66,20 @@ expect_status 0 "$bin/tolvex" -q q1.fna "(450,914)" -d -l 20 -s db
 awk '/^Sbjct:/ { s = $2 } /^Query:/ && $2 != s { bad = 1 } END { exit bad }' "$work/out" ||
   fail "-q window -s: the instances of an exact match differ"
 grep -q '!' "$work/out" && fail "-q window -s: mismatch marks in an exact match"
+# The same for the online search, where a range "@start end" in the query's description narrows
+# the database.
+awk '/^>db2/ { exit } { print }' db.fna >db1.fna
+expect_status 0 "$bin/tolvexbuild" -db db1.fna -dna -pl 3 -allout -indexname db1
+{ echo ">@1015 1400"; grep -v '^>' q1.fna; } >q1range.fna
+expect_status 0 "$bin/tolvex" -q q1range.fna -online -d -l 20 -f db1
+matches >"$work/range"
+grep -q ' D ' "$work/range" || fail "-online range: no match"
+awk '$2 != "db1.fna" || $3 != 0 || $4 < 1015 { exit 1 }' "$work/range" ||
+  fail "-online range -f: file name or position of the database instance"
+expect_status 0 "$bin/tolvex" -q q1range.fna -online -d -l 20 -s db1
+awk '/^Sbjct:/ { s = $2 } /^Query:/ && $2 != s { bad = 1 } END { exit bad }' "$work/out" ||
+  fail "-online range -s: the instances of an exact match differ"
+grep -q '!' "$work/out" && fail "-online range -s: mismatch marks in an exact match"
 
 # An index of headerless text has no symbol map: its bucket codes count every symbol as regular.
 grep -v '^>' "$work/db.fna" | tr -d '\n' >"$work/raw.txt"
