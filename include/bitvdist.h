@@ -92,6 +92,28 @@ void bestprefixdistdp(Bestprefix *result, Uint *column, const Uchar *pattern, Ui
                       const Uchar *window, Uint windowlength);
 
 // ---------------------------------------------------------------- text scans
+// One column of the bit-parallel unit-cost edit distance, for the match vector Eq of the next
+// text symbol: the vertical deltas Pv and Mv and the score of row m (mask is its bit) advance.
+// rowzero enters row 0 of the horizontal positive delta: 0 where the pattern may start at any
+// text symbol (its row 0 stays 0), 1 where it starts with the first one (row 0 counts the
+// symbols read).
+template <typename Word>
+inline void bitvcolumnstep(Word Eq, Word mask, Word rowzero, Word *Pv, Word *Mv, Uint *score) {
+  const Word Xv = Eq | *Mv;
+  const Word Xh = (((Eq & *Pv) + *Pv) ^ *Pv) | Eq;
+  Word Ph = *Mv | ~(Xh | *Pv);
+  Word Mh = *Pv & Xh;
+  if (Ph & mask) {
+    (*score)++;
+  } else if (Mh & mask) {
+    (*score)--;
+  }
+  Ph = (Ph << 1) | rowzero;
+  Mh <<= 1;
+  *Pv = Mh | ~(Xv | Ph);
+  *Mv = Ph & Xv;
+}
+
 // Search-mode scan of a text from its last symbol to its first with the reverse table of a
 // pattern of 1 <= m <= the word width, so that a small score at position r says that the
 // pattern occurs starting at r. The caller resets the scan at every separator.
@@ -116,20 +138,7 @@ struct Bitvscan {
   }
   // One step for the text symbol x (not a separator); returns the new score.
   Uint step(Uchar x) {
-    const Word Eq = table[x];
-    const Word Xv = Eq | Mv;
-    const Word Xh = (((Eq & Pv) + Pv) ^ Pv) | Eq;
-    Word Ph = Mv | ~(Xh | Pv);
-    Word Mh = Pv & Xh;
-    if (Ph & mask) {
-      score++;
-    } else if (Mh & mask) {
-      score--;
-    }
-    Ph <<= 1;
-    Mh <<= 1;
-    Pv = Mh | ~(Xv | Ph);
-    Mv = Ph & Xv;
+    bitvcolumnstep(table[x], mask, (Word)0, &Pv, &Mv, &score);
     return score;
   }
 };

@@ -53,21 +53,7 @@ struct Globalcolumn {
   Word Pv = ~(Word)0, Mv = 0, mask;
   Uint score;
   Globalcolumn(Uint m) : mask((Word)1 << (m - 1)), score(m) {}
-  void step(Word Eq) {
-    const Word Xv = Eq | Mv;
-    const Word Xh = (((Eq & Pv) + Pv) ^ Pv) | Eq;
-    Word Ph = Mv | ~(Xh | Pv);
-    Word Mh = Pv & Xh;
-    if (Ph & mask) {
-      score++;
-    } else if (Mh & mask) {
-      score--;
-    }
-    Ph = (Ph << 1) | 1;
-    Mh <<= 1;
-    Pv = Mh | ~(Xv | Ph);
-    Mv = Ph & Xv;
-  }
+  void step(Word Eq) { bitvcolumnstep(Eq, mask, (Word)1, &Pv, &Mv, &score); }
 };
 
 template <typename Word>
