@@ -88,7 +88,7 @@ class Matchpipeline {
   // modulo the number of batches); taken and written are at most submitted.
   std::vector<Batch> batches;
   Uint submitted = 0, taken = 0, written = 0;
-  bool writing = false;   // a worker writes the formatted batches in order
+  bool writing = false;   // a thread writes the formatted batches in order
   bool stopping = false;  // the workers end when nothing is left to take
   std::atomic<bool> failed{false};
   std::mutex mutex;

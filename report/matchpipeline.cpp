@@ -184,7 +184,7 @@ void Matchpipeline::formatnext(std::unique_lock<std::mutex> &lock, Matchlinecach
   writing = false;
 }
 
-// Waits until fewer than limit batches handed over are unwritten. Rather than idle, the calling
+// Waits until at most limit batches handed over are unwritten. Rather than idle, the calling
 // thread formats batches no worker has taken yet: with fewer processors than threads the
 // workers fall behind, and the search would wait for them.
 void Matchpipeline::waitforwriting(std::unique_lock<std::mutex> &lock, Uint limit) {
