@@ -15,15 +15,6 @@ bool isargumentat(int argc, const char **argv, int j) {
   return j < argc - 1 && !isoptionword(argv[j]);
 }
 
-bool readsint(const char *word, Sint *value) {
-  long v;
-  if (sscanf(word, "%ld", &v) != 1) {
-    return false;
-  }
-  *value = (Sint)v;
-  return true;
-}
-
 // ---------------------------------------------------------------- -s
 
 // Reads one word of -s into the show mode; false after a message.

@@ -11,6 +11,7 @@
 #include "foundation.h"
 #include "matchinfo.h"
 #include "matchoptions.h"
+#include "numbertext.h"
 #include "selection.h"
 #include "virtualtree.h"
 
@@ -77,8 +78,6 @@ Sint freematchoptions(Matchoptions *matchoptions);
 // True when argv[j] is an option's (optional) argument: it stands before the last argument,
 // which is always the index name, and is not an option word.
 bool isargumentat(int argc, const char **argv, int j);
-// Reads a number with "%ld"; false when none can be read.
-bool readsint(const char *word, Sint *value);
 // The name of option number option of the table as the user typed it: in mode 1 (the words
 // after -pp, typed without their '-') the name without its leading '-'.
 const char *shownoptionname(int mode, const Optiondesc *options, int option);

@@ -9,6 +9,7 @@
 #include "alphabet.h"
 #include "buildindex.h"
 #include "multiseq.h"
+#include "numbertext.h"
 #include "options.h"
 #include "seqinput.h"
 #include "translation.h"
@@ -59,16 +60,6 @@ const char *optionargument(int argnum, int argc, const char **argv) {
     return argv[argnum + 1];
   }
   return nullptr;
-}
-
-// A number read with "%ld" as sscanf reads it, or false.
-bool readnumber(const char *text, Sint *value) {
-  long number;
-  if (sscanf(text, "%ld", &number) != 1) {
-    return false;
-  }
-  *value = number;
-  return true;
 }
 
 void showverbosetext(Showverbose showverbose, const std::string &text) {
@@ -351,7 +342,7 @@ int parsebuildoptions(Uint *prefixlength, Uint *numoffiles, Uint *numofqueryfile
           ERRORMSG("missing argument to option %s", "-transnum");
           return -2;
         }
-        if (!readnumber(argument, &value) || value < 0) {
+        if (!readsint(argument, &value) || value < 0) {
           ERRORMSG("argument \"%s\" of option %s must be %s number", argument, "-transnum",
                    "non-negative");
           return -2;
@@ -379,7 +370,7 @@ int parsebuildoptions(Uint *prefixlength, Uint *numoffiles, Uint *numofqueryfile
         if (argument == nullptr) {
           *prefixlength = AUTOMATICPREFIXLENGTH;
         } else {
-          if (!readnumber(argument, &value) || value <= 0) {
+          if (!readsint(argument, &value) || value <= 0) {
             ERRORMSG("argument \"%s\" of option %s must be %s number", argument, "-pl",
                      "positive");
             return -2;
@@ -397,7 +388,7 @@ int parsebuildoptions(Uint *prefixlength, Uint *numoffiles, Uint *numofqueryfile
         if (argument == nullptr) {
           buildinfo->maxdepth.value = 0;
         } else {
-          if (!readnumber(argument, &value) || value <= 0) {
+          if (!readsint(argument, &value) || value <= 0) {
             ERRORMSG("argument \"%s\" of option %s must be positive number", argument,
                      "-maxdepth");
             return -2;

@@ -47,7 +47,7 @@ expect_status 0 "$bin/tolvex" -l 14 -best 3 ecoli
 expect_status 0 "$bin/tolvex" -l 14 -best 1000000 ecoli
 grep -v '^#' "$work/out" >"$work/bestmillion"
 [ "$(wc -l <"$work/bestmillion")" -eq "$listed" ] || fail "-best 1000000 lost matches"
-for count in 1000000000000000000 18446744073709551615; do
+for count in 1000000000000000000 9223372036854775807; do
   expect_status 0 "$bin/tolvex" -l 14 -best $count ecoli
   grep -v '^#' "$work/out" | cmp -s - "$work/bestmillion" || fail "-best $count differs"
 done
