@@ -15,5 +15,5 @@ int main(int argc, const char **argv) {
   if (freevirtualtree(&virtualtree) != 0) {
     return showprogramfailure(argv[0]);
   }
-  return finishprogram();
+  return finishprogram(argv[0]);
 }

@@ -84,6 +84,9 @@ Filehandle *registeredentry(const char *file, Uint line, FILE *fp) {
   return filehandles + fd;
 }
 
+// Whether a stream of this open mode writes.
+bool writingmode(const char *mode) { return strpbrk(mode, "wa+") != nullptr; }
+
 }  // namespace
 
 FILE *createfilehandle(const char *file, Uint line, const char *path, const char *mode) {
@@ -98,8 +101,13 @@ FILE *createfilehandle(const char *file, Uint line, const char *path, const char
 
 int deletefilehandle(const char *file, Uint line, FILE *fp) {
   Filehandle *entry = registeredentry(file, line, fp);
+  // A write that failed before leaves the error indicator set while the close may succeed on an
+  // emptied buffer: the lost text is reported all the same.
+  const int written = writingmode(entry->mode) && ferror(fp) ? flushwrittenstream(fp) : 0;
   if (fclose(fp) != 0) {
-    ERRORMSG("cannot close file \"%s\": %s", entry->path, strerror(errno));
+    if (written == 0) {
+      ERRORMSG("cannot close file \"%s\": %s", entry->path, strerror(errno));
+    }
     return -1;
   }
   entry->path[0] = '\0';
@@ -111,7 +119,7 @@ int deletefilehandle(const char *file, Uint line, FILE *fp) {
     FREESPACE(filehandles);
     numoffilehandles = 0;
   }
-  return 0;
+  return written;
 }
 
 int writetofilehandle(const char *file, Uint line, const void *data, Uint size, Uint count,
@@ -119,6 +127,7 @@ int writetofilehandle(const char *file, Uint line, const void *data, Uint size, 
   if (fwrite(data, (size_t)size, (size_t)count, fp) != (size_t)count) {
     ERRORMSG("%s %lu: cannot write %lu items of size %lu: errormsg=\"%s\"", file, line, count,
              size, strerror(errno));
+    clearerr(fp);  // reported: closing the stream does not report it again
     return -1;
   }
   return 0;
@@ -155,6 +164,45 @@ void checkfilehandles(void) {
     fprintf(stderr, "unclosed file: currentopen = %lu\n", currentopen);
     exit(EXIT_FAILURE);
   }
+}
+
+void reportwritefailure(FILE *fp, int errnum) {
+  const char *reason = errnum != 0 ? strerror(errnum) : "an earlier write failed";
+  const int fd = fileno(fp);
+  if (fp == stdout) {
+    ERRORMSG("cannot write standard output: %s", reason);
+  } else if (fp == stderr) {
+    ERRORMSG("cannot write standard error: %s", reason);
+  } else if (fd >= 0 && (Uint)fd < numoffilehandles && filehandles[fd].openerfile != nullptr) {
+    ERRORMSG("cannot write file \"%.900s\": %s", filehandles[fd].path, reason);
+  } else {
+    ERRORMSG("cannot write file descriptor %d: %s", fd, reason);
+  }
+  clearerr(fp);
+}
+
+int checkwrittenstream(FILE *fp) {
+  if (!ferror_unlocked(fp)) {
+    return 0;
+  }
+  int errnum = errno;
+  if (fflush(fp) != 0) {
+    errnum = errno;
+  }
+  reportwritefailure(fp, errnum);
+  return -1;
+}
+
+int flushwrittenstream(FILE *fp) {
+  if (fflush(fp) != 0) {
+    reportwritefailure(fp, errno);
+    return -1;
+  }
+  if (ferror(fp)) {
+    reportwritefailure(fp, 0);
+    return -1;
+  }
+  return 0;
 }
 
 void inittmpfile(Tmpfile *tmpfile) {

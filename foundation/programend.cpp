@@ -18,7 +18,14 @@ void showplainline(const char *line) {
   printf("%s\n", line);
 }
 
-int finishprogram(void) {
+int checkstandardoutput(const char *programname) {
+  return flushwrittenstream(stdout) == 0 ? 0 : showprogramfailure(programname);
+}
+
+int finishprogram(const char *programname) {
+  if (checkstandardoutput(programname) != 0) {
+    return 1;
+  }
   checkspaceleak();
   checkmappedspaceleak();
   checkfilehandles();

@@ -87,6 +87,11 @@ Sint calltolvex(int argc, const char **argv, void *userdata, Matchoptionscallbac
     freematchoptions(&matchoptions);
     return -6;
   }
+  // The run wrote its output when the stream took every write.
+  if (outfp != nullptr && flushwrittenstream(outfp) != 0) {
+    freematchoptions(&matchoptions);
+    return -8;
+  }
   if (matchoptions.showverbose != nullptr) {
     showspacepeaks(matchoptions.showverbose, virtualtree->multiseq.totallength);
   }

@@ -94,7 +94,10 @@ struct Filehandle {
 // The open stream, registered under its descriptor; NULL with
 // "cannot open file \"%s\": %s" (path, strerror) on failure.
 FILE *createfilehandle(const char *file, Uint line, const char *path, const char *mode);
-// 0 with the stream closed and unregistered; -1 with "cannot close file \"%s\": %s".
+// 0 with the stream closed and unregistered. A stream opened for writing whose error indicator
+// is set (a write failed before) is closed and unregistered too, and -1 is returned with the
+// message of flushwrittenstream; -1 with "cannot close file \"%s\": %s" when the close fails
+// (the entry then stays registered).
 int deletefilehandle(const char *file, Uint line, FILE *fp);
 int writetofilehandle(const char *file, Uint line, const void *data, Uint size, Uint count,
                       FILE *fp);
@@ -102,6 +105,24 @@ int readfromfilehandle(const char *file, Uint line, void *buffer, Uint size, Uin
                        FILE *fp);
 // Returns when no registered stream is open; otherwise reports it on stderr and exits 1.
 void checkfilehandles(void);
+
+// Failed writes. Output goes through buffered streams, so a write may fail long after the call
+// that wrote the text; the stream's error indicator keeps the failure, not its reason. A
+// reported failure clears the indicator (here and in writetofilehandle), so that the close of
+// the stream (deletefilehandle) reports only failures nobody has reported.
+// Writes "cannot write %s: %s" into the error buffer: the stream's name ("standard output",
+// "standard error", file "path" for a registered stream, else "file descriptor %d") and the
+// system's text for errnum, or "an earlier write failed" for errnum 0 (the reason is lost);
+// clears the stream's error indicator.
+void reportwritefailure(FILE *fp, int errnum);
+// For checks right after writing, cheap enough for every line: 0 while no write to fp has
+// failed; else -1 with the message of reportwritefailure, the reason taken from a flush that
+// fails anew, else from errno, which the failed write of the latest call has set.
+int checkwrittenstream(FILE *fp);
+// At the end of the output to fp: flushes it. 0 when the flush and every earlier write
+// succeeded; else -1 with the message of reportwritefailure, the reason that of the failed flush
+// (unknown when only an earlier write failed and nothing was left to flush).
+int flushwrittenstream(FILE *fp);
 
 #define CREATEFILEHANDLE(PATH, MODE) createfilehandle(TOLVEXFILE, (Uint)__LINE__, PATH, MODE)
 #define DELETEFILEHANDLE(FP) deletefilehandle(TOLVEXFILE, (Uint)__LINE__, FP)

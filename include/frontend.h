@@ -26,8 +26,8 @@ typedef void (*Matchoptionscallback)(void *userdata, Matchoptions *matchoptions)
 // Returns 0 after a complete run; 1 when help or version output was requested; -1 usage error
 // (print the message bare); -2 any other option error; -3, -4 slot 0 of the tolvexmotif or
 // pfxscan plug-in failed; -5 initprocmatch failed; -6 procmatch failed; -7 freematchoptions
-// failed. The four Virtualtree records are the caller's (cleared with initvirtualtree); close
-// them with freevirtualtrees after a result of 0.
+// failed; -8 a write to outfp failed (flushwrittenstream). The four Virtualtree records are the
+// caller's (cleared with initvirtualtree); close them with freevirtualtrees after a result of 0.
 Sint calltolvex(int argc, const char **argv, void *userdata, Matchoptionscallback callback,
                 const char *functionname, Processmatchfunction processmatch,
                 Showverbose showverbose, FILE *outfp, Selectionbundle *selbundle,

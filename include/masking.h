@@ -74,9 +74,9 @@ Sint markmatches(void *info, Multiseq *database, Multiseq *query, Storematch *ma
 // characters, else the input characters.
 // Lines of linewidth symbols. Then "# sequence length: %lu, number of masked symbols: %lu (%.2f
 // percent of the sequences)\n" on stderr, or on stdout when TOLVEXCOMMENTTOSTDOUT is on.
-// 0; -1 "cannot format empty sequence"; -2 a
-// failed write or an illegal TOLVEXCOMMENTTOSTDOUT; -4 "cannot convert character %c to %s
-// case". Output written before a failure stays.
+// 0; -1 "cannot format empty sequence"; -2 a failed write ("cannot write %s: %s" of
+// reportwritefailure) or an illegal TOLVEXCOMMENTTOSTDOUT; -4 "cannot convert character %c to
+// %s case". Output written before a failure stays.
 Sint showmasked(bool mapcodes, FILE *outfp, Uint linewidth, const Alphabet *alpha,
                 const Multiseq *multiseq, const Uint *marktable, Uchar maskchar);
 

@@ -101,8 +101,9 @@ Uint makematchlegend(char *buffer, Uint size, bool hasqueries, Uint outflags,
                      const Showdescinfo *showdesc, bool sixframe);
 
 // Writes the match line of the match and the display the show mode asks for. Returns 0, -1 (the
-// file lookup of -f failed), -2 (a display step failed) or -3 (a column width above
-// MAXCOLUMNWIDTH); messages in the error buffer.
+// file lookup of -f failed), -2 (a display step failed), -3 (a column width above
+// MAXCOLUMNWIDTH) or -4 (a write to outfp has failed, checkwrittenstream); messages in the error
+// buffer.
 Sint echomatch(FILE *outfp, Uint outflags, const Showdescinfo *showdesc, Uint showmode,
                const Fieldwidths *widths, const Multiseq *database, const Multiseq *query,
                const Alphabet *alpha, const Storematch *match);

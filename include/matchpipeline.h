@@ -45,8 +45,10 @@ class Matchpipeline {
   Matchpipeline &operator=(const Matchpipeline &) = delete;
 
   // Hands over a copy of match; a full batch is queued (and the calling thread may format one).
-  // 0, or -1 when the text of an earlier batch could not be allocated (message in the error
-  // buffer): the batches before it are written, it and later ones are not.
+  // 0, or -1 when the text of an earlier batch could not be allocated or written (message in
+  // the error buffer: "cannot write %s: %s" of reportwritefailure for a failed write): the
+  // batches before it are written, later ones are neither formatted nor written. A search that
+  // gets -1 stops; the threads end with finish.
   Sint add(const Storematch *match);
   // Formats and writes the matches handed over, then stops the threads. 0, or -1 as for add.
   Sint finish();
@@ -90,7 +92,11 @@ class Matchpipeline {
   Uint submitted = 0, taken = 0, written = 0;
   bool writing = false;   // a thread writes the formatted batches in order
   bool stopping = false;  // the workers end when nothing is left to take
+  // A batch could not be made or written; the first write failure with its errno (0: the
+  // stream's error indicator was found set), stored before failed by the thread writing.
   std::atomic<bool> failed{false};
+  std::atomic<bool> writefailed{false};
+  int writeerrnum = 0;
   std::mutex mutex;
   std::condition_variable worktodo, batchwritten;
   std::vector<std::thread> workers;

@@ -145,7 +145,7 @@ int overalloriginalsequences(const Multiseq *multiseq, void *info, Sequencefunct
 // and after the last). Without an alphabet the bytes are written as they are; with one a code
 // below mapsize-1 is characters[code], every other code the wildcard character characters[254].
 // -1 "cannot format empty sequence" for length 0; -1 "undefined symbol %ld" for a code whose
-// character equals undefcode; -2 a failed write.
+// character equals undefcode; -2 a failed write ("cannot write %s: %s", checkwrittenstream).
 int showsymbolsequence(FILE *fp, Uint mapsize, const Alphabet *alpha, Uint undefcode,
                        Uint width, const Uchar *codes, Uint length);
 

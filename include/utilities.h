@@ -53,7 +53,12 @@ int showprogramfailure(const char *programname);
 int showfailurebycode(Sint code, const char *programname);
 // The index tools' verbose printer: the line and a newline on standard output.
 void showplainline(const char *line);
-// The checks every main runs before a successful return: checkspaceleak, checkmappedspaceleak
-// and checkfilehandles (each reports a held block, mapping or stream on stderr and exits 1).
-// Returns 0, the exit status of a successful run.
-int finishprogram(void);
+// For the mains only, before every return with status 0: flushes standard output and checks
+// that every write to it succeeded. Returns 0; or prints the failure as showprogramfailure does
+// ("cannot write standard output: <reason>") and returns 1.
+int checkstandardoutput(const char *programname);
+// The checks every main runs before a successful return: checkstandardoutput, then
+// checkspaceleak, checkmappedspaceleak and checkfilehandles (each reports a held block, mapping
+// or stream on stderr and exits 1). Returns 0, the exit status of a successful run, or 1 when
+// standard output could not be written.
+int finishprogram(const char *programname);

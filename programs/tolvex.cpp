@@ -10,7 +10,7 @@
 int main(int argc, const char **argv) {
   if (argc == 2 && strcmp(argv[1], "-version") == 0) {
     showprogramversion(stdout, "tolvex");
-    return 0;
+    return checkstandardoutput(argv[0]);
   }
   // Match lines are written by the hundred million: a large buffer saves most write calls. A
   // terminal keeps its line buffering.
@@ -49,5 +49,5 @@ int main(int argc, const char **argv) {
     printf("# SPACE %s %.2f\n", argv[0],
            (double)(getmmapspacepeak() + getspacepeak()) / 1048575.0);
   }
-  return finishprogram();
+  return finishprogram(argv[0]);
 }

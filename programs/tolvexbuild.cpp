@@ -10,13 +10,13 @@
 int main(int argc, const char **argv) {
   if (argc == 2 && strcmp(argv[1], "-version") == 0) {
     showprogramversion(stdout, "tolvexbuild");
-    return 0;
+    return checkstandardoutput(argv[0]);
   }
   Virtualtree virtualtree;
   initvirtualtree(&virtualtree);
   const int retcode = buildindex(argc, argv, 1, &virtualtree, true, showplainline);
   if (retcode == 1) {
-    return freevirtualtree(&virtualtree) == 0 ? 0 : 1;
+    return freevirtualtree(&virtualtree) == 0 ? checkstandardoutput(argv[0]) : 1;
   }
   if (retcode < 0) {
     return showfailurebycode(retcode, argv[0]);
@@ -31,5 +31,5 @@ int main(int argc, const char **argv) {
            peak / 1048575.0, totallength == 0 ? 0.0 : peak / (double)totallength,
            (double)getmmapspacepeak() / 1048575.0);
   }
-  return finishprogram();
+  return finishprogram(argv[0]);
 }

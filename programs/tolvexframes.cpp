@@ -70,7 +70,7 @@ int main(int argc, const char **argv) {
   const int retcode =
       buildindexwithflags(false, true, argc, argv, 1, &dnaindex, true, showverbose, &transnum);
   if (retcode == 1) {
-    return freevirtualtree(&dnaindex) == 0 ? 0 : 1;
+    return freevirtualtree(&dnaindex) == 0 ? checkstandardoutput(argv[0]) : 1;
   }
   if (retcode < 0) {
     return showfailurebycode(retcode, argv[0]);
@@ -91,5 +91,5 @@ int main(int argc, const char **argv) {
     printf("# overall space peak: main=%.2f MB,  secondary=%.2f MB\n",
            (double)getspacepeak() / 1048575.0, (double)getmmapspacepeak() / 1048575.0);
   }
-  return finishprogram();
+  return finishprogram(argv[0]);
 }

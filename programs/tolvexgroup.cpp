@@ -10,14 +10,14 @@
 int main(int argc, const char **argv) {
   if (argc == 2 && strcmp(argv[1], "-version") == 0) {
     showprogramversion(stdout, "tolvexgroup");
-    return 0;
+    return checkstandardoutput(argv[0]);
   }
   Clustercallinfo clustercallinfo;
   memset(&clustercallinfo, 0, sizeof clustercallinfo);
   Sint rval = parseclusteringoptions(0, &clustercallinfo, argv, argc);
   if (rval != 0) {
     freeclustercallinfo(&clustercallinfo);
-    return rval == 1 ? 0 : showprogramfailure(argv[0]);
+    return rval == 1 ? checkstandardoutput(argv[0]) : showprogramfailure(argv[0]);
   }
   Matchfileinfo info;
   rval = determinematchtable(&info, clustercallinfo.matchfile, nullptr, true, showverboseline);
@@ -32,5 +32,5 @@ int main(int argc, const char **argv) {
   if (rval != 0) {
     return showprogramfailure(argv[0]);
   }
-  return finishprogram();
+  return finishprogram(argv[0]);
 }

@@ -187,7 +187,7 @@ Sint pickmatches(int argc, const char **argv, Matchoptions *options, Matchfilein
 int main(int argc, const char **argv) {
   if (argc == 2 && strcmp(argv[1], "-version") == 0) {
     showprogramversion(stdout, "tolvexpick");
-    return 0;
+    return checkstandardoutput(argv[0]);
   }
   Matchoptions options;
   Sint rval = parsekx(0, argc, argv, showverboseline, nullptr, nullptr, &options);
@@ -197,7 +197,7 @@ int main(int argc, const char **argv) {
     if (freematchoptions(&options) != 0 && status == 0) {
       return showprogramfailure(argv[0]);
     }
-    return status;
+    return status == 0 ? checkstandardoutput(argv[0]) : status;
   }
   options.outinfo.outfp = stdout;
   Matchfileinfo info;
@@ -211,5 +211,5 @@ int main(int argc, const char **argv) {
   if (rval != 0) {
     return showprogramfailure(argv[0]);
   }
-  return finishprogram();
+  return finishprogram(argv[0]);
 }

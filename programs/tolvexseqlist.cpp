@@ -17,5 +17,5 @@ int main(int argc, char *argv[]) {
       showsequencelengths(&virtualtree.multiseq) != 0 || freevirtualtree(&virtualtree) != 0) {
     return showprogramfailure(argv[0]);
   }
-  return finishprogram();
+  return finishprogram(argv[0]);
 }

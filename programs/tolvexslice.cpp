@@ -437,7 +437,7 @@ int selectsubstrings(const char *indexname, const Sliceoptions *so,
 int main(int argc, char *argv[]) {
   if (argc == 2 && strcmp(argv[1], "-version") == 0) {
     showprogramversion(stdout, "tolvexslice");
-    return 0;
+    return checkstandardoutput(argv[0]);
   }
   if (argc == 1) {
     fprintf(stderr, "%s: missing options: %s displays the possible options\n", argv[0],
@@ -447,7 +447,7 @@ int main(int argc, char *argv[]) {
   static Sliceoptions so;
   int retcode = parsesliceoptions(&so, argc, argv);
   if (retcode == 1) {
-    return 0;
+    return checkstandardoutput(argv[0]);
   }
   static char indexname[TOLVEXPATHMAX];
   Virtualtree virtualtree;
@@ -459,5 +459,5 @@ int main(int argc, char *argv[]) {
     fflush(stdout);
     return showprogramfailure(argv[0]);
   }
-  return finishprogram();
+  return finishprogram(argv[0]);
 }

@@ -114,7 +114,7 @@ int parsetablesoptions(Uint *demand, bool *showsuffixes, int *argnum, int argc, 
 int main(int argc, char *argv[]) {
   if (argc == 2 && strcmp(argv[1], "-version") == 0) {
     showprogramversion(stdout, "tolvextables");
-    return 0;
+    return checkstandardoutput(argv[0]);
   }
   if (argc == 1) {
     fprintf(stderr, "Usage: %s options indexname\n%s -help shows possible options\n", argv[0],
@@ -126,7 +126,7 @@ int main(int argc, char *argv[]) {
   int argnum = 0;
   int retcode = parsetablesoptions(&demand, &showsuffixes, &argnum, argc, argv);
   if (retcode == 1) {
-    return 0;
+    return checkstandardoutput(argv[0]);
   }
   static char indexname[TOLVEXPATHMAX];
   Virtualtree virtualtree;
@@ -143,5 +143,5 @@ int main(int argc, char *argv[]) {
       freevirtualtree(&virtualtree) != 0) {
     return showprogramfailure(argv[0]);
   }
-  return finishprogram();
+  return finishprogram(argv[0]);
 }

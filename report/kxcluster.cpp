@@ -1,5 +1,6 @@
 // Clustering of database sequences by their matches: links during the search, statistics,
 // listing, cluster match and Fasta files, singlets and the non-redundant set afterwards.
+#include <cerrno>
 #include <cstring>
 
 #include "kxcluster.h"
@@ -131,11 +132,7 @@ Sint writefastasequence(FILE *fp, const Dbclusterinfo *info, const Showdescinfo 
       online = 0;
     }
   }
-  if (ferror(fp)) {
-    ERRORMSG("cannot write sequence %lu", seqnum);
-    return -1;
-  }
-  return 0;
+  return checkwrittenstream(fp) == 0 ? 0 : -1;
 }
 
 // ---- the listing
@@ -211,7 +208,7 @@ Sint clusterfilestart(void *data, Uint number, Uint size) {
   }
   if (fprintf(info->clustermatchfile, "# args=%s\n",
               info->argstext != nullptr ? info->argstext : "") < 0) {
-    ERRORMSG("cannot write file \"%s\"", info->matchfilename);
+    reportwritefailure(info->clustermatchfile, errno);
     return -2;
   }
   if (info->outputsettings.showmode != 0) {
@@ -391,7 +388,7 @@ Sint outputkxcluster(Dbclusterinfo *dbclusterinfo, Showverbose showverbose) {
                       listingstart, &listing, listingelement, &listing, listingend, nullptr,
                       nullptr);
   if (listed != 0) {
-    ERRORMSG("cannot write the cluster listing");
+    reportwritefailure(outputstream(info), errno);
     return listed == -3 ? -2 : -1;
   }
   if (info->settings.prefix != nullptr) {

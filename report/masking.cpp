@@ -1,6 +1,7 @@
 // Masked sequences and regions without matches: the marks of the accepted matches in a bit
 // table over one sequence store, and the two outputs that read it after the search.
 #include <cctype>
+#include <cerrno>
 
 #include "bittable.h"
 #include "masking.h"
@@ -96,7 +97,7 @@ Sint showmasked(bool mapcodes, FILE *outfp, Uint linewidth, const Alphabet *alph
     linewidth = SHOWMODEDEFAULTWIDTH;
   }
   if (putc('>', outfp) == EOF || !writestoreddescription(outfp, multiseq, 0)) {
-    ERRORMSG("cannot write description of sequence %lu", (Uint)0);
+    reportwritefailure(outfp, errno);
     return -2;
   }
   Uint seqnum = 0, online = 0, masked = 0;
@@ -107,7 +108,7 @@ Sint showmasked(bool mapcodes, FILE *outfp, Uint linewidth, const Alphabet *alph
       }
       seqnum++;
       if (putc('>', outfp) == EOF || !writestoreddescription(outfp, multiseq, seqnum)) {
-        ERRORMSG("cannot write description of sequence %lu", seqnum);
+        reportwritefailure(outfp, errno);
         return -2;
       }
       online = 0;
@@ -138,8 +139,7 @@ Sint showmasked(bool mapcodes, FILE *outfp, Uint linewidth, const Alphabet *alph
   if (online > 0) {
     putc('\n', outfp);
   }
-  if (ferror(outfp)) {
-    ERRORMSG("cannot write masked sequences");
+  if (flushwrittenstream(outfp) != 0) {
     return -2;
   }
   const int tostdout = checkonoff("TOLVEXCOMMENTTOSTDOUT");

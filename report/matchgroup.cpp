@@ -3,6 +3,7 @@
 // the dispatch of the three kinds, and the common back end that clusters the links and writes
 // one file per cluster.
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -106,7 +107,7 @@ Sint openclusterfile(void *info, Uint number, Uint size) {
   }
   if (fprintf(writer->clusterfile, "%s%s\n", "# args=",
               writer->argstext != nullptr ? writer->argstext : "") < 0) {
-    ERRORMSG("cannot write file \"%s\"", writer->filename);
+    reportwritefailure(writer->clusterfile, errno);
     return -1;
   }
   return 0;
@@ -130,7 +131,7 @@ Sint showclusteredge(void *info, void *, Uint edgenumber) {
   fprintf(writer->clusterfile, "# linked %lu ", writer->matches->records[edge->match1].idnumber);
   fprintf(writer->clusterfile, "and %lu with ", writer->matches->records[edge->match2].idnumber);
   writer->label(writer->clusterfile, edge);
-  return ferror(writer->clusterfile) ? -1 : 0;
+  return checkwrittenstream(writer->clusterfile);
 }
 
 Sint closeclusterfile(void *info, Uint) {

@@ -821,23 +821,27 @@ Sint echomatch(FILE *outfp, Uint outflags, const Showdescinfo *showdesc, Uint sh
     fprintf(stderr, "programming error: showdesc is NULL\n");
     exit(EXIT_FAILURE);
   }
+  Sint rval;
   if (showmode & SHOWMODEXML) {
-    return echoxmlmatch(outfp, showdesc, showmode, database, query, alpha, match);
+    rval = echoxmlmatch(outfp, showdesc, showmode, database, query, alpha, match);
+  } else {
+    if (checkfieldwidths(widths) != 0) {
+      return -3;
+    }
+    Linebuffer line(outfp);
+    char *out = formatmatchline(&line, line.start(), &streamcache, outflags, showdesc, showmode,
+                                widths, database, query, match);
+    if (out == nullptr) {
+      return -1;
+    }
+    line.flush(out);
+    rval = showmode == 0 ? 0 : showmatchdisplay(outfp, showmode, database, query, alpha, match);
   }
-  if (checkfieldwidths(widths) != 0) {
-    return -3;
+  // A failed write ends the output at once rather than after every further match.
+  if (rval == 0 && checkwrittenstream(outfp) != 0) {
+    return -4;
   }
-  Linebuffer line(outfp);
-  char *out = formatmatchline(&line, line.start(), &streamcache, outflags, showdesc, showmode,
-                              widths, database, query, match);
-  if (out == nullptr) {
-    return -1;
-  }
-  line.flush(out);
-  if (showmode == 0) {
-    return 0;
-  }
-  return showmatchdisplay(outfp, showmode, database, query, alpha, match);
+  return rval;
 }
 
 Sint immediatelyechothematch(void *info, Multiseq *, Multiseq *, Storematch *match) {

@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -109,12 +110,16 @@ Sint Matchpipeline::submit() {
   return result();
 }
 
-// 0, or -1 with a message once a batch could not be made.
+// 0, or -1 with a message once a batch could not be made or written.
 Sint Matchpipeline::result() {
   if (!failed) {
     return 0;
   }
-  ERRORMSG("cannot allocate the text of %lu match lines", batchsize);
+  if (writefailed) {
+    reportwritefailure(settings.outfp, writeerrnum);
+  } else {
+    ERRORMSG("cannot allocate the text of %lu match lines", batchsize);
+  }
   return -1;
 }
 
@@ -198,9 +203,14 @@ void Matchpipeline::waitforwriting(std::unique_lock<std::mutex> &lock, Uint limi
 }
 
 // Settings for which matchpipelineusable holds leave the text's allocation the one way to fail.
-// Workers write no message: the thread handing over the matches does.
+// Workers write no message: the thread handing over the matches does. After a failure nothing
+// more is written, so nothing more is formatted.
 void Matchpipeline::formatbatch(Batch *batch, Matchlinecache *cache) {
   batch->textlength = 0;
+  if (failed) {
+    batch->status = 0;
+    return;
+  }
   try {
     batch->status = appendmatchlines(&batch->text, &batch->textlength, cache, &settings,
                                      batch->matches.data(), batch->count);
@@ -209,13 +219,26 @@ void Matchpipeline::formatbatch(Batch *batch, Matchlinecache *cache) {
   }
 }
 
-// Writes the lines of a formatted batch unless it or an earlier one failed, and empties it.
+// Writes the lines of a formatted batch unless it or an earlier one failed, and empties it. A
+// write that fails ends the writing as a failed batch does: one of this batch (errno tells why)
+// or an earlier one that left the stream's error indicator set (a flush of the text kept in the
+// stream's buffer tells why, if anything is kept).
 void Matchpipeline::writebatch(Batch *batch) {
   if (batch->status != 0) {
     failed = true;
   }
   if (!failed) {
-    fwrite(batch->text.data(), 1, (size_t)batch->textlength, settings.outfp);
+    const size_t length = (size_t)batch->textlength;
+    if (fwrite(batch->text.data(), 1, length, settings.outfp) != length) {
+      writeerrnum = errno;
+      writefailed = true;
+    } else if (ferror(settings.outfp)) {
+      writeerrnum = fflush(settings.outfp) != 0 ? errno : 0;
+      writefailed = true;
+    }
+    if (writefailed) {
+      failed = true;
+    }
   }
   batch->count = 0;
   batch->textlength = 0;

@@ -423,8 +423,7 @@ int showsymbolsequence(FILE *fp, Uint mapsize, const Alphabet *alpha, Uint undef
       std::putc('\n', fp);
     }
   }
-  if (std::ferror(fp)) {
-    ERRORMSG("cannot write sequence of length %lu", length);
+  if (checkwrittenstream(fp) != 0) {
     return -2;
   }
   return 0;

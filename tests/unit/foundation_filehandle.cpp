@@ -4,10 +4,12 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "foundation.h"
@@ -147,6 +149,99 @@ TEST_F(Fileregistry, TemporaryFiles) {
   freetmpfile(&tmp);
   EXPECT_EQ(tmp.name, nullptr);
   EXPECT_EQ(checkspaceleak(), 0);
+  checkfilehandles();
+}
+
+// Writes to /dev/full fail with "No space left on device" once they leave the stream's buffer.
+// A failure is reported once, naming the stream, with the system's reason where it is still
+// known; closing a stream reports a failure that no check has reported, and the stream is closed
+// and unregistered all the same.
+TEST(Writefailures, ReportedOnceNamingTheStream) {
+  const std::string full = "file \"/dev/full\": ";
+  const std::string nospace = strerror(ENOSPC);
+  const std::string morethanbuffer(3 * BUFSIZ, 'x');
+  struct Case {
+    const char *what;
+    std::function<void(FILE *)> write;
+    std::function<int(FILE *)> check;
+    int checkresult;
+    std::string checkmessage;  // the message after the check, when it fails
+    int closeresult;
+    std::string closemessage;  // the message after the close, when it fails
+  };
+  const auto nocheck = [](FILE *) { return 0; };
+  const auto failedflush = [](FILE *fp) {
+    fputs("abc", fp);
+    EXPECT_NE(fflush(fp), 0);  // fails unchecked and empties the buffer
+  };
+  const Case cases[] = {
+      {"text in the buffer, flushed", [](FILE *fp) { fputs("abc", fp); }, flushwrittenstream,
+       -1, "cannot write " + full + nospace, 0, ""},
+      {"more than the buffer holds, checked right after",
+       [&](FILE *fp) { fputs(morethanbuffer.c_str(), fp); }, checkwrittenstream, -1,
+       "cannot write " + full + nospace, 0, ""},
+      {"an unchecked failure, nothing left to write", failedflush, nocheck, 0, "", -1,
+       "cannot write " + full + "an earlier write failed"},
+      {"an unchecked failure, more text left to write",
+       [&](FILE *fp) {
+         failedflush(fp);
+         fputs("def", fp);
+       },
+       nocheck, 0, "", -1, "cannot write " + full + nospace},
+  };
+  for (const Case &c : cases) {
+    FILE *fp = CREATEFILEHANDLE("/dev/full", "w");
+    ASSERT_NE(fp, nullptr) << errormessagebuffer();
+    c.write(fp);
+    formaterrormessage("", 0, "none");
+    EXPECT_EQ(c.check(fp), c.checkresult) << c.what;
+    EXPECT_EQ(std::string(errormessagebuffer()), c.checkresult == 0 ? "none" : c.checkmessage)
+        << c.what;
+    formaterrormessage("", 0, "none");
+    EXPECT_EQ(DELETEFILEHANDLE(fp), c.closeresult) << c.what;
+    EXPECT_EQ(std::string(errormessagebuffer()), c.closeresult == 0 ? "none" : c.closemessage)
+        << c.what;
+    if (c.closemessage.rfind("cannot write", 0) == 0) {
+      checkfilehandles();  // closed and unregistered although the text was lost
+      EXPECT_EQ(getspacecurrent(), 0U);
+    }
+  }
+  // Text still in the buffer has not failed yet; the close that writes it fails, and the entry
+  // stays registered (so in a child process).
+  EXPECT_EXIT(
+      {
+        FILE *fp = CREATEFILEHANDLE("/dev/full", "w");
+        fputs("abc", fp);
+        const int checked = checkwrittenstream(fp);
+        const int closed = DELETEFILEHANDLE(fp);
+        fprintf(stderr, "%d %d %s\n", checked, closed, errormessagebuffer());
+        exit(0);
+      },
+      ::testing::ExitedWithCode(0),
+      "^0 -1 cannot close file \"/dev/full\": No space left on device\n$");
+  // A stream the registry does not know is named by its descriptor.
+  FILE *unregistered = fopen("/dev/full", "w");
+  ASSERT_NE(unregistered, nullptr);
+  fputs("abc", unregistered);
+  EXPECT_EQ(flushwrittenstream(unregistered), -1);
+  EXPECT_EQ(std::string(errormessagebuffer()),
+            "cannot write file descriptor " + std::to_string(fileno(unregistered)) + ": " +
+                nospace);
+  EXPECT_EQ(flushwrittenstream(unregistered), 0) << "reported once";
+  fclose(unregistered);
+  // A failed block write keeps its own message: the close does not report the failure again.
+  FILE *fp = CREATEFILEHANDLE("/dev/full", "w");
+  ASSERT_NE(fp, nullptr);
+  EXPECT_EQ(writetofilehandle("writer.cpp", 7, morethanbuffer.data(), 1, morethanbuffer.size(),
+                              fp),
+            -1);
+  const std::string blockmessage = errormessagebuffer();
+  EXPECT_EQ(blockmessage.rfind("writer.cpp 7: cannot write " +
+                                   std::to_string(morethanbuffer.size()) + " items of size 1",
+                               0),
+            0U);
+  EXPECT_EQ(DELETEFILEHANDLE(fp), 0);
+  EXPECT_EQ(std::string(errormessagebuffer()), blockmessage);
   checkfilehandles();
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -530,6 +531,20 @@ TEST_F(FrontendRuns, LibraryEntryWithCallersFunctions) {
                     &trees[3]);
   fclose(outfp);
   EXPECT_EQ(rval, -6);
+  EXPECT_EQ(freevirtualtrees(&trees[0], &trees[1], &trees[2], &trees[3]), 0);
+
+  // A stream that refuses the output fails the run, also when only the header goes there.
+  outfp = fopen("/dev/full", "w");
+  ASSERT_NE(outfp, nullptr);
+  Received lost;
+  rval = calltolvex((int)argv.size(), argv.data(), &lost, nullptr, "collectmatch",
+                    collectmatch, showverboseline, outfp, nullptr, &trees[0], &trees[1],
+                    &trees[2], &trees[3]);
+  EXPECT_EQ(rval, -8);
+  EXPECT_EQ(std::string(errormessagebuffer()), "cannot write file descriptor " +
+                                                   std::to_string(fileno(outfp)) + ": " +
+                                                   strerror(ENOSPC));
+  fclose(outfp);
   EXPECT_EQ(freevirtualtrees(&trees[0], &trees[1], &trees[2], &trees[3]), 0);
 
   // Usage, help and option errors.

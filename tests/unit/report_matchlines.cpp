@@ -2,8 +2,10 @@
 // character for character with their expected texts.
 #include "search_testutil.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -259,6 +261,29 @@ TEST_F(Matchlines, RandomLinesEqualTheirPrintfForm) {
                       &match),
             -3);
   EXPECT_EQ(capture.text(), "");
+}
+
+// A match that cannot be written ends the output at once, as a line or as an XML element: the
+// failure names the stream and the reason.
+TEST_F(Matchlines, AFailedWriteIsReportedWithTheMatch) {
+  const Multiseq database = emptymultiseq();
+  const Fieldwidths widths{3, 4, 4, 1, 1};
+  Storematch match = exactselfmatch(20, 0, 123, 0, 456, 1.2e-05);
+  match.flags = FLAGNOALIGNMENT;
+  FILE *full = fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  setvbuf(full, nullptr, _IONBF, 0);  // each write goes to the device, which refuses it
+  const std::string message = "cannot write file descriptor " + std::to_string(fileno(full)) +
+                              ": " + strerror(ENOSPC);
+  for (const Uint showmode : {(Uint)0, SHOWMODEXML}) {
+    formaterrormessage("", 0, "none");
+    EXPECT_EQ(echomatch(full, SHOWDIRECT, &nodescriptions, showmode, &widths, &database, nullptr,
+                        nullptr, &match),
+              -4)
+        << showmode;
+    EXPECT_EQ(std::string(errormessagebuffer()), message) << showmode;
+  }
+  fclose(full);
 }
 
 TEST_F(Matchlines, Legend) {

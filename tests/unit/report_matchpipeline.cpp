@@ -2,6 +2,8 @@
 // one by one, for every number of threads and batch size; the settings they accept.
 #include "search_testutil.h"
 
+#include <cerrno>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -175,6 +177,52 @@ TEST_F(Matchpipelines, AppendedFileNamesAndTheLinesBeforeAFailingLookup) {
   EXPECT_EQ(std::string(text.data(), length),
             linesonebyone(outinfo, std::vector<Storematch>(matches.begin(), matches.begin() + 20)));
   freematchlinecache(cache);
+}
+
+// A stream that refuses the lines (/dev/full): the failure reaches the search through add within
+// the batches in flight, naming the stream and the reason; finish ends the threads with the same
+// failure. A write to the stream that failed before the pipeline's, and was left unreported,
+// stops it the same way once the lines of a batch wait in the stream's buffer.
+TEST_F(Matchpipelines, AFailedWriteStopsTheSearch) {
+  Multiseq database = emptymultiseq();
+  database.totallength = 100000;
+  const std::vector<Storematch> matches = randommatches(20000, 100000, 13);
+  struct Case {
+    bool failedbefore;
+    Uint batchsize;  // 256 lines are more than the stream's buffer holds, 4 lines are not
+  };
+  for (const Case c : {Case{false, 256}, Case{false, 4}, Case{true, 4}}) {
+    for (const Uint numofworkers : {0, 2}) {
+      FILE *full = fopen("/dev/full", "w");
+      ASSERT_NE(full, nullptr);
+      if (c.failedbefore) {
+        fputs("# args=\n", full);
+        ASSERT_NE(fflush(full), 0);
+      }
+      const std::string message = "cannot write file descriptor " +
+                                  std::to_string(fileno(full)) + ": " + strerror(ENOSPC);
+      const Matchoutputinfo outinfo = outputinfo(full, SHOWDIRECT, &database);
+      Uint handed = 0;
+      {
+        Matchpipeline pipeline(&outinfo, numofworkers, c.batchsize);
+        Sint rval = 0;
+        for (const Storematch &match : matches) {
+          handed++;
+          if ((rval = pipeline.add(&match)) != 0) {
+            break;
+          }
+        }
+        EXPECT_EQ(rval, -1);
+        EXPECT_EQ(std::string(errormessagebuffer()), message);
+        formaterrormessage("", 0, "none");
+        EXPECT_EQ(pipeline.finish(), -1);
+        EXPECT_EQ(std::string(errormessagebuffer()), message);
+      }
+      EXPECT_LT(handed, matches.size() / 2)
+          << numofworkers << " threads, batches of " << c.batchsize;
+      fclose(full);
+    }
+  }
 }
 
 }  // namespace
