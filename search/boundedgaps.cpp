@@ -165,6 +165,9 @@ int mergeleafblocktrees(Leafblocktree *result, Leafblocktree *tree1, Leafblocktr
     return -4;
   }
   if (initskiplist(&result->blocklist, maxsize, probability, true) != 0) {
+    // The leaf list made above holds no node yet: only its handle goes.
+    destroyskiplist(result->leaflist, true, false);
+    result->leaflist = nullptr;
     ERRORMSG("Unable to initialize new blockstartlist for merge result\n");
     return -5;
   }
