@@ -669,6 +669,16 @@ TEST(FrontendArgstring, UnreadableWorkingDirectory) {
   EXPECT_EQ(text, "-l 20 ./idx");
 }
 
+TEST(FrontendArgstring, RootWorkingDirectory) {
+  // Run from "/", the index path gets no second '/'.
+  Envsetting env("TOLVEXRELATIVEINDEXPATH", nullptr);
+  const std::string cwd = workingdirectory();
+  ASSERT_EQ(chdir("/"), 0);
+  const std::string text = argstring(0, {"-l", "20", "tmp/idx"});
+  ASSERT_EQ(chdir(cwd.c_str()), 0);
+  EXPECT_EQ(text, "-l 20 /tmp/idx");
+}
+
 TEST(FrontendArgstring, LongWorkingDirectory) {
   // A working directory longer than 260 characters is kept whole.
   Envsetting env("TOLVEXRELATIVEINDEXPATH", nullptr);
