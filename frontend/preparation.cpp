@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "buildindex.h"
 #include "frontend.h"
@@ -290,6 +291,49 @@ Sint verifysubstring(Querysubstring *querysubstring, const Multiseq *query) {
   return 0;
 }
 
+namespace {
+
+enum class Descriptionpair { none, malformed, read };
+
+bool isblankchar(char c) { return c == ' ' || c == '\t'; }
+
+// The position pair at the start of a description: '@', blanks allowed, the start, one or more
+// blanks, the end, then the end of the description or a blank before further text. Both
+// numbers are read in full and must fit. A description that does not begin with '@' and the
+// first character of a number holds no pair; one that does but goes on otherwise is malformed.
+Descriptionpair readdescriptionpair(std::string_view description, Sint *start, Sint *end) {
+  if (description.empty() || description[0] != '@') {
+    return Descriptionpair::none;
+  }
+  size_t pos = 1;
+  auto skipblanks = [&]() {
+    while (pos < description.size() && isblankchar(description[pos])) {
+      pos++;
+    }
+  };
+  auto nextword = [&]() {
+    const size_t first = pos;
+    while (pos < description.size() && !isblankchar(description[pos])) {
+      pos++;
+    }
+    return std::string(description.substr(first, pos - first));
+  };
+  skipblanks();
+  if (pos == description.size() ||
+      !(isdigit((unsigned char)description[pos]) || description[pos] == '+' ||
+        description[pos] == '-')) {
+    return Descriptionpair::none;
+  }
+  const std::string startword = nextword();
+  skipblanks();
+  const std::string endword = nextword();
+  return readsint(startword.c_str(), start) && readsint(endword.c_str(), end)
+             ? Descriptionpair::read
+             : Descriptionpair::malformed;
+}
+
+}  // namespace
+
 Sint parsequerypositions(const Multiseq *query, Querypositionpair **pairs,
                          const Multiseq *database) {
   static const char *const cannotparse =
@@ -308,9 +352,10 @@ Sint parsequerypositions(const Multiseq *query, Querypositionpair **pairs,
       return -1;
     }
     const std::string description((const char *)query->descriptions + from, to - 1 - from);
-    long start, end;
-    if (sscanf(description.c_str(), "@%ld %ld", &start, &end) != 2) {
-      if (seqnum == 0) {
+    Sint start, end;
+    const Descriptionpair pair = readdescriptionpair(description, &start, &end);
+    if (pair != Descriptionpair::read) {
+      if (seqnum == 0 && pair == Descriptionpair::none) {
         return 0;
       }
       FREESPACE(*pairs);

@@ -178,8 +178,14 @@ Sint verifysubstring(Querysubstring *querysubstring, const Multiseq *query);
 struct Querypositionpair {
   Uint start, end;
 };
-// Reads the "@start end" pairs of the query descriptions. *pairs stays NULL when the first
-// description holds none; else an accounted table of numofsequences pairs (caller frees).
+// Reads the "@start end" pairs of the query descriptions: '@', the two numbers as whole words
+// apart by blanks, then the end of the description or a blank and further text. *pairs stays
+// NULL when the first description holds none (it does not begin with '@' and a number); else
+// an accounted table of numofsequences pairs (caller frees). A description that begins with
+// '@' and a number but holds no such pair fails, as does a later description without a pair.
+// 0; -1 a description without its newline; -2 no pair or a malformed one; -3 a negative
+// number; -4 a start not below the end; -5 a database of more than one sequence; -6 an end
+// beyond the database. On failure *pairs is released.
 Sint parsequerypositions(const Multiseq *query, Querypositionpair **pairs,
                          const Multiseq *database);
 

@@ -32,6 +32,9 @@ const Cmdcase parsecases[] = {
     {"-l 20 -25 idx",
      "if second argument is negative, the absolute value must not be larger than the user "
      "defined leastlength"},
+    {"-l 20 -9223372036854775808 idx",
+     "if second argument is negative, the absolute value must not be larger than the user "
+     "defined leastlength"},
     {"-l 20 x idx", "optional second argument \"x\" of option -l must  be number"},
     {"-l 20 5 y idx", "optional third argument \"y\" of option -l must be a number"},
     {"-l 20 5 3 idx",
@@ -158,9 +161,10 @@ const Cmdcase parsecases[] = {
      "ov\""},
     {"-pp chain local 5b wf x -l 20 idx", "argument \"x\" of option -wf must be positive number"},
     {"-pp chain global wf -l 20 idx", "missing argument to option -wf"},
-    {"-pp chain local wf inf -l 20 idx", "argument \"inf\" of option -wf must be finite number"},
+    {"-pp chain local wf inf -l 20 idx",
+     "argument \"inf\" of option -wf must be positive number"},
     {"-pp chain global gc wf 1e400 -l 20 idx",
-     "argument \"1e400\" of option -wf must be finite number"},
+     "argument \"1e400\" of option -wf must be positive number"},
     {"-pp chain local wf nan -l 20 idx", "argument \"nan\" of option -wf must be positive number"},
     {"-pp chain local wf -2 -l 20 idx", "argument \"-2\" of option -wf must be positive number"},
     {"-pp chain global silent outprefix x -l 20 idx",
