@@ -723,6 +723,15 @@ bool checkcombinations(const Optiondesc *o, const Matchoptions *mo) {
                  mp->distanceargkind == QUALIFIEDBEST ? 'b' : 'p', name(OPTCOMPLETE));
         return false;
       }
+      // With as many errors as the minimal length, any two strings of that length would match
+      // and the seeds, of length minimal length / (errors + 1) unless given, would be empty.
+      if (!isset(OPTSEEDLENGTH) && mp->distancevalue >= mp->minimallength) {
+        ERRORMSG("argument %lu of option %s must be smaller than %lu, the minimal length of "
+                 "option %s, unless option %s is given",
+                 mp->distancevalue, name(distanceoption), mp->minimallength,
+                 name(OPTLEASTLENGTH), name(OPTSEEDLENGTH));
+        return false;
+      }
     }
   }
   if (isset(OPTQUERY)) {

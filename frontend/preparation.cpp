@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "buildindex.h"
 #include "frontend.h"
@@ -15,6 +16,11 @@
 
 // Highest speed-up level of the query search.
 constexpr Uint MAXSPEEDUP = 5;
+
+// The option that set a distance kind of the match parameters (1 hamming, 2 edit).
+static const char *distanceoptionname(int32_t distancekind) {
+  return distancekind == 1 ? "-h" : "-e";
+}
 
 Sint speedupdemand(Uint speedup) {
   switch (speedup) {
@@ -484,6 +490,49 @@ Sint matchqueryonline(Virtualtree *queryindex, Uint seqnum, Matchoptions *matcho
   return rval == 0 ? 0 : -6;
 }
 
+Sint checkdistancebounds(const Matchoptions *matchoptions, const Virtualtree *virtualtree,
+                         const Multiseq *query) {
+  const Matchparams *mp = &matchoptions->matchparams;
+  if (mp->distancekind == 0 || mp->distanceargkind != QUALIFIEDPLAIN) {
+    return 0;
+  }
+  struct Bound {
+    Uint value;
+    const char *what;
+  };
+  std::vector<Bound> bounds;
+  if (matchoptions->searchkind & SEARCHCOMPLETE) {
+    // The online search takes any error count (at or above the length of a query every
+    // position is a hit); a motif plug-in runs a search of its own.
+    if ((matchoptions->searchkind & SEARCHONLINE) ||
+        matchoptions->motifplugin.libraryhandle != nullptr) {
+      return 0;
+    }
+    Sequencelengthstats stats;
+    getsequencelengthstats(query, &stats);
+    bounds.push_back({stats.maxlength, "the length of the longest query"});
+  } else {
+    // A seed length of 0 stands for the one derived from the minimal length.
+    if (mp->searchlength == 0) {
+      bounds.push_back({mp->minimallength,
+                        virtualtree->sixframetable != 0
+                            ? "the minimal length of option -l divided by 3 for a six frame "
+                              "index, unless option -seedlength is given"
+                            : "the minimal length of option -l, unless option -seedlength is "
+                              "given"});
+    }
+    bounds.push_back({virtualtree->multiseq.totallength, "the total length of the index"});
+  }
+  for (const Bound &bound : bounds) {
+    if (mp->distancevalue >= bound.value) {
+      ERRORMSG("argument %lu of option %s must be smaller than %lu, %s", mp->distancevalue,
+               distanceoptionname(mp->distancekind), bound.value, bound.what);
+      return -1;
+    }
+  }
+  return 0;
+}
+
 Sint checkmatchlengthparams(Uint numofqueryfiles, Matchparams *matchparams,
                             Showverbose showverbose) {
   if (matchparams->xdrop != 0) {
@@ -625,6 +674,12 @@ Sint initprocmatch(Matchoptions *mo, Finalmatchinfo *finalmatchinfo, Virtualtree
     if (checkframemultiple(oi->showmode & SHOWMODEWIDTHMASK) != 0) {
       return -5;
     }
+  }
+  if (checkdistancebounds(mo, virtualtree,
+                          *queryvirtualtreeinuse == nullptr ? nullptr
+                                                            : &(*queryvirtualtreeinuse)->multiseq) !=
+      0) {
+    return -8;
   }
   return 0;
 }

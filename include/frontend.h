@@ -154,7 +154,8 @@ bool countpathonly(Uint searchkind, bool lowergapdefined, bool clusteringon,
 bool matchlimitsset(const Matchoptions *matchoptions);
 
 // Demand flags, plug-in demand, index opening, column widths, alphabet checks, queries.
-// 0, or -1 .. -7 (see the implementation's steps).
+// 0, or -1 .. -7 (see the implementation's steps); -8 checkdistancebounds refused the error
+// count of -h or -e.
 Sint initprocmatch(Matchoptions *matchoptions, Finalmatchinfo *finalmatchinfo,
                    Virtualtree *virtualtree, Virtualtree *queryvirtualtree,
                    Virtualtree *sixframeofqueryvirtualtree, Virtualtree *dnavirtualtree,
@@ -200,6 +201,18 @@ Sint foreachquerysequence(Virtualtree *queryvirtualtree, Matchoptions *matchopti
 Sint matchqueryonline(Virtualtree *queryindex, Uint seqnum, Matchoptions *matchoptions,
                       Querypositionpair *pairs, Queryinfo *queryinfo,
                       Finalmatchinfo *finalmatchinfo, Evaluetable *evaluetable);
+
+// Bounds of an error count given as a plain number (-h k or -e k; the forms kp and kb are
+// bounded by 100 percent). With -complete on the index k must be smaller than the length of the
+// longest query (query, the query sequences searched), since the search refuses every query
+// not longer than k; -complete -online and a motif plug-in's search take any k (query is not
+// read then). Without -complete and without a given seed length (searchlength 0) k must be
+// smaller than the minimal length (divided by 3 for a six-frame index), since otherwise any two
+// strings of that length would match and no seed would be left; and k must be smaller than the
+// total length of the index, since no match can be longer. Called before the seed length is
+// derived. 0, or -1 with a message naming the option.
+Sint checkdistancebounds(const Matchoptions *matchoptions, const Virtualtree *virtualtree,
+                         const Multiseq *query);
 
 // Derives the seed length; 0 or -1.
 Sint checkmatchlengthparams(Uint numofqueryfiles, Matchparams *matchparams,

@@ -1,7 +1,8 @@
 // Numbers on the command lines of the programs: a numeric argument is a number in full and within
 // its type, or it is refused with its option's message and status 1 before any file is read;
 // the forms the options take (a sign, the p and b suffixes of a distance, pairs in parentheses)
-// stay accepted; and the "# args=" line of a match file goes through the same parser.
+// stay accepted; the "# args=" line of a match file goes through the same parser; and the error
+// count of -h and -e is bounded by the minimal length, the length of the index and the queries.
 #include "frontend_testutil.h"
 
 using fronttest::Runresult;
@@ -275,6 +276,9 @@ TEST_F(CmdlineNumbersRuns, ArgumentLineOfAMatchFile) {
       {"-l 20 -9223372036854775808",
        "if second argument is negative, the absolute value must not be larger than the user "
        "defined leastlength"},
+      {"-l 20 -e 20",
+       "argument 20 of option -e must be smaller than 20, the minimal length of option -l, "
+       "unless option -seedlength is given"},
       {"-l +20", nullptr},
   };
   for (const auto &l : lines) {
@@ -296,6 +300,52 @@ TEST_F(CmdlineNumbersRuns, ArgumentLineOfAMatchFile) {
       }
     }
   }
+}
+
+TEST_F(CmdlineNumbersRuns, ErrorCountBounds) {
+  // A given seed length leaves the seeds: more errors than the minimal length are searched.
+  const Runresult seeded = run("tolvex", "-l 20 -e 25 -seedlength 12 IDX");
+  EXPECT_EQ(seeded.status, 0) << seeded.err;
+  // No match is longer than the index.
+  const Runresult beyond =
+      run("tolvex", "-l 9223372036854775807 -h 9223372036854775806 -seedlength 3 IDX");
+  EXPECT_EQ(beyond.status, 1);
+  EXPECT_EQ(beyond.err.rfind("tolvex: argument 9223372036854775806 of option -h must be smaller "
+                             "than ",
+                             0),
+            0u)
+      << beyond.err;
+  EXPECT_NE(beyond.err.find(", the total length of the index\n"), std::string::npos)
+      << beyond.err;
+  EXPECT_EQ(matchlines(beyond.out), "");
+  // The indexed complete search refuses every query not longer than the error count: refused
+  // before the search when that is each query. The online search takes any count.
+  const Runresult complete = run("tolvex", "-q Q -complete -e 40 IDX");
+  EXPECT_EQ(complete.status, 1);
+  EXPECT_EQ(complete.err,
+            "tolvex: argument 40 of option -e must be smaller than 40, the length of the "
+            "longest query\n");
+  EXPECT_EQ(matchlines(complete.out), "");
+  const Runresult huge = run("tolvex", "-q Q -complete -h 9223372036854775807 IDX");
+  EXPECT_EQ(huge.status, 1);
+  EXPECT_EQ(huge.err,
+            "tolvex: argument 9223372036854775807 of option -h must be smaller than 40, the "
+            "length of the longest query\n");
+  EXPECT_EQ(run("tolvex", "-q Q -complete -e 39 IDX").status, 0);
+  const Runresult online = run("tolvex", "-q Q -complete -online -e 40 IDX");
+  EXPECT_EQ(online.status, 0) << online.err;
+  // A six-frame index counts the minimal length in amino acids: -l 20 searches with 6.
+  const Runresult frames =
+      run("tolvexframes", "-db DIR/example.fna -indexname DIR/frames");
+  ASSERT_EQ(frames.status, 0) << frames.err;
+  const Runresult sixframe = run("tolvex", "-l 20 -e 6 DIR/frames.6fr");
+  EXPECT_EQ(sixframe.status, 1);
+  EXPECT_EQ(sixframe.err,
+            "tolvex: argument 6 of option -e must be smaller than 6, the minimal length of "
+            "option -l divided by 3 for a six frame index, unless option -seedlength is given\n");
+  EXPECT_EQ(matchlines(sixframe.out), "");
+  const Runresult counted = run("tolvex", "-l 60 -e 5 -i DIR/frames.6fr");
+  EXPECT_EQ(counted.status, 0) << counted.err;
 }
 
 }  // namespace

@@ -112,6 +112,19 @@ const Cmdcase parsecases[] = {
     {"-h 2x -l 20 idx",
      "argument \"2x\" of option -h must be positive number possibly followed by character b or "
      "p; if the number is followed by character p, then it must be <= 100"},
+    // an error count at or above the minimal length leaves no seed
+    {"-l 20 -e 20 idx",
+     "argument 20 of option -e must be smaller than 20, the minimal length of option -l, unless "
+     "option -seedlength is given"},
+    {"-h 1000 -l 20 idx",
+     "argument 1000 of option -h must be smaller than 20, the minimal length of option -l, "
+     "unless option -seedlength is given"},
+    {"-l 20 -e 9223372036854775807 idx",
+     "argument 9223372036854775807 of option -e must be smaller than 20, the minimal length of "
+     "option -l, unless option -seedlength is given"},
+    {"-q qf -l 1 -h 1 idx",
+     "argument 1 of option -h must be smaller than 1, the minimal length of option -l, unless "
+     "option -seedlength is given"},
     // -q
     {"-q a.fna (10,20) b.fna -l 20 idx",
      "incorrect argument \"b.fna\" to option -q: if subequence specification is used, then only "
