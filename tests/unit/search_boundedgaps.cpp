@@ -87,6 +87,10 @@ TEST(Boundedgaps, PairsEqualBruteForce) {
       makebounds(true, 3, true, 40),    // both
       makebounds(true, -6, true, 25),   // overlapping occurrences allowed
       makebounds(true, -400, true, 0),  // only overlapping or adjacent ones
+      // bounds far beyond every gap of the text
+      makebounds(true, 0, true, INT64_MAX),
+      makebounds(true, INT64_MIN, true, 4),
+      makebounds(true, INT64_MAX, true, INT64_MAX),
   };
   Uint found = 0;
   for (Uint seed = 1; seed <= 30; seed++) {
