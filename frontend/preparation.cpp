@@ -675,10 +675,9 @@ Sint initprocmatch(Matchoptions *mo, Finalmatchinfo *finalmatchinfo, Virtualtree
       return -5;
     }
   }
-  if (checkdistancebounds(mo, virtualtree,
-                          *queryvirtualtreeinuse == nullptr ? nullptr
-                                                            : &(*queryvirtualtreeinuse)->multiseq) !=
-      0) {
+  const Multiseq *searchedqueries =
+      *queryvirtualtreeinuse == nullptr ? nullptr : &(*queryvirtualtreeinuse)->multiseq;
+  if (checkdistancebounds(mo, virtualtree, searchedqueries) != 0) {
     return -8;
   }
   return 0;
