@@ -35,6 +35,15 @@ int safestringcopy(char *dest, const char *s, Uint size) {
   return 0;
 }
 
+std::string joinpath(std::string_view directory, std::string_view name) {
+  std::string path(directory);
+  if (!path.empty() && path.back() != '/') {
+    path += '/';
+  }
+  path += name;
+  return path;
+}
+
 char *kx_getbasename(const char *path) {
   const size_t length = strlen(path);
   auto *copy = static_cast<char *>(malloc(length + 2));
@@ -83,7 +92,8 @@ FILE *scanpathsforfile(const char *envvarname, const char *filename) {
         end = pathlist.size();
       }
       if (end > start) {  // an empty entry is skipped
-        const std::string candidate = pathlist.substr(start, end - start) + "/" + filename;
+        const std::string candidate =
+            joinpath(std::string_view(pathlist).substr(start, end - start), filename);
         if (candidate.size() <= TOLVEXPATHMAX) {
           fp = CREATEFILEHANDLE(candidate.c_str(), "rb");
           if (fp != nullptr) {

@@ -58,11 +58,8 @@ Sint makeargstring(char **argstring, int mode, int argc, const char **argv,
     text += argv[i];
     text += ' ';
   }
-  if (relative == 0 && lastarg[0] != '/') {
-    text += workingdirectory();
-    text += '/';
-  }
-  text += lastarg;
+  text += relative == 0 && lastarg[0] != '/' ? joinpath(workingdirectory(), lastarg)
+                                               : std::string(lastarg);
   *argstring = ALLOCSPACE(nullptr, char, text.size() + 1);
   memcpy(*argstring, text.c_str(), text.size() + 1);
   return 0;

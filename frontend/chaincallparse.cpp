@@ -1,6 +1,5 @@
 // The options of the chaining post-processing (-pp chain): the chain kind and its parameters,
 // the weight factor, the gap limit, the output prefix and the threading of chains.
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -168,15 +167,10 @@ Sint parsechaincall(int mode, Chaincallinfo *info, const char **argv, int argc) 
         }
         argi++;
         double weightfactor;
-        if (sscanf(argv[argi], "%lf", &weightfactor) != 1 || !(weightfactor > 0.0)) {
+        // The reader refuses infinity and what overflows a double, which no score could hold.
+        if (!readdouble(argv[argi], &weightfactor) || !(weightfactor > 0.0)) {
           ERRORMSG("argument \"%s\" of option %s must be %s number", argv[argi], argv[argi - 1],
                    "positive");
-          return -1;
-        }
-        // An infinite factor would make every weight infinite, which no score can hold.
-        if (!std::isfinite(weightfactor)) {
-          ERRORMSG("argument \"%s\" of option %s must be %s number", argv[argi], argv[argi - 1],
-                   "finite");
           return -1;
         }
         info->weightfactor = weightfactor;

@@ -122,8 +122,8 @@ Sint parsequeryfiles(Matchoptions *matchoptions, const char **argv, int argc, in
                  word, optionname);
         return -2;
       }
-      long start, end;
-      if (sscanf(word, "(%ld,%ld)", &start, &end) != 2) {
+      Sint start, end;
+      if (!readsintpair(word, &start, &end)) {
         ERRORMSG("incorrect argument \"%s\" to option %s: subequence specification  must be "
                  "of form (seqstart,seqend)",
                  word, optionname);
@@ -213,8 +213,8 @@ Sint parsedbclusteroption(Matchoptions *matchoptions, const char **argv, int arg
     return j;
   }
   j++;
-  long minsize, maxsize;
-  if (sscanf(argv[j], "(%ld,%ld)", &minsize, &maxsize) != 2) {
+  Sint minsize, maxsize;
+  if (!readsintpair(argv[j], &minsize, &maxsize)) {
     ERRORMSG("incorrect fourth argument \"%s\" to option %s: cluster size specification must "
              "be of the form (dbclminsize,dbclmaxsize)",
              argv[j], optionname);

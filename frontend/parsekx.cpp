@@ -400,7 +400,8 @@ Sint processoption(Sint optval, int argc, const char **argv, int *argnum, Matcho
                  optname);
         return -3;
       }
-      if (lower < 0 && (Uint)(-lower) > mp->minimallength) {
+      // The bound is compared as it stands: the smallest number has no positive counterpart.
+      if (lower < -(Sint)mp->minimallength) {
         ERRORMSG("if second argument is negative, the absolute value must not be larger than "
                  "the user defined leastlength");
         return -3;
@@ -480,7 +481,7 @@ Sint processoption(Sint optval, int argc, const char **argv, int *argnum, Matcho
       }
       (*argnum)++;
       double evalue;
-      if (sscanf(argv[*argnum], "%lf", &evalue) != 1 ||
+      if (!readdouble(argv[*argnum], &evalue) ||
           (evalue != 0.0 && !(evalue >= MINEVALUEBOUND))) {
         ERRORMSG("argument \"%s\" to option %s must be floating point value which is either "
                  "0.0 or >= %.2e",
@@ -538,14 +539,10 @@ Sint processoption(Sint optval, int argc, const char **argv, int *argnum, Matcho
       }
       (*argnum)++;
       const char *word = argv[*argnum];
-      long skip = 0, maxlength = -1;
-      bool okay;
-      if (word[0] == '(') {
-        okay = sscanf(word, "(%ld,%ld)", &skip, &maxlength) == 2 && skip >= 0 && maxlength >= 0;
-      } else {
-        okay = sscanf(word, "%ld", &maxlength) == 1 && maxlength >= 0;
-      }
-      if (!okay) {
+      Sint skip = 0, maxlength = -1;
+      const bool readable = word[0] == '(' ? readsintpair(word, &skip, &maxlength)
+                                           : readsint(word, &maxlength);
+      if (!readable || skip < 0 || maxlength < 0) {
         ERRORMSG("incorrect argument \"%s\" to option %s: must be either single number or pair "
                  "(skipprefix,maxlength) of non-negative integers",
                  word, optname);
@@ -724,6 +721,15 @@ bool checkcombinations(const Optiondesc *o, const Matchoptions *mo) {
         ERRORMSG("option %s %lu%c is only possible together with option %s",
                  name(distanceoption), mp->distancevalue,
                  mp->distanceargkind == QUALIFIEDBEST ? 'b' : 'p', name(OPTCOMPLETE));
+        return false;
+      }
+      // With as many errors as the minimal length, any two strings of that length would match
+      // and the seeds, of length minimal length / (errors + 1) unless given, would be empty.
+      if (!isset(OPTSEEDLENGTH) && mp->distancevalue >= mp->minimallength) {
+        ERRORMSG("argument %lu of option %s must be smaller than %lu, the minimal length of "
+                 "option %s, unless option %s is given",
+                 mp->distancevalue, name(distanceoption), mp->minimallength,
+                 name(OPTLEASTLENGTH), name(OPTSEEDLENGTH));
         return false;
       }
     }

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "buildindex.h"
 #include "frontend.h"
@@ -14,6 +16,11 @@
 
 // Highest speed-up level of the query search.
 constexpr Uint MAXSPEEDUP = 5;
+
+// The option that set a distance kind of the match parameters (1 hamming, 2 edit).
+static const char *distanceoptionname(int32_t distancekind) {
+  return distancekind == 1 ? "-h" : "-e";
+}
 
 Sint speedupdemand(Uint speedup) {
   switch (speedup) {
@@ -290,6 +297,49 @@ Sint verifysubstring(Querysubstring *querysubstring, const Multiseq *query) {
   return 0;
 }
 
+namespace {
+
+enum class Descriptionpair { none, malformed, read };
+
+bool isblankchar(char c) { return c == ' ' || c == '\t'; }
+
+// The position pair at the start of a description: '@', blanks allowed, the start, one or more
+// blanks, the end, then the end of the description or a blank before further text. Both
+// numbers are read in full and must fit. A description that does not begin with '@' and the
+// first character of a number holds no pair; one that does but goes on otherwise is malformed.
+Descriptionpair readdescriptionpair(std::string_view description, Sint *start, Sint *end) {
+  if (description.empty() || description[0] != '@') {
+    return Descriptionpair::none;
+  }
+  size_t pos = 1;
+  auto skipblanks = [&]() {
+    while (pos < description.size() && isblankchar(description[pos])) {
+      pos++;
+    }
+  };
+  auto nextword = [&]() {
+    const size_t first = pos;
+    while (pos < description.size() && !isblankchar(description[pos])) {
+      pos++;
+    }
+    return std::string(description.substr(first, pos - first));
+  };
+  skipblanks();
+  if (pos == description.size() ||
+      !(isdigit((unsigned char)description[pos]) || description[pos] == '+' ||
+        description[pos] == '-')) {
+    return Descriptionpair::none;
+  }
+  const std::string startword = nextword();
+  skipblanks();
+  const std::string endword = nextword();
+  return readsint(startword.c_str(), start) && readsint(endword.c_str(), end)
+             ? Descriptionpair::read
+             : Descriptionpair::malformed;
+}
+
+}  // namespace
+
 Sint parsequerypositions(const Multiseq *query, Querypositionpair **pairs,
                          const Multiseq *database) {
   static const char *const cannotparse =
@@ -308,9 +358,10 @@ Sint parsequerypositions(const Multiseq *query, Querypositionpair **pairs,
       return -1;
     }
     const std::string description((const char *)query->descriptions + from, to - 1 - from);
-    long start, end;
-    if (sscanf(description.c_str(), "@%ld %ld", &start, &end) != 2) {
-      if (seqnum == 0) {
+    Sint start, end;
+    const Descriptionpair pair = readdescriptionpair(description, &start, &end);
+    if (pair != Descriptionpair::read) {
+      if (seqnum == 0 && pair == Descriptionpair::none) {
         return 0;
       }
       FREESPACE(*pairs);
@@ -437,6 +488,49 @@ Sint matchqueryonline(Virtualtree *queryindex, Uint seqnum, Matchoptions *matcho
     return -5;
   }
   return rval == 0 ? 0 : -6;
+}
+
+Sint checkdistancebounds(const Matchoptions *matchoptions, const Virtualtree *virtualtree,
+                         const Multiseq *query) {
+  const Matchparams *mp = &matchoptions->matchparams;
+  if (mp->distancekind == 0 || mp->distanceargkind != QUALIFIEDPLAIN) {
+    return 0;
+  }
+  struct Bound {
+    Uint value;
+    const char *what;
+  };
+  std::vector<Bound> bounds;
+  if (matchoptions->searchkind & SEARCHCOMPLETE) {
+    // The online search takes any error count (at or above the length of a query every
+    // position is a hit); a motif plug-in runs a search of its own.
+    if ((matchoptions->searchkind & SEARCHONLINE) ||
+        matchoptions->motifplugin.libraryhandle != nullptr) {
+      return 0;
+    }
+    Sequencelengthstats stats;
+    getsequencelengthstats(query, &stats);
+    bounds.push_back({stats.maxlength, "the length of the longest query"});
+  } else {
+    // A seed length of 0 stands for the one derived from the minimal length.
+    if (mp->searchlength == 0) {
+      bounds.push_back({mp->minimallength,
+                        virtualtree->sixframetable != 0
+                            ? "the minimal length of option -l divided by 3 for a six frame "
+                              "index, unless option -seedlength is given"
+                            : "the minimal length of option -l, unless option -seedlength is "
+                              "given"});
+    }
+    bounds.push_back({virtualtree->multiseq.totallength, "the total length of the index"});
+  }
+  for (const Bound &bound : bounds) {
+    if (mp->distancevalue >= bound.value) {
+      ERRORMSG("argument %lu of option %s must be smaller than %lu, %s", mp->distancevalue,
+               distanceoptionname(mp->distancekind), bound.value, bound.what);
+      return -1;
+    }
+  }
+  return 0;
 }
 
 Sint checkmatchlengthparams(Uint numofqueryfiles, Matchparams *matchparams,
@@ -580,6 +674,11 @@ Sint initprocmatch(Matchoptions *mo, Finalmatchinfo *finalmatchinfo, Virtualtree
     if (checkframemultiple(oi->showmode & SHOWMODEWIDTHMASK) != 0) {
       return -5;
     }
+  }
+  const Multiseq *searchedqueries =
+      *queryvirtualtreeinuse == nullptr ? nullptr : &(*queryvirtualtreeinuse)->multiseq;
+  if (checkdistancebounds(mo, virtualtree, searchedqueries) != 0) {
+    return -8;
   }
   return 0;
 }

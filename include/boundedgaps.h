@@ -38,9 +38,10 @@ int makeleafblocktree(Leafblocktree *tree, Uint position, double probability, Ui
 // Moves the nodes of tree1 and tree2 (whose lists must have equal levels) into result, a new
 // tree of their union with the block starts of the merged order; tree1 and tree2 are left
 // without lists (their handles released). text holds the codes of the positions. 0, or -1 to
-// -9 with the messages "Could not merge lists, handle for list1 is NULL.\n" (list2, blocklist1,
+// -3 with the messages "Could not merge lists, handle for list1 is NULL.\n" (list2, blocklist1,
 // blocklist2), "Could not merge lists, headpointers for list1 is NULL.\n" (and so on), "Space for
-// merge result has not been allocated.\n".
+// merge result has not been allocated.\n"; -4 / -5 the result's leaf or block list cannot be
+// made. On failure the input trees are unchanged and result holds nothing to release.
 int mergeleafblocktrees(Leafblocktree *result, Leafblocktree *tree1, Leafblocktree *tree2,
                         const Uchar *text);
 

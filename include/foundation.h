@@ -15,6 +15,8 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 typedef unsigned char Uchar;
 typedef uint64_t Uint;  // positions, lengths, counts, sequence numbers
@@ -151,6 +153,9 @@ char *dynamicstrdup(const char *file, Uint line, const char *s);
 // 0 after copying when strlen(s) < size; else -1 with
 // "string \"%s\" is too long, cannot copy, maximum length is %ld" and nothing copied.
 int safestringcopy(char *dest, const char *s, Uint size);
+// directory and name joined by one '/', which is left out when the directory ends with '/'
+// (as the root "/" does) or is empty.
+std::string joinpath(std::string_view directory, std::string_view name);
 // Base name of a '/'-separated path, from the system allocator (caller calls free()).
 char *kx_getbasename(const char *path);
 // Opens name "rb" as given, else along the ';'-separated directories of the variable.

@@ -154,7 +154,8 @@ bool countpathonly(Uint searchkind, bool lowergapdefined, bool clusteringon,
 bool matchlimitsset(const Matchoptions *matchoptions);
 
 // Demand flags, plug-in demand, index opening, column widths, alphabet checks, queries.
-// 0, or -1 .. -7 (see the implementation's steps).
+// 0, or -1 .. -7 (see the implementation's steps); -8 checkdistancebounds refused the error
+// count of -h or -e.
 Sint initprocmatch(Matchoptions *matchoptions, Finalmatchinfo *finalmatchinfo,
                    Virtualtree *virtualtree, Virtualtree *queryvirtualtree,
                    Virtualtree *sixframeofqueryvirtualtree, Virtualtree *dnavirtualtree,
@@ -178,8 +179,14 @@ Sint verifysubstring(Querysubstring *querysubstring, const Multiseq *query);
 struct Querypositionpair {
   Uint start, end;
 };
-// Reads the "@start end" pairs of the query descriptions. *pairs stays NULL when the first
-// description holds none; else an accounted table of numofsequences pairs (caller frees).
+// Reads the "@start end" pairs of the query descriptions: '@', the two numbers as whole words
+// apart by blanks, then the end of the description or a blank and further text. *pairs stays
+// NULL when the first description holds none (it does not begin with '@' and a number); else
+// an accounted table of numofsequences pairs (caller frees). A description that begins with
+// '@' and a number but holds no such pair fails, as does a later description without a pair.
+// 0; -1 a description without its newline; -2 no pair or a malformed one; -3 a negative
+// number; -4 a start not below the end; -5 a database of more than one sequence; -6 an end
+// beyond the database. On failure *pairs is released.
 Sint parsequerypositions(const Multiseq *query, Querypositionpair **pairs,
                          const Multiseq *database);
 
@@ -194,6 +201,18 @@ Sint foreachquerysequence(Virtualtree *queryvirtualtree, Matchoptions *matchopti
 Sint matchqueryonline(Virtualtree *queryindex, Uint seqnum, Matchoptions *matchoptions,
                       Querypositionpair *pairs, Queryinfo *queryinfo,
                       Finalmatchinfo *finalmatchinfo, Evaluetable *evaluetable);
+
+// Bounds of an error count given as a plain number (-h k or -e k; the forms kp and kb are
+// bounded by 100 percent). With -complete on the index k must be smaller than the length of the
+// longest query (query, the query sequences searched), since the search refuses every query
+// not longer than k; -complete -online and a motif plug-in's search take any k (query is not
+// read then). Without -complete and without a given seed length (searchlength 0) k must be
+// smaller than the minimal length (divided by 3 for a six-frame index), since otherwise any two
+// strings of that length would match and no seed would be left; and k must be smaller than the
+// total length of the index, since no match can be longer. Called before the seed length is
+// derived. 0, or -1 with a message naming the option.
+Sint checkdistancebounds(const Matchoptions *matchoptions, const Virtualtree *virtualtree,
+                         const Multiseq *query);
 
 // Derives the seed length; 0 or -1.
 Sint checkmatchlengthparams(Uint numofqueryfiles, Matchparams *matchparams,

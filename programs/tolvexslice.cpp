@@ -9,6 +9,7 @@
 #include "distribution.h"
 #include "foundation.h"
 #include "multiseq.h"
+#include "numbertext.h"
 #include "options.h"
 #include "translation.h"
 #include "utilities.h"
@@ -51,7 +52,7 @@ int readoptionnumber(Uint *value, bool positive, const char *optname, int *argnu
   }
   (*argnum)++;
   Sint readvalue;
-  if (sscanf(argv[*argnum], "%ld", &readvalue) != 1 || readvalue < (positive ? 1 : 0)) {
+  if (!readsint(argv[*argnum], &readvalue) || readvalue < (positive ? 1 : 0)) {
     ERRORMSG("argument \"%.900s\" of option %s must be %s number", argv[*argnum], optname,
              positive ? "positive" : "non-negative");
     return -1;

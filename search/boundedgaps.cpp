@@ -2,6 +2,7 @@
 // subtree as a leaf-block tree; when a child interval is joined to its parent, the children
 // are compared pairwise, the smaller set enumerated against windows of the larger one, and
 // merged by moving their skip-list nodes.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -165,6 +166,9 @@ int mergeleafblocktrees(Leafblocktree *result, Leafblocktree *tree1, Leafblocktr
     return -4;
   }
   if (initskiplist(&result->blocklist, maxsize, probability, true) != 0) {
+    // The leaf list made above holds no node yet: only its handle goes.
+    destroyskiplist(result->leaflist, true, false);
+    result->leaflist = nullptr;
     ERRORMSG("Unable to initialize new blockstartlist for merge result\n");
     return -5;
   }
@@ -238,11 +242,17 @@ Sint boundedgappairs(Leafblocktree *tree1, Leafblocktree *tree2, Uint length,
     ERRORMSG("Skiplist is empty.\n");
     return -1;
   }
-  const Sint lower = boundof(bounds->lowerfunction, bounds->lowerdata, bounds->lowerfixed, length);
-  const Sint upper = bounds->upperset
-                         ? boundof(bounds->upperfunction, bounds->upperdata, bounds->upperfixed,
-                                   length)
-                         : (Sint)totallength;
+  // Every gap lies between -totallength and totallength: bounds beyond are cut there, so that
+  // the windows below are computed without overflow.
+  const Sint span = (Sint)totallength;
+  const Sint lower = std::clamp(
+      boundof(bounds->lowerfunction, bounds->lowerdata, bounds->lowerfixed, length), -span, span);
+  const Sint upper =
+      bounds->upperset
+          ? std::clamp(boundof(bounds->upperfunction, bounds->upperdata, bounds->upperfixed,
+                               length),
+                       -span, span)
+          : span;
   Skiplist *leaves = large->leaflist, *blocks = large->blocklist;
   // The windows left of the probes and those right of them each move forward only, but a left
   // window may start before the right window of the previous probe: one finger pair for each.

@@ -176,8 +176,8 @@ for args in [["-q", query, "-pp", "chain", "global", "thread", os.path.join(work
           "threading against query sequences %s: %s" % (args[0], lines))
 
 refused = run([tolvex, "-l", "12", "-pp", "chain", "global", "gc", "wf", "inf", index], status=1)
-check(refused.stderr == "%s: argument \"inf\" of option -wf must be finite number\n" % tolvex
-      or refused.stderr.endswith("argument \"inf\" of option -wf must be finite number\n"),
+check(refused.stderr == "%s: argument \"inf\" of option -wf must be positive number\n" % tolvex
+      or refused.stderr.endswith("argument \"inf\" of option -wf must be positive number\n"),
       "infinite weight factor refused: " + refused.stderr)
 if failures:
     sys.exit(1)

@@ -29,6 +29,12 @@ TOLVEXRELATIVEINDEXPATH=on expect_status 0 "$bin/tolvex" -l 14 ecoli
 expect_status 0 "$bin/tolvex" -l 14 "$work/ecoli"
 [ "$(head -n 1 "$work/out")" = "# args=-l 14 $work/ecoli" ] ||
   fail "absolute args line: $(head -n 1 "$work/out")"
+# Run from the root directory, the working directory and the index name are joined by one '/'.
+cd / || exit 1
+expect_status 0 "$bin/tolvex" -l 14 "${work#/}/ecoli"
+[ "$(head -n 1 "$work/out")" = "# args=-l 14 $work/ecoli" ] ||
+  fail "args line run from /: $(head -n 1 "$work/out")"
+cd "$work" || exit 1
 
 # -i counts exactly the matches that are listed, per length.
 expect_status 0 "$bin/tolvex" -l 14 -i ecoli

@@ -276,6 +276,16 @@ TEST(Paths, StringsAndBaseNames) {
     free(base);
   }
   EXPECT_EQ(islittleendian(), 1);
+
+  struct Joincase {
+    const char *directory, *name, *path;
+  };
+  for (Joincase c : {Joincase{"/", "idx", "/idx"}, Joincase{"/tmp", "idx", "/tmp/idx"},
+                     Joincase{"/tmp/", "idx", "/tmp/idx"}, Joincase{"rel", "a/b", "rel/a/b"},
+                     Joincase{"", "idx", "idx"}, Joincase{".", "idx", "./idx"}}) {
+    EXPECT_EQ(joinpath(c.directory, c.name), c.path)
+        << "directory \"" << c.directory << "\", name \"" << c.name << "\"";
+  }
 }
 
 TEST(Paths, IntegerPower) {
@@ -308,13 +318,16 @@ TEST_F(Pathsearch, SearchesTheDirectoryList) {
   unsetenv(variable);
   EXPECT_EQ(scanpathsforfile(variable, "map.txt"), nullptr);
   EXPECT_STREQ(errormessagebuffer(), "cannot find file \"map.txt\"");
-  setenv(variable, (";" + d1 + ";;" + d2).c_str(), 1);
-  FILE *fp = scanpathsforfile(variable, "map.txt");
-  ASSERT_NE(fp, nullptr);
-  char text[16] = {0};
-  EXPECT_EQ(fread(text, 1, sizeof(text) - 1, fp), 5U);
-  EXPECT_STREQ(text, "in d2");
-  EXPECT_EQ(DELETEFILEHANDLE(fp), 0);
+  // Directories given with and without a closing '/'.
+  for (const std::string &listed : {d2, d2 + "/"}) {
+    setenv(variable, (";" + d1 + ";;" + listed).c_str(), 1);
+    FILE *fp = scanpathsforfile(variable, "map.txt");
+    ASSERT_NE(fp, nullptr) << listed;
+    char text[16] = {0};
+    EXPECT_EQ(fread(text, 1, sizeof(text) - 1, fp), 5U);
+    EXPECT_STREQ(text, "in d2");
+    EXPECT_EQ(DELETEFILEHANDLE(fp), 0);
+  }
   EXPECT_EQ(scanpathsforfile(variable, "none.txt"), nullptr);
   EXPECT_STREQ(errormessagebuffer(), "cannot find file \"none.txt\"");
   EXPECT_EQ(scanpathsforfile(variable, "sub/map.txt"), nullptr);
@@ -322,7 +335,7 @@ TEST_F(Pathsearch, SearchesTheDirectoryList) {
                "filename \"sub/map.txt\" contains illegal symbol '/': the path list specified by "
                "environment variable \"TOLVEXTESTSMAPDIR\" cannot be searched for it");
   // A name found as given is opened without the search.
-  fp = scanpathsforfile(variable, (d2 + "/map.txt").c_str());
+  FILE *fp = scanpathsforfile(variable, (d2 + "/map.txt").c_str());
   ASSERT_NE(fp, nullptr);
   EXPECT_EQ(DELETEFILEHANDLE(fp), 0);
   unsetenv(variable);

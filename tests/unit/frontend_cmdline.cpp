@@ -32,6 +32,9 @@ const Cmdcase parsecases[] = {
     {"-l 20 -25 idx",
      "if second argument is negative, the absolute value must not be larger than the user "
      "defined leastlength"},
+    {"-l 20 -9223372036854775808 idx",
+     "if second argument is negative, the absolute value must not be larger than the user "
+     "defined leastlength"},
     {"-l 20 x idx", "optional second argument \"x\" of option -l must  be number"},
     {"-l 20 5 y idx", "optional third argument \"y\" of option -l must be a number"},
     {"-l 20 5 3 idx",
@@ -109,6 +112,19 @@ const Cmdcase parsecases[] = {
     {"-h 2x -l 20 idx",
      "argument \"2x\" of option -h must be positive number possibly followed by character b or "
      "p; if the number is followed by character p, then it must be <= 100"},
+    // an error count at or above the minimal length leaves no seed
+    {"-l 20 -e 20 idx",
+     "argument 20 of option -e must be smaller than 20, the minimal length of option -l, unless "
+     "option -seedlength is given"},
+    {"-h 1000 -l 20 idx",
+     "argument 1000 of option -h must be smaller than 20, the minimal length of option -l, "
+     "unless option -seedlength is given"},
+    {"-l 20 -e 9223372036854775807 idx",
+     "argument 9223372036854775807 of option -e must be smaller than 20, the minimal length of "
+     "option -l, unless option -seedlength is given"},
+    {"-q qf -l 1 -h 1 idx",
+     "argument 1 of option -h must be smaller than 1, the minimal length of option -l, unless "
+     "option -seedlength is given"},
     // -q
     {"-q a.fna (10,20) b.fna -l 20 idx",
      "incorrect argument \"b.fna\" to option -q: if subequence specification is used, then only "
@@ -158,9 +174,10 @@ const Cmdcase parsecases[] = {
      "ov\""},
     {"-pp chain local 5b wf x -l 20 idx", "argument \"x\" of option -wf must be positive number"},
     {"-pp chain global wf -l 20 idx", "missing argument to option -wf"},
-    {"-pp chain local wf inf -l 20 idx", "argument \"inf\" of option -wf must be finite number"},
+    {"-pp chain local wf inf -l 20 idx",
+     "argument \"inf\" of option -wf must be positive number"},
     {"-pp chain global gc wf 1e400 -l 20 idx",
-     "argument \"1e400\" of option -wf must be finite number"},
+     "argument \"1e400\" of option -wf must be positive number"},
     {"-pp chain local wf nan -l 20 idx", "argument \"nan\" of option -wf must be positive number"},
     {"-pp chain local wf -2 -l 20 idx", "argument \"-2\" of option -wf must be positive number"},
     {"-pp chain global silent outprefix x -l 20 idx",

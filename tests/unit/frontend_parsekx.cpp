@@ -669,6 +669,16 @@ TEST(FrontendArgstring, UnreadableWorkingDirectory) {
   EXPECT_EQ(text, "-l 20 ./idx");
 }
 
+TEST(FrontendArgstring, RootWorkingDirectory) {
+  // Run from "/", the index path gets no second '/'.
+  Envsetting env("TOLVEXRELATIVEINDEXPATH", nullptr);
+  const std::string cwd = workingdirectory();
+  ASSERT_EQ(chdir("/"), 0);
+  const std::string text = argstring(0, {"-l", "20", "tmp/idx"});
+  ASSERT_EQ(chdir(cwd.c_str()), 0);
+  EXPECT_EQ(text, "-l 20 /tmp/idx");
+}
+
 TEST(FrontendArgstring, LongWorkingDirectory) {
   // A working directory longer than 260 characters is kept whole.
   Envsetting env("TOLVEXRELATIVEINDEXPATH", nullptr);
@@ -965,10 +975,23 @@ TEST(FrontendPreparation, QueryPositionPairs) {
     FREESPACE(pairs);
   }
   {
-    Describedquery q({"no pair\n", "@3 20\n"});
+    // Blanks after '@' and between the numbers, a sign, a tab before the rest.
+    Describedquery q({"@ +4  30\n", "@7 0\tchr1 region\n"});
     Querypositionpair *pairs = nullptr;
-    EXPECT_EQ(parsequerypositions(&q.query, &pairs, &database), 0);
-    EXPECT_EQ(pairs, nullptr);
+    ASSERT_EQ(parsequerypositions(&q.query, &pairs, &database), 0) << errormessagebuffer();
+    ASSERT_NE(pairs, nullptr);
+    EXPECT_EQ(pairs[0].start, 4u);
+    EXPECT_EQ(pairs[0].end, 30u);
+    EXPECT_EQ(pairs[1].start, 7u);
+    EXPECT_EQ(pairs[1].end, 99u);
+    FREESPACE(pairs);
+  }
+  // A first description that does not begin with '@' and a number holds no pair.
+  for (const char *first : {"no pair\n", "@home 3 20\n", "@\n", "x@3 20\n"}) {
+    Describedquery q({first, "@3 20\n"});
+    Querypositionpair *pairs = nullptr;
+    EXPECT_EQ(parsequerypositions(&q.query, &pairs, &database), 0) << first;
+    EXPECT_EQ(pairs, nullptr) << first;
   }
   const struct {
     std::vector<std::string> descriptions;
@@ -992,6 +1015,31 @@ TEST(FrontendPreparation, QueryPositionPairs) {
       {{"@3 9\n", "@250 0\n"},
        "incorrect position pair of the form \"@start end\" for sequence\nwith description \"@250 "
        "0\": start must be < end"},
+      // Both numbers in full and within 64 bits, also in the first description.
+      {{"@10 20x\n"},
+       "cannot parse position pair of the form \"@start end\" for sequence\nwith description "
+       "\"@10 20x\""},
+      {{"@1e1 50\n"},
+       "cannot parse position pair of the form \"@start end\" for sequence\nwith description "
+       "\"@1e1 50\""},
+      {{"@2.5 50\n"},
+       "cannot parse position pair of the form \"@start end\" for sequence\nwith description "
+       "\"@2.5 50\""},
+      {{"@10 99999999999999999999\n"},
+       "cannot parse position pair of the form \"@start end\" for sequence\nwith description "
+       "\"@10 99999999999999999999\""},
+      {{"@10\n"},
+       "cannot parse position pair of the form \"@start end\" for sequence\nwith description "
+       "\"@10\""},
+      {{"@10-20\n"},
+       "cannot parse position pair of the form \"@start end\" for sequence\nwith description "
+       "\"@10-20\""},
+      {{"@1 5\n", "@3 1e1\n"},
+       "cannot parse position pair of the form \"@start end\" for sequence\nwith description "
+       "\"@3 1e1\""},
+      {{"@-9223372036854775808 5\n"},
+       "incorrect position pair of the form \"@start end\" for sequence\nwith description "
+       "\"@-9223372036854775808 5\": frompos must not be negative"},
   };
   for (const auto &f : failures) {
     Describedquery q(f.descriptions);

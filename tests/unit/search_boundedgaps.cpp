@@ -6,6 +6,21 @@
 
 using namespace searchtest;
 
+// This test is linked with --wrap on initskiplist (tests/CMakeLists.txt), so that the calls of
+// the library pass through the wrapper below: armed with n, it fails the n-th call from then on
+// as a missing handle would, and forwards every other call.
+static int failinitskiplistcall = 0;
+extern "C" int __real__Z12initskiplistPP8Skiplistmdb(Skiplist **list, Uint maxsize,
+                                                    double probability, bool allocate);
+extern "C" int __wrap__Z12initskiplistPP8Skiplistmdb(Skiplist **list, Uint maxsize,
+                                                    double probability, bool allocate) {
+  if (failinitskiplistcall > 0 && --failinitskiplistcall == 0) {
+    ERRORMSG("Space for new skiplist is not allocated.\n");
+    return -2;
+  }
+  return __real__Z12initskiplistPP8Skiplistmdb(list, maxsize, probability, allocate);
+}
+
 namespace {
 
 // Left character as this search compares it: the plain code before p, 255 at position 0.
@@ -72,6 +87,10 @@ TEST(Boundedgaps, PairsEqualBruteForce) {
       makebounds(true, 3, true, 40),    // both
       makebounds(true, -6, true, 25),   // overlapping occurrences allowed
       makebounds(true, -400, true, 0),  // only overlapping or adjacent ones
+      // bounds far beyond every gap of the text
+      makebounds(true, 0, true, INT64_MAX),
+      makebounds(true, INT64_MIN, true, 4),
+      makebounds(true, INT64_MAX, true, INT64_MAX),
   };
   Uint found = 0;
   for (Uint seed = 1; seed <= 30; seed++) {
@@ -180,6 +199,31 @@ TEST(Leafblocktrees, MergesKeepTheBlockStarts) {
   }
   EXPECT_EQ(tree.blocklist->count, blockstarts);
   freeleafblocktree(&tree);
+}
+
+TEST(Leafblocktrees, FailedMergeKeepsNothing) {
+  const Uchar text[] = {0, 1, 2, 3};
+  // The merge makes the result's leaf list, then its block list; either may fail.
+  const struct {
+    int failingcall;
+    int rval;
+  } cases[] = {{1, -4}, {2, -5}};
+  for (const auto &c : cases) {
+    Leafblocktree tree1, tree2, merged;
+    ASSERT_EQ(makeleafblocktree(&tree1, 1, 0.5, 64), 0);
+    ASSERT_EQ(makeleafblocktree(&tree2, 3, 0.5, 64), 0);
+    const Uint held = getspacecurrent();
+    failinitskiplistcall = c.failingcall;
+    EXPECT_EQ(mergeleafblocktrees(&merged, &tree1, &tree2, text), c.rval);
+    failinitskiplistcall = 0;
+    EXPECT_EQ(getspacecurrent(), held) << "failing call " << c.failingcall;
+    // The input trees are untouched and still released by their owner.
+    EXPECT_EQ(checkleafblocktree(&tree1, text), 1);
+    EXPECT_EQ(checkleafblocktree(&tree2, text), 1);
+    freeleafblocktree(&tree1);
+    freeleafblocktree(&tree2);
+  }
+  EXPECT_EQ(getspacecurrent(), 0u);
 }
 
 }  // namespace
