@@ -1,7 +1,8 @@
 #!/bin/bash
 # Approximate repeats of a whole genome by seed extension: tolvex -l 30 -h 2 and -l 30 -e 2
-# (each also with -allmax, which keeps every maximal extension not contained in another), wall
-# time and peak memory (/usr/bin/time -v) of each run and the number of matches it reports.
+# (each also with -allmax, which keeps every maximal extension not contained in another) and
+# X-drop extension (-l 50 -exdrop 5), wall time and peak memory (/usr/bin/time -v) of each run
+# and the number of matches it reports.
 #
 # Usage: bench/extension_bench.sh [BUILD_DIR [DATA_DIR]]
 #   BUILD_DIR  build directory holding tolvex and tolvexbuild (default: build)
@@ -40,7 +41,8 @@ for genome in ${GENOMES:-Ecoli536_NC_008253.fna.gz}; do
   length=$(grep -v '^>' "$fasta" | tr -d '\n\r' | wc -c)
   read -r bs bm < <(measure "$work/build.log" /dev/null \
     "$build/tolvexbuild" -db "$fasta" -dna -pl -tis -suf -lcp -bwt -indexname "$work/$name")
-  for options in "-l 30 -h 2" "-l 30 -e 2" "-l 30 -h 2 -allmax" "-l 30 -e 2 -allmax"; do
+  for options in "-l 30 -h 2" "-l 30 -e 2" "-l 30 -h 2 -allmax" "-l 30 -e 2 -allmax" \
+    "-l 50 -exdrop 5"; do
     # shellcheck disable=SC2086
     read -r ts tm < <(measure "$work/run.log" "$work/out" "$build/tolvex" $options "$work/$name")
     matches=$(grep -vc '^#' "$work/out" || true)

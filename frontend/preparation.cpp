@@ -68,7 +68,7 @@ Sint getdemandflags(Uint searchkind, bool verbose, bool lowergapdefined, bool cl
                     Uint numofqueryfiles, int32_t distancekind, Sint xdrop, bool dbclusterset,
                     const char *dbclusterprefix, const char *nonredundantfile,
                     const Maskinfo *maskinfo, const Nomatchinfo *nomatchinfo, Uint speedup,
-                    bool matchlimits) {
+                    bool matchlimits, bool indexwithqueries) {
   (void)dbclusterset;
   Uint demand;
   if (numofqueryfiles > 0) {
@@ -95,6 +95,11 @@ Sint getdemandflags(Uint searchkind, bool verbose, bool lowergapdefined, bool cl
   } else if (countpathonly(searchkind, lowergapdefined, clusteringon, distancekind, xdrop,
                            maskinfo, nomatchinfo, showstring, matchlimits)) {
     demand = SSPTAB | BWTTAB | LCPTAB;
+    if (indexwithqueries) {
+      // Only the pairs with one instance in each part count, and which part an occurrence
+      // lies in is read from its suffix-array entry.
+      demand |= SUFTAB;
+    }
   } else {
     demand = TISTAB | SSPTAB | SUFTAB | LCPTAB;
     if (showstring & SHOWDIRECT) {
@@ -119,6 +124,24 @@ Sint getdemandflags(Uint searchkind, bool verbose, bool lowergapdefined, bool cl
   return (Sint)demand;
 }
 
+// Whether the index holds query sequences besides its database (built with -q), as its project
+// file says. A project file that cannot be read counts as none: opening the index reports why.
+static bool indexholdsqueries(const char *indexname) {
+  Multiseq multiseq;
+  initmultiseq(&multiseq);
+  initfiletable(&multiseq);
+  Longest longest;
+  Largelcpvalue *llvtab;
+  Uint prefixlength, largelcpvalues, maxbranchdepth, sixframetable;
+  Uchar revcomplindex;
+  const bool holds = parseprojectfile(&multiseq, &longest, &prefixlength, &llvtab,
+                                      &largelcpvalues, &maxbranchdepth, &revcomplindex,
+                                      &sixframetable, indexname) == 0 &&
+                     multiseq.numofqueryfiles > 0;
+  freemultiseq(&multiseq);
+  return holds;
+}
+
 // The demand flags of the run described by the options.
 static Sint demandofoptions(const Matchoptions *mo) {
   const Matchparams *mp = &mo->matchparams;
@@ -126,7 +149,8 @@ static Sint demandofoptions(const Matchoptions *mo) {
                         mo->clusterinfo.on != 0, mo->outinfo.showstring, &mo->outinfo.showdesc,
                         mo->outinfo.showmode, mo->numofqueryfiles, mp->distancekind, mp->xdrop,
                         mo->dbclusterset != 0, mo->dbclusterprefix, mo->nonredundantfile,
-                        &mo->maskinfo, &mo->nomatchinfo, mp->speedup, matchlimitsset(mo));
+                        &mo->maskinfo, &mo->nomatchinfo, mp->speedup, matchlimitsset(mo),
+                        mo->numofqueryfiles == 0 && indexholdsqueries(mo->indexname));
 }
 
 // Lets a loaded plug-in change the demand through its demand function.

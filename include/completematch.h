@@ -129,9 +129,10 @@ Sint reportedistcomplete(void *info, Uint start, Uint windowlength);
 // the number of mismatches (hamming) or the verification window (edit); nonzero stops.
 typedef Sint (*Approxreporter)(void *info, Uint position, Uint value);
 
-// The indexed approximate matcher of one query (edit flag clear: hamming). 0; -1 not used;
-// -2 the query is shorter than the prefix length ("patternlength=%lu must be >= %lu=prefixlen")
-// or the exact search of k = 0 failed; -3 the split search failed (also for k >= m:
+// The indexed approximate matcher of one query (edit flag clear: hamming); a query shorter than
+// the prefix length is searched as any other when 1 <= k < m. 0; -1 not used; -2 the exact
+// search of k = 0 failed (also for a query shorter than the prefix length:
+// "patternlength=%lu must be >= %lu=prefixlen"); -3 the split search failed (also for k >= m:
 // "threshold=%lu>=%lu=patternlen not allowed").
 Sint approxcomplete(bool edit, Matchinfo *matchinfo, Uint queryseqnum, const Uchar *pattern,
                     Uint m);
@@ -144,7 +145,9 @@ Sint splitesaapm(bool edit, Approxreporter reporter, void *info, Virtualtree *vi
 // The hamming reporter: info is the Completematchstate. 0 or -1 (final handler failed).
 Sint reporthammingcomplete(void *info, Uint position, Uint mismatches);
 // The best-mode evaluations of approxcomplete: 0 when the pattern occurs exactly, else the
-// smallest k in [1, bound] with an occurrence (bisection over existence tests), or bound+1.
+// smallest k in [1, bound] with an occurrence (bisection over existence tests), or bound+1. A
+// pattern shorter than the prefix length is tested from k = 0 on with the direct search (for
+// hamming distance two wildcards match there).
 Uint indexhammingsmallest(Completematchstate *state, Uint bound);
 Uint indexedistsmallest(Completematchstate *state, Uint bound);
 

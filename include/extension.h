@@ -121,6 +121,14 @@ typedef Sint (*Storematchfunction)(void *target, Foundmatch *match);
 // the store by position1 keeps this fast on many matches. Returns 0.
 Sint addnoncontainedmatch(void *store, Foundmatch *match);
 
+// The final handler of the extensions that go on as they are found (X-drop, and the best
+// extension of each seed): several seeds may extend to the same match, which is handed to the
+// context's final handler the first time only. The same match: equal flags, distance, positions
+// and lengths (within one search the flags never differ). The matches handed on are kept in the
+// context's reportedmatches, ordered by position1, so that a lookup compares only the matches
+// of one first position. Returns 0 (also for a repeated match) or the final handler's result.
+Sint reportextensiononce(Matchinfo *matchinfo, Foundmatch *match);
+
 // Applies function(target, match) to every match of store in array order; -1 at the first
 // nonzero result, else 0.
 Sint overallstoredmatches(void *target, Storematchfunction function, ArrayFoundmatch *store);
@@ -173,8 +181,8 @@ Uint hammingtable(Uint *table, Uint k, const Uchar *useq, Uint ulength, const Uc
 // parameters. selfmatch: the second instance is read from the index too (not palindromic, no
 // query); otherwise from the query Multiseq, palindromic when the direction is 2. storeflag: the
 // extensions go to addnoncontainedmatch with target as the store (an ArrayFoundmatch); otherwise
-// the best one of the seed goes to the context's final handler with target (the Matchinfo) as
-// its argument. Returns 0 or -1.
+// the best one of the seed goes through reportextensiononce (unless another seed handed on the
+// same match) with target (the Matchinfo) as its argument. Returns 0 or -1.
 Sint extendmatch(bool selfmatch, Matchinfo *matchinfo, const Foundmatch *seed,
                  Foundmatch *result, void *target, bool storeflag);
 

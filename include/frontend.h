@@ -133,12 +133,14 @@ Sint showargsline(SelectmatchHeaderfunction selectmatchHeader, FILE *outfp, char
 
 // ---------------------------------------------------------------- run preparation
 // Demand flags of a run, or -1 with "illegal speedup value %lu" for a level above 5.
+// indexwithqueries: the index holds query sequences besides its database; counting its pairs
+// (countpathonly) then also needs the suffix table.
 Sint getdemandflags(Uint searchkind, bool verbose, bool lowergapdefined, bool clusteringon,
                     Uint showstring, const Showdescinfo *showdesc, Uint showmode,
                     Uint numofqueryfiles, int32_t distancekind, Sint xdrop, bool dbclusterset,
                     const char *dbclusterprefix, const char *nonredundantfile,
                     const Maskinfo *maskinfo, const Nomatchinfo *nomatchinfo, Uint speedup,
-                    bool matchlimits);
+                    bool matchlimits, bool indexwithqueries);
 // Tables beyond tis, suf and lcp that the query search of a speed-up level needs, or -1 with
 // "illegal speedup value %lu".
 Sint speedupdemand(Uint speedup);

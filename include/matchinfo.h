@@ -41,8 +41,9 @@ struct Foundmatch {
   Uint relpos2;    // start of instance 2 relative to its query sequence; unset for self matches
 };
 
-// A growable array of found matches. The last two fields serve its use as a store of matches
-// that no other contains (addnoncontainedmatch of extension.h), which also releases them.
+// A growable array of found matches. The last two fields serve its use as a store ordered by
+// position1 (addnoncontainedmatch and reportextensiononce of extension.h; freestoredmatches
+// releases it).
 struct ArrayFoundmatch {
   Foundmatch *items;  // accounted memory or NULL
   Uint allocated;
@@ -125,6 +126,8 @@ struct Matchinfo {
   Queryinfo *queryinfo;  // NULL for a self comparison
   ArrayFoundmatch storedmatches;  // extended matches of the run no other contains (best mode 0)
   ArrayFoundmatch seedmatches;    // the extensions of the current seed
+  ArrayFoundmatch reportedmatches;  // extensions handed to the final handler at once (X-drop,
+                                    // best extension of a seed), each distinct match once
   Matchparams matchparams;        // copy of the run's parameters
   int32_t bestmode;               // 0 -allmax, 1 default, 2 -best
   Selectionbundle *selectionbundle;
@@ -145,8 +148,9 @@ struct Matchinfo {
 };
 
 // Fills every field but databaselength and the complete-match fields; matchcounter 0, transnum
-// from params. The two arrays are emptied (no storage) when bestmode is 0 and the distance kind
-// is not 0; otherwise they are left as they are. Returns 0.
+// from params. storedmatches and seedmatches are emptied (no storage) when bestmode is 0 and the
+// distance kind is not 0; otherwise they are left as they are. reportedmatches is always
+// emptied; the search that filled the context releases it (freestoredmatches). Returns 0.
 Sint initmatchinfo(Matchinfo *matchinfo, Virtualtree *virtualtree, Queryinfo *queryinfo,
                    const Matchparams *params, int32_t bestmode, bool noevalue,
                    bool selfviaquery, Selectionbundle *selectionbundle, Uint indexedseqnum,

@@ -113,7 +113,8 @@ Sint sixframeinstancetodna(const Multiseq *dna, Uint *position, Uint *length, Ui
   return 0;
 }
 
-// The search space of the E-value; -3 when the query sequence is missing.
+// The search space of the E-value over the given database; -3 when the query sequence is
+// missing.
 Sint evaluesearchspace(double *searchspace, const Matchinfo *matchinfo,
                        const Multiseq *database, const Storematch *match) {
   const double n = (double)database->totallength;
@@ -238,8 +239,12 @@ Sint processfinalmatch(Matchinfo *matchinfo, Foundmatch *found) {
   if (matchinfo->noevalue) {
     match.evalue = 0.0;
   } else {
+    // The online mode searches an index of one query sequence; its matches take the search
+    // space of the indexed run (the whole database against that query sequence), so that both
+    // routes give a match the same E-value.
+    const Multiseq *searched = matchinfo->rolesswapped ? finalmatchinfo->database : indexseq;
     double searchspace;
-    if (evaluesearchspace(&searchspace, matchinfo, indexseq, &match) != 0) {
+    if (evaluesearchspace(&searchspace, matchinfo, searched, &match) != 0) {
       return -3;
     }
     Uint length = match.length2;

@@ -22,6 +22,7 @@ Sint initmatchinfo(Matchinfo *matchinfo, Virtualtree *virtualtree, Queryinfo *qu
     matchinfo->storedmatches = ArrayFoundmatch{nullptr, 0, 0, nullptr, 0};
     matchinfo->seedmatches = ArrayFoundmatch{nullptr, 0, 0, nullptr, 0};
   }
+  matchinfo->reportedmatches = ArrayFoundmatch{nullptr, 0, 0, nullptr, 0};
   matchinfo->matchparams = *params;
   matchinfo->bestmode = bestmode;
   matchinfo->selectionbundle = selectionbundle;
@@ -56,7 +57,7 @@ Sint handonseed(Matchinfo *matchinfo, Foundmatch *match, bool selfmatch, Uint nu
     if (xdropextendmatch(!selfmatch && matchinfo->direction == 2, !selfmatch,
                          matchinfo->rolesswapped != 0, xdrop, match, 2 * (Sint)match->length1,
                          database, second, matchinfo->matchparams.searchlength, &extended) &&
-        matchinfo->finalhandler(matchinfo, &extended) != 0) {
+        reportextensiononce(matchinfo, &extended) != 0) {
       return -3;
     }
     return 0;
@@ -182,6 +183,7 @@ Sint findselfmatches(Uint kind, Virtualtree *virtualtree, const Matchparams *par
     default:
       NOTSUPPOSED;
   }
+  freestoredmatches(&matchinfo.reportedmatches);
   if (retcode != 0) {
     if (bestmode == 0 && matchinfo.matchparams.distancekind != 0) {
       freestoredmatches(&matchinfo.storedmatches);

@@ -251,6 +251,7 @@ Sint findquerymatchesdriver(bool mum, bool candidates, bool reverse, Virtualtree
     retcode = -2;
   }
   FREESPACE(context.candidates.items);
+  freestoredmatches(&matchinfo.reportedmatches);
   if (bestmode == 0 && params->distancekind != 0) {
     if (retcode == 0) {
       if (handoverstoredmatches(&matchinfo) != 0) {

@@ -110,6 +110,13 @@ bool containsmatch(const Foundmatch *a, const Foundmatch *b) {
          a->position2 <= b->position2 && b->position2 + b->length2 <= a->position2 + a->length2;
 }
 
+// The same match: flags, distance, both positions and both lengths equal (seqnum2 and relpos2
+// follow from position2).
+bool samematch(const Foundmatch *a, const Foundmatch *b) {
+  return a->flags == b->flags && a->distance == b->distance && a->position1 == b->position1 &&
+         a->length1 == b->length1 && a->position2 == b->position2 && a->length2 == b->length2;
+}
+
 // A walk over the stored matches whose position1 lies in [low, high].
 struct Rangewalk {
   ArrayFoundmatch *store;
@@ -135,6 +142,12 @@ bool uppertest(const void *key, void *info) {
 int findcontaining(const void *key, Redblackvisit, Uint, void *info) {
   const Rangewalk *walk = static_cast<const Rangewalk *>(info);
   return containsmatch(&walk->store->items[slotofkey(key)], walk->match) ? 1 : 0;
+}
+
+// Stops the walk at a stored match equal to the new one.
+int findsame(const void *key, Redblackvisit, Uint, void *info) {
+  const Rangewalk *walk = static_cast<const Rangewalk *>(info);
+  return samematch(&walk->store->items[slotofkey(key)], walk->match) ? 1 : 0;
 }
 
 // Collects the stored matches the new one contains.
@@ -184,6 +197,18 @@ void removeslots(ArrayFoundmatch *store, const Uint *slots, Uint count) {
   }
 }
 
+// Appends match to the store and to its order.
+void appendmatch(ArrayFoundmatch *store, const Foundmatch *match) {
+  if (store->used == store->allocated) {
+    store->allocated += 128;
+    store->items = ALLOCSPACE(store->items, Foundmatch, store->allocated);
+  }
+  store->items[store->used] = *match;
+  insertslot(store, store->used);
+  store->used++;
+  store->longest1 = std::max(store->longest1, match->length1);
+}
+
 Sint handtofinalhandler(void *target, Foundmatch *match) {
   Matchinfo *matchinfo = static_cast<Matchinfo *>(target);
   return matchinfo->finalhandler(matchinfo, match);
@@ -206,20 +231,26 @@ Sint addnoncontainedmatch(void *target, Foundmatch *match) {
   walk.low = match->position1;
   walk.high = end1 > 0 ? end1 - 1 : 0;
   redblacktreewalkrange(store->order, collectcontained, &walk, lowertest, uppertest, &walk);
-  if (store->used == store->allocated) {
-    store->allocated += 128;
-    store->items = ALLOCSPACE(store->items, Foundmatch, store->allocated);
-  }
-  store->items[store->used] = *match;
-  insertslot(store, store->used);
-  store->used++;
-  store->longest1 = std::max(store->longest1, match->length1);
+  appendmatch(store, match);
   if (walk.slotsused > 0) {
     std::sort(walk.slots, walk.slots + walk.slotsused);
     removeslots(store, walk.slots, walk.slotsused);
   }
   FREESPACE(walk.slots);
   return 0;
+}
+
+Sint reportextensiononce(Matchinfo *matchinfo, Foundmatch *match) {
+  ArrayFoundmatch *reported = &matchinfo->reportedmatches;
+  // Only the matches of the same first position need a comparison.
+  Rangewalk walk = {reported, match, match->position1, match->position1, nullptr, 0, 0};
+  if (redblacktreewalkrange(reported->order, findsame, &walk, lowertest, uppertest, &walk) !=
+      0) {
+    return 0;
+  }
+  // Kept before the handler sees it: the handler may change the record.
+  appendmatch(reported, match);
+  return matchinfo->finalhandler(matchinfo, match);
 }
 
 Sint overallstoredmatches(void *target, Storematchfunction function, ArrayFoundmatch *store) {
@@ -463,7 +494,7 @@ Sint extendmatch(bool selfmatch, Matchinfo *matchinfo, const Foundmatch *seed,
   if (extension(palindromic, !selfmatch, matchinfo->evaluetable, mp->distancevalue,
                 mp->minimallength, mp->searchlength, seed, database, second, result, target,
                 storeflag ? addnoncontainedmatch : nullptr,
-                storeflag ? nullptr : matchinfo->finalhandler) != 0) {
+                storeflag ? nullptr : reportextensiononce) != 0) {
     return -1;
   }
   return 0;

@@ -252,10 +252,13 @@ namespace {
 Uint indexsmallest(bool edit, Completematchstate *state, Uint bound) {
   Virtualtree *virtualtree = state->matchinfo->virtualtree;
   const Uint m = state->patternlength;
-  if (exactmatchexists(virtualtree, state->pattern, m) == 1) {
+  const Sint exact = exactmatchexists(virtualtree, state->pattern, m);
+  if (exact == 1) {
     return 0;
   }
-  Uint lo = 1, hi = bound + 1;
+  // A pattern shorter than the prefix length has no bucket for the exact test: the direct
+  // search with threshold 0 tests it within the bisection.
+  Uint lo = exact < 0 ? 0 : 1, hi = bound + 1;
   while (lo < hi) {
     const Uint mid = lo + (hi - lo) / 2;
     // A threshold at or above the pattern length counts as no occurrence.
@@ -281,13 +284,8 @@ Uint indexedistsmallest(Completematchstate *state, Uint bound) {
 
 Sint approxcomplete(bool edit, Matchinfo *matchinfo, Uint queryseqnum, const Uchar *pattern,
                     Uint m) {
-  const Virtualtree *virtualtree = matchinfo->virtualtree;
-  // The exact search of k = 0 and the best-mode test need the bucket of the first prefixlength
-  // symbols: a shorter query is refused before anything is reported.
-  if (m < virtualtree->prefixlength) {
-    ERRORMSG("patternlength=%lu must be >= %lu=prefixlen", m, virtualtree->prefixlength);
-    return -2;
-  }
+  // Only the exact search of k = 0 needs the bucket of the first prefixlength symbols (and
+  // refuses a shorter query); the split search and its direct search of one part need none.
   Completematchstate state;
   initcomplete(&state, edit ? indexedistsmallest : indexhammingsmallest,
                edit ? COMPLETEFORWARD | COMPLETECOLUMNS : 0, matchinfo, pattern, queryseqnum, m);

@@ -3,7 +3,8 @@
 # copies (substitutions, insertions, deletions, wildcards and sequence ends next to them), then
 # tolvex -h k, -e k (with and without -allmax), -hxdrop and -exdrop, the self comparison and -q;
 # every match line's two instances, read from the input sequences, have the distance the line
-# states, and every planted copy is found.
+# states, every planted copy is found, and no match is listed twice (also with seeds so short
+# that several of them extend to one match).
 set -euo pipefail
 BUILD_DIR=$1
 work=$(mktemp -d)
@@ -123,6 +124,11 @@ def checkfound(what, lines, plants):
         check(found, "%s: planted copy %s not found" % (what, (s1, p1, s2, p2)))
 
 
+def checkonce(what, lines):
+    """No two lines show the same match (positions, lengths and distance)."""
+    check(len(set(lines)) == len(lines), what + ": a match reported twice")
+
+
 def contains(a, b):
     return (a[1] == b[1] and a[2] <= b[2] and b[2] + b[0] <= a[2] + a[0] and
             a[5] == b[5] and a[6] <= b[6] and b[6] + b[4] <= a[6] + a[4])
@@ -139,8 +145,8 @@ for kind in ("h", "e"):
             lines = matchlines(run([tolvex, "-l", "36", "-" + kind, str(k)] + allmax + [index]))
             checklines(what, lines, sequences, sequences, 36, kind, k)
             checkfound(what, lines, plants)
+            checkonce(what, lines)
             if allmax:
-                check(len(set(lines)) == len(lines), what + ": a match reported twice")
                 for a in lines:
                     for b in lines:
                         check(a == b or not contains(a, b), "%s: %s contains %s" % (what, a, b))
@@ -152,6 +158,7 @@ for kind in ("h", "e"):
             lines = matchlines(run([tolvex, "-l", "36", option, "4", "-seedlength", "12",
                                     "-leastscore", "30", index]))
             checklines(what, lines, sequences, sequences, 36, option[1], 10 ** 6)
+            checkonce(what, lines)
             if kind == "h" or option == "-exdrop":
                 checkfound(what, lines, plants)
 
@@ -164,7 +171,24 @@ for kind in ("h", "e"):
         lines = matchlines(run([tolvex, "-l", "36", "-" + kind, str(k), "-q", index + ".q.fa",
                                 index]))
         checklines(what, lines, sequences, queries, 36, kind, k)
+        checkonce(what, lines)
         checkfound(what, lines, [(s1, p1, q, 40) for q, (s1, p1, _, _) in enumerate(plants[:4])])
+
+        # Short seeds: several seeds of one repeat extend to the same match (its best extension
+        # or its X-drop extension), which is listed once, in the self comparison and against the
+        # queries.
+        for options, distance, bound in ((["-l", "12", "-e", "1"], "e", 1),
+                                         (["-l", "20", "-e", "3"], "e", 3),
+                                         (["-l", "16", "-h", "2"], "h", 2),
+                                         (["-l", "24", "-exdrop", "5", "-seedlength", "8"], "e",
+                                          10 ** 6),
+                                         (["-l", "24", "-hxdrop", "5", "-seedlength", "8"], "h",
+                                          10 ** 6)):
+            for second, queryoption in ((sequences, []), (queries, ["-q", index + ".q.fa"])):
+                what = " ".join(options + queryoption)
+                lines = matchlines(run([tolvex] + options + queryoption + [index]))
+                checklines(what, lines, sequences, second, int(options[1]), distance, bound)
+                checkonce(what, lines)
 
 summary()
 PYTHON

@@ -274,6 +274,21 @@ TEST_F(FrontendComplete, IndexedAndOnlineGiveTheSameMatches) {
     EXPECT_EQ(a, b) << options;
     EXPECT_FALSE(a.empty()) << options;
   }
+  // Queries shorter than, as long as and longer than the prefix length 3 of the index: with
+  // 1 <= k < m the indexed route searches them as the online route does.
+  const std::string shortqueries = scratch->path + "/shortqueries.fa";
+  std::ofstream(shortqueries) << ">s2\nAC\n>s3\nCGT\n>s5\nGATCA\n";
+  for (const char *options : {"-h 1", "-e 1"}) {
+    Runresult online = tolvex("-q " + shortqueries + " -complete -online -d -p " + options);
+    Runresult indexed = tolvex("-q " + shortqueries + " -complete -d -p " + options);
+    ASSERT_EQ(online.status, 0) << options << ": " << online.err;
+    ASSERT_EQ(indexed.status, 0) << options << ": " << indexed.err;
+    auto a = linefields(online.out), b = linefields(indexed.out);
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    EXPECT_EQ(a, b) << "short queries " << options;
+    EXPECT_FALSE(a.empty()) << options;
+  }
   // Verbose runs name the passes.
   Runresult verbose = tolvex("-q Q -complete -online -e 1 -d -p -v");
   ASSERT_EQ(verbose.status, 0) << verbose.err;
@@ -310,7 +325,9 @@ TEST_F(FrontendComplete, Messages) {
     std::string index;
     std::string message;
   } cases[] = {
-      {"-q " + short4 + " -complete -h 1", "idx", "patternlength=2 must be >= 3=prefixlen"},
+      {"-q " + short4 + " -complete", "idx", "patternlength=2 must be >= 3=prefixlen"},
+      {"-q " + short4 + " -complete -h 2", "idx", "threshold=2>=2=patternlen not allowed"},
+      {"-q " + short4 + " -complete -e 3", "idx", "threshold=3>=2=patternlen not allowed"},
       {"-q Q -complete -h 16", "idx", "threshold=16>=16=patternlen not allowed"},
       {"-q Q -complete -e 18", "idx", "threshold=18>=16=patternlen not allowed"},
       {"-q Q -complete remred -e 1", "idx",

@@ -782,13 +782,15 @@ TEST(FrontendArgstring, HeaderOfParse) {
 
 // ---------------------------------------------------------------- demand flags
 
-Sint demandof(const Matchoptions &mo) {
+// indexwithqueries: the index holds query sequences besides its database.
+Sint demandof(const Matchoptions &mo, bool indexwithqueries = false) {
   const Matchparams &mp = mo.matchparams;
   return getdemandflags(mo.searchkind, mo.showverbose != nullptr, mp.gapbounds.lowerset != 0,
                         mo.clusterinfo.on != 0, mo.outinfo.showstring, &mo.outinfo.showdesc,
                         mo.outinfo.showmode, mo.numofqueryfiles, mp.distancekind, mp.xdrop,
                         mo.dbclusterset != 0, mo.dbclusterprefix, mo.nonredundantfile,
-                        &mo.maskinfo, &mo.nomatchinfo, mp.speedup, matchlimitsset(&mo));
+                        &mo.maskinfo, &mo.nomatchinfo, mp.speedup, matchlimitsset(&mo),
+                        indexwithqueries);
 }
 
 TEST(FrontendDemand, TableOfOptionSets) {
@@ -829,6 +831,23 @@ TEST(FrontendDemand, TableOfOptionSets) {
     Parse p(1, c.args);
     ASSERT_EQ(p.rval, 0) << c.args << ": " << p.message;
     EXPECT_EQ(demandof(p.mo), (Sint)c.demand) << c.args;
+  }
+  // An index that holds query sequences: counting its pairs reads which part an occurrence lies
+  // in from the suffix table; every other run maps what it maps for any index.
+  const struct {
+    const char *args;
+    Uint demand;
+  } withqueries[] = {
+      {"-l 20 -i idx", SSPTAB | BWTTAB | SUFTAB | LCPTAB},
+      {"-l 20 -i -v idx", SSPTAB | BWTTAB | SUFTAB | LCPTAB},
+      {"-l 20 idx", TISTAB | SSPTAB | BWTTAB | SUFTAB | LCPTAB},
+      {"-supermax -l 20 idx", SSPTAB | BWTTAB | SUFTAB | LCPTAB},
+      {"-l 20 -i -p idx", TISTAB | SSPTAB | SUFTAB | LCPTAB | BCKTAB | STI1TAB},
+  };
+  for (const auto &c : withqueries) {
+    Parse p(1, c.args);
+    ASSERT_EQ(p.rval, 0) << c.args << ": " << p.message;
+    EXPECT_EQ(demandof(p.mo, true), (Sint)c.demand) << c.args;
   }
   {
     Envsetting env("QUERYSPEEDUP", "6");

@@ -105,9 +105,10 @@ void checkpass(searchtest::Testindex *index, Querystore *queries, const Mode &mo
   for (Uint q = 0; q < queries->multiseq.numofsequences; q++) {
     const std::vector<Uchar> pattern = queries->codes(q, palindromic);
     bool refused;
-    const std::vector<Completehit> hits = searchtest::brutecompletequery(
-        text, pattern, mode.kind, mode.arg, mode.value, online, mode.remred, &refused);
-    if (refused || (!online && pattern.size() < index->vt.prefixlength)) {
+    const std::vector<Completehit> hits =
+        searchtest::brutecompletequery(text, pattern, mode.kind, mode.arg, mode.value, online,
+                                       mode.remred, &refused, index->vt.prefixlength);
+    if (refused) {
       anyrefused = true;
       break;
     }
@@ -326,6 +327,64 @@ TEST(SearchCompletematch, RemredGroupsAdjacentStarts) {
     } else {
       EXPECT_EQ(starts, (std::vector<std::pair<Uint, Sint>>{{10, 2}, {9, 1}, {8, 0}, {7, 1},
                                                             {6, 2}}));
+    }
+  }
+}
+
+// Queries shorter than, as long as and longer than the prefix length of the index: with
+// 1 <= k < m the indexed route searches each of them (the split search and its direct search
+// need no bucket) and finds what the online route and the brute force find; k = 0 (also as the
+// smallest count of best mode) is the exact search, which refuses a query shorter than the
+// prefix length, and k >= m is refused whatever the length.
+TEST(SearchCompletematch, QueriesAroundThePrefixLength) {
+  searchtest::Randomsource rand(23);
+  const std::string letters = "ACGT";
+  std::vector<std::string> sequences;
+  for (Uint i = 0; i < 3; i++) {
+    sequences.push_back(searchtest::randomsequence(&rand, letters, 300 + 100 * i, 0, 0, letters));
+  }
+  sequences[0][50] = 'N';
+  sequences[2][7] = 'N';
+  const std::string fasta = fastaof("s", sequences);
+  constexpr Uint prefixlength = 4;
+  searchtest::Testindex index({fasta}, searchtest::Alphakind::dna, 0, prefixlength,
+                              TISTAB | SSPTAB | SUFTAB | LCPTAB | BCKTAB | SKPTAB);
+  ASSERT_TRUE(index.built);
+  ASSERT_EQ(index.vt.prefixlength, prefixlength);
+  const Mode shortmodes[] = {
+      {"-h 1", 1, Distancearg::plain, 1, false},   {"-h 2", 1, Distancearg::plain, 2, false},
+      {"-e 1", 2, Distancearg::plain, 1, false},   {"-e 2", 2, Distancearg::plain, 2, false},
+      {"-h 3", 1, Distancearg::plain, 3, false},   {"-e 3", 2, Distancearg::plain, 3, false},
+      {"-h 40p", 1, Distancearg::percentage, 40, false},
+      {"-e 40p", 2, Distancearg::percentage, 40, false},
+      {"-h 50b", 1, Distancearg::best, 50, false}, {"-e 50b", 2, Distancearg::best, 50, false},
+      {"exact", 0, Distancearg::plain, 0, false},
+  };
+  for (Uint m = 2; m <= prefixlength + 3; m++) {
+    // Pieces of the text (exact, with a substitution, with a wildcard of the text), a piece
+    // across a separator, and random queries that may occur only with errors.
+    std::vector<std::string> queries = {sequences[1].substr(77, m),
+                                        mutated(&rand, sequences[2].substr(200, m + 1), "d",
+                                                letters),
+                                        sequences[0].substr(50 - m / 2, m),
+                                        searchtest::randomsequence(&rand, letters, m, 0, 0,
+                                                                   letters)};
+    std::string substituted = sequences[0].substr(120, m);
+    substituted[m / 2] = substituted[m / 2] == 'A' ? 'C' : 'A';
+    queries.push_back(substituted);
+    for (Uint q = 0; q < queries.size(); q++) {
+      Querystore store(&index.vt.alpha, {queries[q]});
+      store.multiseq.rcsequence = reversecomplementmultiseq(&store.multiseq);
+      ASSERT_NE(store.multiseq.rcsequence, nullptr);
+      for (const Mode &mode : shortmodes) {
+        for (bool online : {true, false}) {
+          for (bool palindromic : {false, true}) {
+            checkpass(&index, &store, mode, online, palindromic,
+                      "query " + queries[q] + " " + mode.name + (online ? " -online" : "") +
+                          (palindromic ? " -p" : " -d"));
+          }
+        }
+      }
     }
   }
 }

@@ -5,6 +5,7 @@
 
 #include "evalues.h"
 #include "extension.h"
+#include "querymatch.h"
 
 using namespace searchtest;
 
@@ -510,6 +511,7 @@ TEST_F(Extension, QuerySeedsAreExtendedInQueryCoordinates) {
     if (bestmode == 0) {
       ASSERT_EQ(handoverstoredmatches(&matchinfo), 0);
     }
+    freestoredmatches(&matchinfo.reportedmatches);
     ASSERT_FALSE(matches.empty());
     for (const Foundmatch &m : matches) {
       EXPECT_EQ(m.flags, (Uint)0x100);
@@ -521,6 +523,117 @@ TEST_F(Extension, QuerySeedsAreExtendedInQueryCoordinates) {
                 (Uint)m.distance);
     }
   }
+}
+
+// Several seeds of one approximate repeat may extend to the same match (the best extension of
+// each seed, or its X-drop extension): the searches hand each distinct match on once, in the
+// order of its first appearance. The stream without that rule is rebuilt from the seeds (the
+// exact matches of the seed length, found in the same order) extended one by one; with its
+// repeated matches removed it must equal what the search hands on, in the self comparison and
+// in query matching.
+TEST_F(Extension, EachMatchOnceInTheOrderOfItsFirstAppearance) {
+  struct Extensioncase {
+    const char *name;
+    int32_t kind;  // distance kind; 0 with an X-drop value
+    Uint k;
+    Sint xdrop;
+    Uint minimallength, seedlength;
+  };
+  const Extensioncase cases[] = {
+      {"-e 1", 2, 1, 0, 12, 6},         {"-e 3", 2, 3, 0, 20, 5},
+      {"-h 2", 1, 2, 0, 16, 5},         {"-exdrop 5", 0, 0, 5, 20, 8},
+      {"-hxdrop 5", 0, 0, -5, 20, 8},
+  };
+  Uint repeated = 0;
+  for (Uint seed : {(Uint)1, (Uint)2, (Uint)3}) {
+    const Plantedtext text = plantedtext(seed * 7, 3, true);
+    std::string fasta;
+    for (const std::string &sequence : text.sequences) {
+      fasta += fastarecord("s", sequence);
+    }
+    Testindex index({fasta}, Alphakind::dna);
+    // Queries: the copies of the first planted repeats, widened by some of their neighbourhood.
+    std::string queryfasta;
+    const std::vector<Uchar> codes = index.codes();
+    for (Uint p = 0; p < 3; p++) {
+      std::string query;
+      const Uint copy = text.plants[p].second;
+      for (Uint i = copy >= 10 ? copy - 10 : 0; i < copy + 60 && i < codes.size(); i++) {
+        query += codes[i] < 4 ? "acgt"[codes[i]] : 'n';
+      }
+      queryfasta += fastarecord("q", query);
+    }
+    Testindex queries({queryfasta}, Alphakind::dna);
+    ASSERT_TRUE(index.built && queries.built);
+    Queryinfo queryinfo{&queries.vt.multiseq, 0, nullptr};
+    Evaluetable evaluetable;
+    initevalues(&evaluetable, 0.25);
+    for (const Extensioncase &c : cases) {
+      for (bool query : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << c.name << " seed " << seed
+                                          << (query ? " query" : " self"));
+        Matchparams params = exactparams(c.minimallength);
+        params.searchlength = c.seedlength;
+        params.distancekind = c.kind;
+        params.distancevalue = c.k;
+        params.xdrop = c.xdrop;
+        params.speedup = 5;
+        Matchparams seedparams = exactparams(c.seedlength);
+        seedparams.speedup = 5;
+        auto search = [&](const Matchparams &p) {
+          std::vector<Foundmatch> found;
+          collected = &found;
+          const Sint rval =
+              query ? findquerymatches(&index.vt, 0, &queryinfo, false, false, false, &p, 1,
+                                       false, false, nullptr, nullptr, 1, false,
+                                       collectfoundmatch, &evaluetable, false, nullptr)
+                    : findselfmatches(SELFMAXPAIRS, &index.vt, &p, 1, false, false, nullptr,
+                                      nullptr, 1, collectfoundmatch, &evaluetable, false);
+          EXPECT_EQ(rval, 0) << errormessagebuffer();
+          return found;
+        };
+        const std::vector<Foundmatch> seeds = search(seedparams);
+        const Multiseq *database = &index.vt.multiseq;
+        const Multiseq *second = query ? &queries.vt.multiseq : database;
+        std::vector<Foundmatch> stream;
+        collected = &stream;
+        for (const Foundmatch &seedmatch : seeds) {
+          Foundmatch extended = seedmatch;
+          extended.distance = 0;
+          if (c.xdrop != 0) {
+            extended.flags |= (Uint)(c.xdrop < 0 ? -c.xdrop : c.xdrop);
+            if (xdropextendmatch(false, query, false, c.xdrop, &seedmatch,
+                                 2 * (Sint)seedmatch.length1, database, second, c.seedlength,
+                                 &extended)) {
+              stream.push_back(extended);
+            }
+          } else {
+            auto extension = c.kind == 2 ? extendseededist : extendseedhamming;
+            EXPECT_EQ(extension(false, query, &evaluetable, c.k, c.minimallength, c.seedlength,
+                                &seedmatch, database, second, &extended, nullptr, nullptr,
+                                collectfoundmatch),
+                      0);
+          }
+        }
+        std::vector<Foundmatch> once;
+        for (const Foundmatch &m : stream) {
+          if (std::none_of(once.begin(), once.end(),
+                           [&](const Foundmatch &o) { return samematch(o, m); })) {
+            once.push_back(m);
+          }
+        }
+        repeated += stream.size() - once.size();
+        const std::vector<Foundmatch> got = search(params);
+        EXPECT_EQ(got.size(), once.size());
+        for (Uint i = 0; i < std::min(got.size(), once.size()); i++) {
+          EXPECT_TRUE(samematch(got[i], once[i])) << "match " << i;
+        }
+      }
+    }
+    freeevalues(&evaluetable);
+  }
+  // The texts do hold repeats that several seeds extend to.
+  EXPECT_GT(repeated, 0u);
 }
 
 // A database of one sequence and a seed inside it; extensions go to the collector.

@@ -122,8 +122,8 @@ TEST_F(Selfmatches, QueryPartKeepsOnlyPairsAcrossTheParts) {
     EXPECT_EQ(counted, expected.size());
     FREESPACE(distribution.counts);
   }
-  // The matcher's count path may open the index without its suffix table; counting the pairs
-  // across the parts then fails with a message instead of reading a missing table.
+  // The matcher opens such an index with its suffix table for counting; a caller that opened it
+  // without the table gets a message instead of a read of the missing table.
   Uint *suftab = index.vt.suftab;
   index.vt.suftab = nullptr;
   Distribution distribution{nullptr, 0, 0};

@@ -585,16 +585,20 @@ inline Uint brutesmallestdifferences(const std::vector<Uchar> &text,
 enum class Distancearg { plain = 0, percentage = 1, best = 2 };
 
 // The complete occurrences of one query as the matchers define them, or std::nullopt-like
-// "refused" (refused set) when the indexed search refuses the threshold. kind 0 exact, 1
-// hamming, 2 edit.
+// "refused" (refused set) when the indexed search refuses the query: a threshold of at least
+// the query length, or the exact search (k = 0) of a query shorter than the prefix length of
+// the index. kind 0 exact, 1 hamming, 2 edit.
 inline std::vector<Completehit> brutecompletequery(const std::vector<Uchar> &text,
                                                    const std::vector<Uchar> &pattern, int kind,
                                                    Distancearg arg, Uint value, bool online,
-                                                   bool remred, bool *refused) {
+                                                   bool remred, bool *refused,
+                                                   Uint prefixlength = 0) {
   *refused = false;
   const Uint m = pattern.size();
+  const bool shortindexed = !online && m < prefixlength;
   if (kind == 0) {
-    return bruteexactcomplete(text, pattern);
+    *refused = shortindexed;
+    return shortindexed ? std::vector<Completehit>{} : bruteexactcomplete(text, pattern);
   }
   Uint k = value;
   if (arg == Distancearg::percentage) {
@@ -605,9 +609,13 @@ inline std::vector<Completehit> brutecompletequery(const std::vector<Uchar> &tex
     if (kind == 1) {
       smallest = brutesmallestmismatches(text, pattern);
       // The indexed evaluation tests exact occurrences first (wildcards never match there),
-      // then thresholds from 1 on, which are refused from m on.
+      // then thresholds from 1 on, which are refused from m on; a query shorter than the
+      // prefix length is tested from threshold 0 on by the hamming search.
       if (!online) {
-        smallest = !bruteexactcomplete(text, pattern).empty() ? 0 : std::max<Uint>(smallest, 1);
+        if (!shortindexed) {
+          smallest =
+              !bruteexactcomplete(text, pattern).empty() ? 0 : std::max<Uint>(smallest, 1);
+        }
         if (smallest >= m) {
           smallest = bound + 1;
         }
@@ -626,7 +634,8 @@ inline std::vector<Completehit> brutecompletequery(const std::vector<Uchar> &tex
     k = smallest;
   }
   if (!online && k == 0) {
-    return bruteexactcomplete(text, pattern);
+    *refused = shortindexed;
+    return shortindexed ? std::vector<Completehit>{} : bruteexactcomplete(text, pattern);
   }
   if (!online && k >= m) {
     *refused = true;

@@ -1,0 +1,147 @@
+#!/bin/bash
+# The online route against the indexed route end to end: tolvex -q Q with and without -online on
+# small random DNA databases and queries with pieces of the database (mutated, reverse
+# complemented): the same match lines byte for byte, E-values included, also where -evalue
+# keeps only some of them; exact matches of both strands, hamming seed extensions, X-drop
+# extensions, and complete matches (exact, -h, -e, percentages, best mode) of queries shorter
+# than, as long as and longer than the prefix length of the index.
+set -euo pipefail
+BUILD_DIR=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+python3 - "$BUILD_DIR" "$work" "$(dirname "$0")" <<'PYTHON'
+import os
+import random
+import sys
+
+build, work = sys.argv[1:3]
+sys.path.insert(0, sys.argv[3])
+from checks import check, run, summary  # noqa: E402
+tolvexbuild = os.path.join(build, "tolvexbuild")
+tolvex = os.path.join(build, "tolvex")
+COMPLEMENT = str.maketrans("acgt", "tgca")
+
+
+def fasta(path, sequences):
+    with open(path, "w") as out:
+        for number, sequence in enumerate(sequences):
+            out.write(">s%d\n" % number)
+            for i in range(0, len(sequence), 60):
+                out.write(sequence[i:i + 60] + "\n")
+
+
+def mutate(rng, piece, errors):
+    copy = list(piece)
+    for _ in range(errors):
+        p = rng.randrange(1, len(copy) - 1)
+        kind = rng.randrange(3)
+        if kind == 0:
+            copy[p] = rng.choice([c for c in "acgt" if c != copy[p]])
+        elif kind == 1:
+            copy.insert(p, rng.choice("acgt"))
+        else:
+            del copy[p]
+    return "".join(copy)
+
+
+def texts(seed):
+    """A database of three sequences and three queries holding pieces of it (some mutated, some
+    reverse complemented) between random stretches."""
+    rng = random.Random(seed)
+
+    def dna(length):
+        return "".join(rng.choice("acgt") for _ in range(length))
+
+    database = [dna(rng.randrange(300, 900)) for _ in range(3)]
+    queries = []
+    for _ in range(3):
+        query = dna(rng.randrange(20, 80))
+        for _ in range(3):
+            s = rng.randrange(3)
+            p = rng.randrange(len(database[s]) - 80)
+            piece = mutate(rng, database[s][p:p + rng.randrange(20, 80)], rng.randrange(3))
+            if rng.random() < 0.3:
+                piece = piece[::-1].translate(COMPLEMENT)
+            query += piece + dna(rng.randrange(5, 40))
+        queries.append(query)
+    return database, queries, rng
+
+
+def matchlines(output):
+    return sorted(line for line in output.splitlines() if not line.startswith("#"))
+
+
+def compare(what, index, queryfile, options, expectlines=True):
+    indexed = matchlines(run([tolvex] + options + ["-q", queryfile, index]))
+    online = matchlines(run([tolvex] + options + ["-online", "-q", queryfile, index]))
+    check(indexed == online, "%s %s: -online lines differ:\n  %s" % (
+        what, " ".join(options), "\n  ".join(sorted(set(indexed) ^ set(online))[:6])))
+    if expectlines:
+        check(indexed, "%s %s: no match" % (what, " ".join(options)))
+    return indexed
+
+
+def evalues(lines):
+    return sorted(float(line.split()[8]) for line in lines)
+
+
+for seed in range(6):
+    database, queries, rng = texts(seed)
+    index = os.path.join(work, "db%d" % seed)
+    queryfile = index + ".q.fa"
+    fasta(index + ".fa", database)
+    fasta(queryfile, queries)
+    run([tolvexbuild, "-db", index + ".fa", "-dna", "-pl", "4", "-allout", "-indexname", index])
+    what = "seed %d" % seed
+
+    # Substring matches: exact on both strands, hamming seed extensions, X-drop extensions.
+    exact = compare(what, index, queryfile, ["-l", "15", "-d", "-p"])
+    for options in (["-l", "20", "-h", "2"], ["-l", "16", "-h", "1"],
+                    ["-l", "20", "-h", "2", "-allmax"],
+                    ["-l", "20", "-exdrop", "3", "-seedlength", "10", "-d", "-p"],
+                    ["-l", "20", "-hxdrop", "3", "-seedlength", "10", "-d", "-p"]):
+        compare(what, index, queryfile, options)
+    # An E-value bound between the smallest and the largest E-value of the exact matches keeps
+    # some of them on both routes.
+    values = evalues(exact)
+    bound = "%.2e" % values[len(values) // 2]
+    kept = compare(what, index, queryfile, ["-l", "15", "-d", "-p", "-evalue", bound])
+    check(0 < len(kept) < len(exact), "%s -evalue %s keeps %d of %d matches"
+          % (what, bound, len(kept), len(exact)))
+    compare(what, index, queryfile, ["-l", "20", "-h", "2", "-evalue", bound], False)
+
+    # Complete matches: pieces of the database of 2 to 30 symbols around the prefix length 4,
+    # some mutated, some reverse complemented, and the queries above.
+    pieces = []
+    for length in (2, 3, 4, 5, 6, 8, 12, 30):
+        s = rng.randrange(3)
+        p = rng.randrange(len(database[s]) - length)
+        piece = database[s][p:p + length]
+        if length > 4 and rng.random() < 0.5:
+            piece = mutate(rng, piece, 1)
+        pieces.append(piece[::-1].translate(COMPLEMENT) if rng.random() < 0.3 else piece)
+    for number, piece in enumerate(pieces):
+        piecefile = "%s.piece%d.fa" % (index, number)
+        fasta(piecefile, [piece])
+        m = len(piece)
+        for options in (["-h", "1"], ["-e", "1"], ["-h", "2"], ["-e", "2"], ["-h", "50p"],
+                        ["-e", "50b"], ["-h", "50b"]):
+            if options[1].endswith("b"):
+                # Best mode searches with the smallest count that finds the query: 0 for the
+                # pieces that occur exactly, which the indexed route refuses below length 4.
+                k = 0 if m < 4 else 1
+            else:
+                k = m * 50 // 100 if options[1].endswith("p") else int(options[1])
+            if k >= m or (k == 0 and m < 4):
+                continue  # refused by the indexed route, searched online
+            compare("%s query %s" % (what, piece), index, piecefile,
+                    ["-complete", "-d", "-p"] + options, False)
+        if m >= 4:
+            compare("%s query %s" % (what, piece), index, piecefile, ["-complete", "-d", "-p"],
+                    False)
+    for options in (["-h", "2"], ["-e", "3"], ["-e", "10p"], ["-h", "2", "-evalue", "1e-20"]):
+        compare(what, index, queryfile, ["-complete", "-d", "-p"] + options, False)
+
+summary()
+PYTHON
