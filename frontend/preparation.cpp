@@ -514,10 +514,12 @@ Sint matchqueryonline(Virtualtree *queryindex, Uint seqnum, Matchoptions *matcho
   return rval == 0 ? 0 : -6;
 }
 
-Sint checkdistancebounds(const Matchoptions *matchoptions, const Virtualtree *virtualtree,
-                         const Multiseq *query) {
+Sint checkdistancebounds(const Matchoptions *matchoptions, const Virtualtree *virtualtree) {
   const Matchparams *mp = &matchoptions->matchparams;
-  if (mp->distancekind == 0 || mp->distanceargkind != QUALIFIEDPLAIN) {
+  // Complete matching bounds the count by the length of each query itself: the indexed search
+  // refuses a query not longer than the count, the online search takes any count.
+  if (mp->distancekind == 0 || mp->distanceargkind != QUALIFIEDPLAIN ||
+      (matchoptions->searchkind & SEARCHCOMPLETE)) {
     return 0;
   }
   struct Bound {
@@ -525,28 +527,16 @@ Sint checkdistancebounds(const Matchoptions *matchoptions, const Virtualtree *vi
     const char *what;
   };
   std::vector<Bound> bounds;
-  if (matchoptions->searchkind & SEARCHCOMPLETE) {
-    // The online search takes any error count (at or above the length of a query every
-    // position is a hit); a motif plug-in runs a search of its own.
-    if ((matchoptions->searchkind & SEARCHONLINE) ||
-        matchoptions->motifplugin.libraryhandle != nullptr) {
-      return 0;
-    }
-    Sequencelengthstats stats;
-    getsequencelengthstats(query, &stats);
-    bounds.push_back({stats.maxlength, "the length of the longest query"});
-  } else {
-    // A seed length of 0 stands for the one derived from the minimal length.
-    if (mp->searchlength == 0) {
-      bounds.push_back({mp->minimallength,
-                        virtualtree->sixframetable != 0
-                            ? "the minimal length of option -l divided by 3 for a six frame "
-                              "index, unless option -seedlength is given"
-                            : "the minimal length of option -l, unless option -seedlength is "
-                              "given"});
-    }
-    bounds.push_back({virtualtree->multiseq.totallength, "the total length of the index"});
+  // A seed length of 0 stands for the one derived from the minimal length.
+  if (mp->searchlength == 0) {
+    bounds.push_back({mp->minimallength,
+                      virtualtree->sixframetable != 0
+                          ? "the minimal length of option -l divided by 3 for a six frame "
+                            "index, unless option -seedlength is given"
+                          : "the minimal length of option -l, unless option -seedlength is "
+                            "given"});
   }
+  bounds.push_back({virtualtree->multiseq.totallength, "the total length of the index"});
   for (const Bound &bound : bounds) {
     if (mp->distancevalue >= bound.value) {
       ERRORMSG("argument %lu of option %s must be smaller than %lu, %s", mp->distancevalue,
@@ -699,9 +689,7 @@ Sint initprocmatch(Matchoptions *mo, Finalmatchinfo *finalmatchinfo, Virtualtree
       return -5;
     }
   }
-  const Multiseq *searchedqueries =
-      *queryvirtualtreeinuse == nullptr ? nullptr : &(*queryvirtualtreeinuse)->multiseq;
-  if (checkdistancebounds(mo, virtualtree, searchedqueries) != 0) {
+  if (checkdistancebounds(mo, virtualtree) != 0) {
     return -8;
   }
   return 0;

@@ -205,16 +205,13 @@ Sint matchqueryonline(Virtualtree *queryindex, Uint seqnum, Matchoptions *matcho
                       Finalmatchinfo *finalmatchinfo, Evaluetable *evaluetable);
 
 // Bounds of an error count given as a plain number (-h k or -e k; the forms kp and kb are
-// bounded by 100 percent). With -complete on the index k must be smaller than the length of the
-// longest query (query, the query sequences searched), since the search refuses every query
-// not longer than k; -complete -online and a motif plug-in's search take any k (query is not
-// read then). Without -complete and without a given seed length (searchlength 0) k must be
-// smaller than the minimal length (divided by 3 for a six-frame index), since otherwise any two
-// strings of that length would match and no seed would be left; and k must be smaller than the
-// total length of the index, since no match can be longer. Called before the seed length is
-// derived. 0, or -1 with a message naming the option.
-Sint checkdistancebounds(const Matchoptions *matchoptions, const Virtualtree *virtualtree,
-                         const Multiseq *query);
+// bounded by 100 percent). Without a given seed length (searchlength 0) k must be smaller than
+// the minimal length (divided by 3 for a six-frame index), since otherwise any two strings of
+// that length would match and no seed would be left; and k must be smaller than the total
+// length of the index, since no match can be longer. Complete matching is not bounded here: it
+// refuses each query not longer than k itself. Called before the seed length is derived. 0, or
+// -1 with a message naming the option.
+Sint checkdistancebounds(const Matchoptions *matchoptions, const Virtualtree *virtualtree);
 
 // Derives the seed length; 0 or -1.
 Sint checkmatchlengthparams(Uint numofqueryfiles, Matchparams *matchparams,
