@@ -120,7 +120,8 @@ struct Selectionbundle {
 // 'F'..'I' with a translation-table number (plus 2 for FLAGREVERSE1, 1 for FLAGREVERSE2),
 // else 'P' for FLAGPALINDROMIC, else 'D'.
 char matchtypecharacter(Uint flags);
-// length1 + length2 - 3|distance|, negated when distance < 0.
+// length1 + length2 - 3|distance|, negated when distance < 0; a score beyond the range of Sint
+// (only from values no search gives) is held at INT64_MIN or INT64_MAX.
 Sint matchscore(Uint length1, Uint length2, Sint distance);
 // (1 - |distance| / max(length1, length2)) * 100.
 double matchidentity(Uint length1, Uint length2, Sint distance);
