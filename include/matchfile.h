@@ -55,10 +55,12 @@ Sint determinematchtable(Matchfileinfo *info, const char *matchfile,
                          Showverbose showverbose);
 
 // Rebuilds the run of the argument text (argtext[0..arglength-1], split in place) and opens
-// its index and queries into info. 0; -2 the options or the output they describe cannot be read
-// back; -3 the index or the queries cannot be opened.
-Sint parsematchfileargs(const char *matchfile, char *argtext, Uint arglength,
-                        Matchfileinfo *info, bool readtables, Showverbose showverbose);
+// its index and queries into info. 0; -2 the argument text names no index or asks for help or
+// the version, the options or the output they describe cannot be read back, or a file it names
+// exists but is not a regular file (a FIFO would block); -3 the index or the queries cannot be
+// opened. The message names neither the match file nor its line.
+Sint parsematchfileargs(char *argtext, Uint arglength, Matchfileinfo *info, bool readtables,
+                        Showverbose showverbose);
 
 // Releases the four indexes (index, query index, six-frame query, DNA index), then the texts and
 // the table; every pointer is cleared. 0, or -1 .. -4 when the index of that rank fails to close.

@@ -193,18 +193,19 @@ TEST_F(Matchfiletest, AbsoluteAndRelativeColumnsConvert) {
 // Hand-written files: shuffled order, palindromic lines, CR LF ends, comments and blank lines,
 // an unterminated last line (not read).
 TEST_F(Matchfiletest, HandWrittenFiles) {
-  const std::string args = "# args=-l 20 " + index + "\n";
+  const std::string args = "# args=-l 12 -d -p " + index + "\n";
   const std::string file = writefile(
       "hand.match", args + " 25 1 981 D 25 2 900 0 6.71e-09 50 100.00\r\n\r\n# note\n" +
                         " 48 0 700 D 48 0 1479 0 9.54e-23 96 100.00\r\n" +
-                        " 20 0 10 P 20 1 40 0 1.0e-05 40 100.00\n" +
+                        " \t \n" +
+                        " 12 1 114 P 12 1 559 0 4.50e-01 24 100.00\n" +
                         " 31 0 1148 D 31 1 350 0 1.64e-12 62 100.00");
   Runresult picked = pick("", file);
   ASSERT_EQ(picked.status, 0) << picked.err;
   std::vector<std::string> lines = matchlines(picked.out);
   ASSERT_EQ(lines.size(), 3u) << picked.out;
-  EXPECT_NE(lines[0].find("   P  "), std::string::npos) << lines[0];
-  EXPECT_EQ(lines[1].substr(0, 3), " 48");
+  EXPECT_EQ(lines[0].substr(0, 3), " 48");
+  EXPECT_NE(lines[1].find("   P  "), std::string::npos) << lines[1];
   EXPECT_EQ(lines[2].substr(0, 3), " 25");
 }
 
