@@ -568,6 +568,10 @@ class Matchfileparser {
     if (!checker_->instancesagree(match, &reason, &status)) {
       return linefailure(status != 0 ? std::string(errormessagebuffer()) : reason);
     }
+    if (constraints_ != nullptr && constraints_->gapbounds.lowerset &&
+        !gapboundsapply(match->position1, match->position2, match->flags)) {
+      return linefailure("gap bounds need instance 1 to start before instance 2");
+    }
     if (constraints_ != nullptr &&
         !matchokay(match->length1, match->position1, match->length2, match->position2,
                    match->distance, match->evalue, match->flags, constraints_)) {

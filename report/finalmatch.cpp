@@ -40,6 +40,10 @@ double matchidentity(Uint length1, Uint length2, Sint distance) {
   return (1.0 - (double)absdistance / (double)maxlength) * 100.0;
 }
 
+bool gapboundsapply(Uint position1, Uint position2, Uint flags) {
+  return position1 < position2 || (position1 == position2 && (flags & FLAGSELFPALINDROMIC));
+}
+
 bool matchokay(Uint length1, Uint position1, Uint length2, Uint position2, Sint distance,
                double evalue, Uint flags, const Matchparams *params) {
   if (length1 < params->minimallength || length2 < params->minimallength) {
@@ -75,7 +79,7 @@ bool matchokay(Uint length1, Uint position1, Uint length2, Uint position2, Sint 
             position2);
     exit(EXIT_FAILURE);
   }
-  if (position1 == position2 && !(flags & FLAGSELFPALINDROMIC)) {
+  if (!gapboundsapply(position1, position2, flags)) {
     fprintf(stderr,
             "matchokay: startpos1 = %lu == %lu = startpos2 not expected for direct matches\n",
             position1, position2);
