@@ -709,7 +709,15 @@ TEST_F(Matchfilekinds, ArgumentLinesAreRefused) {
     paths.push_back(writefile(c.name + ".match", "# args=" + c.args + "\n" + good));
     runs.push_back({"-v", paths.back()});
   }
+  // Both ends of the FIFOs are held open here, so that a reader that opened one would not block
+  // but fail otherwise.
+  const int fifotable = open((fifodir + "/ex.tis").c_str(), O_RDWR | O_NONBLOCK);
+  const int fifoquery = open((fifodir + "/query.fna").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(fifotable, 0);
+  ASSERT_GE(fifoquery, 0);
   std::vector<Runresult> results = runprogrammany("tolvexpick", runs);
+  close(fifotable);
+  close(fifoquery);
   for (size_t i = 0; i < cases.size(); i++) {
     SCOPED_TRACE(cases[i].name);
     EXPECT_EQ(results[i].status, 1);
