@@ -25,18 +25,18 @@ struct Linetext {
   const char *end;
 };
 
-bool isblank(char c) { return c == ' ' || c == '\t'; }
+bool isblanksymbol(char c) { return c == ' ' || c == '\t'; }
 
 // The blank-separated words of a line.
 std::vector<std::string_view> linewords(const Linetext &line) {
   std::vector<std::string_view> words;
   const char *cursor = line.start;
   while (cursor < line.end) {
-    while (cursor < line.end && isblank(*cursor)) {
+    while (cursor < line.end && isblanksymbol(*cursor)) {
       cursor++;
     }
     const char *wordstart = cursor;
-    while (cursor < line.end && !isblank(*cursor)) {
+    while (cursor < line.end && !isblanksymbol(*cursor)) {
       cursor++;
     }
     if (cursor > wordstart) {
