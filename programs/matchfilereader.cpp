@@ -650,8 +650,9 @@ Sint openrun(Matchoptions *options, Matchfileinfo *info, bool readtables,
   info->outputinfo.countdistribution = Distribution{};
   info->outputinfo.outfp = nullptr;
   // The match lines are checked against the sequences: the codes are always mapped.
+  constexpr Uint CHECKTABLES = TISTAB | DESTAB | SSPTAB;
   if (mapvirtualtree(&info->virtualtree, options->indexname,
-                     readtables ? (Uint)15 : (Uint)13) != 0) {
+                     readtables ? CHECKTABLES | OISTAB : CHECKTABLES) != 0) {
     return -3;
   }
   if (info->numofqueryfiles == 0 && info->virtualtree.sixframetable != 0) {
