@@ -120,7 +120,8 @@ struct Selectionbundle {
 // 'F'..'I' with a translation-table number (plus 2 for FLAGREVERSE1, 1 for FLAGREVERSE2),
 // else 'P' for FLAGPALINDROMIC, else 'D'.
 char matchtypecharacter(Uint flags);
-// length1 + length2 - 3|distance|, negated when distance < 0.
+// length1 + length2 - 3|distance|, negated when distance < 0; a score beyond the range of Sint
+// (only from values no search gives) is held at INT64_MIN or INT64_MAX.
 Sint matchscore(Uint length1, Uint length2, Sint distance);
 // (1 - |distance| / max(length1, length2)) * 100.
 double matchidentity(Uint length1, Uint length2, Sint distance);
@@ -135,9 +136,13 @@ double matchidentity(Uint length1, Uint length2, Sint distance);
 // process-match function failed. The found match may be modified.
 Sint processfinalmatch(Matchinfo *matchinfo, Foundmatch *match);
 
+// Whether gap bounds can be applied to a match: instance 1 starts before instance 2, or at it
+// for a self palindromic match (FLAGSELFPALINDROMIC). Every search gives such matches; a match
+// read from a file is checked with this before matchokay applies gap bounds.
+bool gapboundsapply(Uint position1, Uint position2, Uint flags);
 // Whether a match satisfies the length, identity, score, E-value and gap bounds of the
-// parameters. With gap bounds set, position1 > position2 (or equal without
-// FLAGSELFPALINDROMIC) ends the program with a message on stderr, status 1.
+// parameters. With gap bounds set, a match to which they do not apply (gapboundsapply) ends
+// the program with a message on stderr, status 1.
 bool matchokay(Uint length1, Uint position1, Uint length2, Uint position2, Sint distance,
                double evalue, Uint flags, const Matchparams *params);
 

@@ -3,16 +3,25 @@
 // becomes a Storematch of a growing table.
 //
 // Contract of the module:
-//  - A match file is outside input. Every value of a match line is checked before use: positions
-//    and lengths lie within their sequences, sequence numbers within the index and the query
-//    files, the distance agrees with the lengths. A line that fails is refused with
-//    "matchfile \"%s\", line %lu: ..." (file, line).
-//  - The "# args=" line is parsed in the matcher's mode 1 without an output stream: a selection
-//    bundle or a -complete plug-in named there is never loaded, and the copied output settings
-//    hold no bundle.
-//  - Lines may end in "\n" or "\r\n"; a last line without a newline is ignored.
+//  - A match file is outside input. Every field of a match line is read in full (the checked
+//    readers of numbertext.h, nothing after the last column) and checked before use: lengths at
+//    least 1, positions and lengths within one sequence, sequence numbers within the index and
+//    the query files, the type character and the lengths fitting the run (six-frame and
+//    translated runs included), the distance agreeing with the lengths, score and identity
+//    agreeing with both, and the instances agreeing with the sequences (matchlinecheck.h). A
+//    line that fails is refused with "matchfile \"%s\", line %lu: ..." (file, line).
+//  - The "# args=" line is refused, with the same prefix, when it is empty, asks for help or the
+//    version, names a file that exists but is not regular, or when the matcher's parser, the
+//    index or the queries refuse it; control characters of the message are shown escaped. It is
+//    parsed in the matcher's mode 1 without an output stream: a selection bundle or a -complete
+//    plug-in named there is never loaded, and the copied output settings hold no bundle.
+//  - Without query files, instance 2 of an index that holds query sequences is read relative to
+//    its query part (position2, seqnum2), as processfinalmatch stores it.
+//  - Lines may end in "\n" or "\r\n"; a last line without a newline, lines beginning with '#'
+//    other than the headings, and blank lines are ignored.
 //  - Every failure writes one line into the error-message buffer and returns a negative code;
-//    nothing is printed but the verbose lines of the printer given.
+//    nothing is printed but the verbose lines of the printer given, and those only after the
+//    whole file was read.
 #pragma once
 
 #include "finalmatch.h"
@@ -45,20 +54,24 @@ struct Matchfileinfo {
 };
 
 // Reads the match file into info (which need not be initialised). constraints, when not NULL,
-// drops the matches matchokay rejects (the next accepted match takes the idnumber). readtables
-// maps the index with tis, ois, des and ssp (else des and ssp) and keeps the input characters
-// of the queries. showverbose, when not NULL, receives the index description and what is read.
-// Returns 0; -2 a file, format, value or option error; -3 opening the index or the queries
-// failed. After any result release info with freematchtable.
+// drops the matches matchokay rejects (the next accepted match takes the idnumber); with gap
+// bounds, a line to which they do not apply (gapboundsapply) is refused. readtables maps the
+// index with tis, ois, des and ssp (else tis, des and ssp: the lines are checked against the
+// codes) and keeps the input characters of the queries (always those of a -dnavsprot query).
+// showverbose, when not NULL, receives the index description and what is read once the whole
+// file has been read. Returns 0, or -2 with a message naming the file (and the line where there
+// is one). After any result release info with freematchtable.
 Sint determinematchtable(Matchfileinfo *info, const char *matchfile,
                          const Matchparams *constraints, bool readtables,
                          Showverbose showverbose);
 
 // Rebuilds the run of the argument text (argtext[0..arglength-1], split in place) and opens
-// its index and queries into info. 0; -2 the options or the output they describe cannot be read
-// back; -3 the index or the queries cannot be opened.
-Sint parsematchfileargs(const char *matchfile, char *argtext, Uint arglength,
-                        Matchfileinfo *info, bool readtables, Showverbose showverbose);
+// its index and queries into info. 0; -2 the argument text names no index or asks for help or
+// the version, the options or the output they describe cannot be read back, or a file it names
+// exists but is not a regular file (a FIFO would block); -3 the index or the queries cannot be
+// opened. The message names neither the match file nor its line.
+Sint parsematchfileargs(char *argtext, Uint arglength, Matchfileinfo *info, bool readtables,
+                        Showverbose showverbose);
 
 // Releases the four indexes (index, query index, six-frame query, DNA index), then the texts and
 // the table; every pointer is cleared. 0, or -1 .. -4 when the index of that rank fails to close.

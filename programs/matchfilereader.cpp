@@ -1,12 +1,20 @@
 // The match-file reader: rebuilds the run of a match file and reads its match lines back.
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "alphabet.h"
 #include "frontend.h"
+#include "indextables.h"
 #include "matchfile.h"
+#include "matchlinecheck.h"
+#include "numbertext.h"
 #include "options.h"
 
 namespace {
@@ -17,81 +25,130 @@ struct Linetext {
   const char *end;
 };
 
-// The reading position inside one line.
-struct Tokenreader {
-  const char *cursor;
-  const char *end;
+bool isblanksymbol(char c) { return c == ' ' || c == '\t'; }
 
-  void skipblanks() {
-    while (cursor < end && (*cursor == ' ' || *cursor == '\t')) {
+// The blank-separated words of a line.
+std::vector<std::string_view> linewords(const Linetext &line) {
+  std::vector<std::string_view> words;
+  const char *cursor = line.start;
+  while (cursor < line.end) {
+    while (cursor < line.end && isblanksymbol(*cursor)) {
       cursor++;
     }
+    const char *wordstart = cursor;
+    while (cursor < line.end && !isblanksymbol(*cursor)) {
+      cursor++;
+    }
+    if (cursor > wordstart) {
+      words.emplace_back(wordstart, (size_t)(cursor - wordstart));
+    }
   }
-  bool atblankorend() const { return cursor == end || *cursor == ' ' || *cursor == '\t'; }
+  return words;
+}
 
-  // A signed decimal integer that fits 64 bits and ends at a blank or the line end.
-  bool readinteger(Sint *value) {
-    skipblanks();
-    const char *p = cursor;
-    bool negative = false;
-    if (p < end && (*p == '-' || *p == '+')) {
-      negative = *p == '-';
-      p++;
-    }
-    if (p == end || *p < '0' || *p > '9') {
-      return false;
-    }
-    Uint magnitude = 0;
-    for (; p < end && *p >= '0' && *p <= '9'; p++) {
-      const Uint digit = (Uint)(*p - '0');
-      if (magnitude > ((Uint)INT64_MAX - digit) / 10) {
-        return false;
-      }
-      magnitude = magnitude * 10 + digit;
-    }
-    cursor = p;
-    if (!atblankorend()) {
-      return false;
-    }
-    *value = negative ? -(Sint)magnitude : (Sint)magnitude;
-    return true;
+// The text of a word for the checked number readers, which read up to a zero byte: a word
+// holding one is no number.
+bool wordtext(std::string_view word, std::string *text) {
+  if (word.find('\0') != std::string_view::npos) {
+    return false;
   }
+  text->assign(word);
+  return true;
+}
 
-  // A finite floating-point number that ends at a blank or the line end.
-  bool readdouble(double *value) {
-    skipblanks();
-    const char *p = cursor;
-    while (p < end && *p != ' ' && *p != '\t') {
-      p++;
+// The text with its control characters shown as escapes (\r, \n, \t, \xHH).
+std::string printable(std::string_view text) {
+  std::string shown;
+  for (const char c : text) {
+    const unsigned char u = (unsigned char)c;
+    if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else if (u < 0x20 || u == 0x7f) {
+      char escape[8];
+      snprintf(escape, sizeof escape, "\\x%02x", u);
+      shown += escape;
+    } else {
+      shown += c;
     }
-    char token[64];
-    const Uint length = (Uint)(p - cursor);
-    if (length == 0 || length >= sizeof token) {
-      return false;
-    }
-    memcpy(token, cursor, length);
-    token[length] = '\0';
-    char *after;
-    errno = 0;
-    const double read = strtod(token, &after);
-    if (after != token + length || errno == ERANGE || read != read) {
-      return false;
-    }
-    *value = read;
-    cursor = p;
-    return true;
   }
+  return shown;
+}
 
-  // One character standing alone.
-  bool readcharacter(char *c) {
-    skipblanks();
-    if (cursor == end) {
-      return false;
-    }
-    *c = *cursor++;
-    return atblankorend();
+// Verbose lines of the reader are held until the whole file has been read, so that a refused
+// file leaves no output; determinematchtable passes them on afterwards.
+std::vector<std::string> *heldverboselines = nullptr;
+
+void holdverboseline(const char *line) { heldverboselines->push_back(line); }
+
+// The words of the argument line that make the matcher's parser print instead of parse.
+bool asksforhelp(const char *word) {
+  return strcmp(word, "-help") == 0 || strcmp(word, "-help+") == 0 ||
+         strcmp(word, "-version") == 0;
+}
+
+// Whether path names an existing file that is not a regular file: such a file (a FIFO, a
+// device, a directory) is refused before anything opens it, as opening a FIFO blocks.
+bool irregularfile(const std::string &path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
+}
+
+// The first file of an index (its tables and further files) that exists but is not regular,
+// or the empty text.
+std::string irregularindexfile(const std::string &indexname) {
+  std::vector<std::string> suffixes(indextablesuffixes, indextablesuffixes + NUMOFINDEXTABLES);
+  for (const char *suffix : {SDSSUFFIX, LLVSUFFIX, AL1SUFFIX, AL2SUFFIX, PRJSUFFIX}) {
+    suffixes.emplace_back(suffix);
   }
-};
+  for (const std::string &suffix : suffixes) {
+    const std::string path = indexname + "." + suffix;
+    if (irregularfile(path)) {
+      return path;
+    }
+  }
+  return "";
+}
+
+// The first file the rebuilt run would open that is not regular: the index (and the DNA index
+// behind a six-frame index), the query files or query index, the symbol map of -dnavsprot.
+std::string irregularrunfile(const Matchoptions *options) {
+  static constexpr std::string_view SIXFRAMESUFFIX = ".6fr";
+  const std::string indexname = options->indexname;
+  std::string irregular = irregularindexfile(indexname);
+  if (irregular.empty() && indexname.size() > SIXFRAMESUFFIX.size() &&
+      indexname.compare(indexname.size() - SIXFRAMESUFFIX.size(), SIXFRAMESUFFIX.size(),
+                        SIXFRAMESUFFIX) == 0) {
+    irregular = irregularindexfile(indexname.substr(0, indexname.size() - SIXFRAMESUFFIX.size()));
+  }
+  for (Uint i = 0; i < options->numofqueryfiles && irregular.empty(); i++) {
+    const std::string queryfile = options->queryfiles[i];
+    irregular = irregularfile(queryfile) ? queryfile : irregularindexfile(queryfile);
+  }
+  const char *symbolmap = options->matchparams.dnavsprotsmap;
+  if (irregular.empty() && symbolmap != nullptr && irregularfile(symbolmap)) {
+    irregular = symbolmap;
+  }
+  return irregular;
+}
+
+// Whether the distance agrees with the lengths the search compared: exact and hamming matches
+// have instances of equal length and at most that many mismatches; an edit distance lies
+// between the length difference and the longer length.
+bool distanceconsistent(Uint length1, Uint length2, Sint distance) {
+  if (distance <= 0) {
+    return length1 == length2 && (Uint)0 - (Uint)distance <= length1;
+  }
+  const Uint difference = length1 > length2 ? length1 - length2 : length2 - length1;
+  const Uint longer = length1 > length2 ? length1 : length2;
+  return (Uint)distance >= difference && (Uint)distance <= longer;
+}
+
+// The kind of run a match file comes from, as far as its match lines depend on it.
+enum class Runkind { plain, sixframeindex, translatedquery };
 
 // The position of one instance and its sequence: either read (-absolute) or completed.
 struct Instancevalues {
@@ -120,7 +177,8 @@ class Matchfileparser {
         line.end--;
       }
       cursor = newline + 1;
-      Sint rval = *line.start == '#' ? commentline(line) : matchline(line);
+      Sint rval = line.end > line.start && *line.start == '#' ? commentline(line)
+                                                              : matchline(line);
       if (rval != 0) {
         return rval;
       }
@@ -138,15 +196,23 @@ class Matchfileparser {
   bool readtables_;
   Showverbose showverbose_;
   Uint linenumber_ = 0;
+  std::unique_ptr<Matchlinechecker> checker_;  // set up once the sequences are open
 
   Sint argumentlinefailure(const char *what) {
-    ERRORMSG("matchfile \"%s\", line %lu: argument line \"%s...\" %s", matchfile_, linenumber_,
-             "# args=", what);
-    return -2;
+    return linefailure(std::string("argument line \"# args=...\" ") + what);
   }
 
-  Sint linefailure(const char *what) {
-    ERRORMSG("matchfile \"%s\", line %lu: %s", matchfile_, linenumber_, what);
+  // "matchfile \"%s\", line %lu: " and the reason, control characters escaped; a reason too
+  // long for the error-message buffer is cut.
+  Sint linefailure(std::string_view reason) {
+    std::string text = printable("matchfile \"" + std::string(matchfile_) + "\", line " +
+                                 std::to_string(linenumber_) + ": " + std::string(reason));
+    const Uint room = errormessagesize() - 1;
+    if (text.size() > room) {
+      text.resize(room - 3);
+      text += "...";
+    }
+    ERRORMSG("%s", text.c_str());
     return -2;
   }
 
@@ -168,18 +234,7 @@ class Matchfileparser {
     static constexpr std::string_view LARGE = "# largeheading=";
     static constexpr std::string_view SMALL = "# smallheading=";
     if (startswith(line, ARGS)) {
-      if (info_->argstext != nullptr) {
-        return argumentlinefailure("already occurred");
-      }
-      info_->argstext = copyrest(line, ARGS.size());
-      // The words are split in a copy: argstext stays whole for the writers.
-      const Uint length = (Uint)strlen(info_->argstext);
-      char *words = ALLOCSPACE(nullptr, char, length + 1);
-      memcpy(words, info_->argstext, length + 1);
-      Sint rval = parsematchfileargs(matchfile_, words, length, info_, readtables_,
-                                     showverbose_);
-      FREESPACE(words);
-      return rval;
+      return argumentline(line, ARGS.size());
     }
     if (startswith(line, LARGE)) {
       if (info_->largeheading != nullptr) {
@@ -199,83 +254,121 @@ class Matchfileparser {
     return 0;
   }
 
-  // A non-negative value of a match line, or the failure message.
-  Sint readcount(Tokenreader *reader, Uint *value, const char *what) {
+  // The "# args=" line: the run it names is rebuilt and its files opened; every refusal names
+  // the file and the line.
+  Sint argumentline(const Linetext &line, Uint skip) {
+    if (info_->argstext != nullptr) {
+      return argumentlinefailure("already occurred");
+    }
+    if ((Uint)(line.end - line.start) > skip &&
+        memchr(line.start + skip, '\0', (size_t)(line.end - line.start) - skip) != nullptr) {
+      return argumentlinefailure("holds a zero byte");
+    }
+    info_->argstext = copyrest(line, skip);
+    // The words are split in a copy: argstext stays whole for the writers.
+    const Uint length = (Uint)strlen(info_->argstext);
+    char *words = ALLOCSPACE(nullptr, char, length + 1);
+    memcpy(words, info_->argstext, length + 1);
+    const Sint rval = parsematchfileargs(words, length, info_, readtables_, showverbose_);
+    FREESPACE(words);
+    if (rval != 0) {
+      // The message of the failure, now with the file and the line.
+      const std::string reason = errormessagebuffer();
+      return linefailure(reason);
+    }
+    const Matchoutputinfo *oi = &info_->outputinfo;
+    const bool sixframe = info_->transnum != 0 && info_->numofqueryfiles == 0;
+    Matchsequences sequences{oi->database, oi->query,
+                             sixframe ? &info_->virtualtree.multiseq : nullptr, oi->alpha,
+                             isdnaalphabet(oi->alpha)};
+    checker_ = std::make_unique<Matchlinechecker>(sequences);
+    return 0;
+  }
+
+  Runkind runkind() const {
+    if (info_->transnum == 0) {
+      return Runkind::plain;
+    }
+    return info_->numofqueryfiles > 0 ? Runkind::translatedquery : Runkind::sixframeindex;
+  }
+
+  // A non-negative integer of a match line, or the failure message.
+  Sint readcount(std::string_view word, Uint *value, const char *what) {
+    std::string text;
     Sint read;
-    if (!reader->readinteger(&read)) {
+    if (!wordtext(word, &text) || !readsint(text.c_str(), &read)) {
       return linefailure(what);
     }
     if (read < 0) {
-      ERRORMSG("matchfile \"%s\", line %lu: negative value %ld not allowed", matchfile_,
-               linenumber_, read);
-      return -2;
+      char message[80];
+      snprintf(message, sizeof message, "negative value %ld not allowed", read);
+      return linefailure(message);
     }
     *value = (Uint)read;
     return 0;
   }
 
-  Sint readinstance(Tokenreader *reader, bool absolute, Instancevalues *inst,
+  // The words of a match line in their order; an absent word reads as an empty one.
+  struct Wordcursor {
+    const std::vector<std::string_view> &words;
+    size_t next = 0;
+    std::string_view take() { return next < words.size() ? words[next++] : std::string_view(); }
+  };
+
+  Sint readinstance(Wordcursor *cursor, bool absolute, Instancevalues *inst,
                     const char *positionmessage, const char *seqnummessage) {
     if (absolute) {
-      return readcount(reader, &inst->position, positionmessage);
+      return readcount(cursor->take(), &inst->position, positionmessage);
     }
-    if (readcount(reader, &inst->seqnum, seqnummessage) != 0 ||
-        readcount(reader, &inst->relpos, seqnummessage) != 0) {
+    if (readcount(cursor->take(), &inst->seqnum, seqnummessage) != 0 ||
+        readcount(cursor->take(), &inst->relpos, seqnummessage) != 0) {
       return -2;
     }
     return 0;
   }
 
-  // Completes an instance of the given length against its sequences, checking that it lies
+  // Completes an instance of the given length against its sequences, of which the first
+  // firstseqnum sequences (firstposition positions) are not counted, checking that it lies
   // within one sequence. 0, or -2 with a message.
   Sint completeinstance(Instancevalues *inst, Uint length, bool absolute,
-                        const Multiseq *multiseq, const char *which) {
+                        const Multiseq *multiseq, Uint firstseqnum, Uint firstposition,
+                        const char *which) {
     char message[256];
+    const Uint numofsequences = multiseq->numofsequences - firstseqnum;
     if (absolute) {
-      if (inst->position >= multiseq->totallength) {
+      const Uint total = multiseq->totallength - firstposition;
+      if (inst->position >= total) {
         snprintf(message, sizeof message, "position%s %lu is beyond the sequences (length %lu)",
-                 which, inst->position, multiseq->totallength);
+                 which, inst->position, total);
         return linefailure(message);
       }
       Uint offset;
-      Sint seqnum = getseqnumandoffset(&offset, multiseq, inst->position);
+      const Sint seqnum = getseqnumandoffset(&offset, multiseq, firstposition + inst->position);
       if (seqnum < 0) {
-        return -2;
+        return linefailure(errormessagebuffer());
       }
-      inst->seqnum = (Uint)seqnum;
+      inst->seqnum = (Uint)seqnum - firstseqnum;
       inst->relpos = offset;
-    } else if (inst->seqnum >= multiseq->numofsequences) {
+    } else if (inst->seqnum >= numofsequences) {
       snprintf(message, sizeof message,
                "sequence number%s %lu does not exist: there are %lu sequences", which,
-               inst->seqnum, multiseq->numofsequences);
+               inst->seqnum, numofsequences);
       return linefailure(message);
     }
-    const Uint first = inst->seqnum == 0 ? 0 : multiseq->separatorpos[inst->seqnum - 1] + 1;
-    const Uint end = inst->seqnum + 1 == multiseq->numofsequences
-                         ? multiseq->totallength
-                         : multiseq->separatorpos[inst->seqnum];
-    const Uint seqlength = end - first;
-    if (inst->relpos > seqlength || length > seqlength - inst->relpos) {
+    Uint first, last;
+    if (getsequencerange(&first, &last, multiseq, firstseqnum + inst->seqnum) != 0) {
+      return linefailure(errormessagebuffer());
+    }
+    const Uint seqlength = last + 1 - first;
+    if (inst->relpos >= seqlength || length > seqlength - inst->relpos) {
       snprintf(message, sizeof message,
                "instance %s of length %lu at relative position %lu exceeds sequence %lu of "
                "length %lu",
                which, length, inst->relpos, inst->seqnum, seqlength);
       return linefailure(message);
     }
-    inst->position = first + inst->relpos;
+    inst->position = first - firstposition + inst->relpos;
     return 0;
-  }
-
-  // Whether the distance agrees with the lengths: exact and hamming matches have instances of
-  // equal length and at most that many mismatches; an edit distance lies between the length
-  // difference and the longer length.
-  static bool distanceconsistent(Uint length1, Uint length2, Sint distance) {
-    if (distance <= 0) {
-      return length1 == length2 && (Uint)(-distance) <= length1;
-    }
-    const Uint difference = length1 > length2 ? length1 - length2 : length2 - length1;
-    const Uint longer = length1 > length2 ? length1 : length2;
-    return (Uint)distance >= difference && (Uint)distance <= longer;
   }
 
   static Uint flagsoftype(char type, bool withqueries) {
@@ -288,92 +381,200 @@ class Matchfileparser {
     }
   }
 
+  // The type characters the run of the file writes, or the reason a type cannot stand there.
+  const char *typerefusal(char type) const {
+    switch (runkind()) {
+      case Runkind::sixframeindex:
+        return strchr("FGHI", type) == nullptr ? "a six-frame match must be of type F, G, H or I"
+                                               : nullptr;
+      case Runkind::translatedquery:
+        return strchr("FG", type) == nullptr
+                   ? "a match of a translated DNA query must be of type F or G"
+                   : nullptr;
+      case Runkind::plain:
+        break;
+    }
+    const Uint outflags = info_->outputinfo.showstring;
+    if (type == 'D') {
+      return (outflags & SHOWDIRECT) ? nullptr
+                                     : "a direct match in a run of palindromic matches only";
+    }
+    if (type == 'P') {
+      return (outflags & SHOWPALINDROMIC) ? nullptr
+                                          : "a palindromic match in a run of direct matches only";
+    }
+    return "a match of type F, G, H or I in a run without translation";
+  }
+
+  // The lengths of a match line as the search compared them (amino acids for the DNA
+  // instances of a translated run), or the reason they cannot be.
+  const char *searchlengths(Uint length1, Uint length2, Uint *searched1, Uint *searched2) const {
+    *searched1 = length1;
+    *searched2 = length2;
+    const Runkind kind = runkind();
+    if (kind == Runkind::sixframeindex) {
+      if (length1 % 3 != 0) {
+        return "length1 of a DNA instance must be a multiple of 3";
+      }
+      *searched1 = length1 / 3;
+    }
+    if (kind != Runkind::plain) {
+      if (length2 % 3 != 0) {
+        return "length2 of a DNA instance must be a multiple of 3";
+      }
+      *searched2 = length2 / 3;
+    }
+    return nullptr;
+  }
+
   Sint matchline(const Linetext &line) {
-    Tokenreader reader{line.start, line.end};
-    Sint firstvalue;
-    if (!reader.readinteger(&firstvalue)) {
-      return 0;  // not a match line
+    const std::vector<std::string_view> words = linewords(line);
+    if (words.empty()) {
+      return 0;  // a blank line
     }
     if (info_->argstext == nullptr) {
       return argumentlinefailure("is missing");
     }
-    if (firstvalue < 0) {
-      ERRORMSG("matchfile \"%s\", line %lu: negative value %ld not allowed", matchfile_,
-               linenumber_, firstvalue);
-      return -2;
-    }
     const Uint outflags = info_->outputinfo.showstring;
     const bool absolute = (outflags & SHOWABSOLUTE) != 0;
+    Wordcursor cursor{words};
     Storematch match;
     memset(&match, 0, sizeof match);
-    match.length1 = (Uint)firstvalue;
     Instancevalues inst1{}, inst2{};
-    if (readinstance(&reader, absolute, &inst1, "cannot read position1",
+    std::string text;
+    if (readcount(cursor.take(), &match.length1, "cannot read length1") != 0 ||
+        readinstance(&cursor, absolute, &inst1, "cannot read position1",
                      "cannot read seqnum1 and relpos1") != 0) {
       return -2;
     }
-    char type;
-    if (!reader.readcharacter(&type)) {
+    const std::string_view typeword = cursor.take();
+    if (typeword.size() != 1) {
       return linefailure("cannot read modechar");
     }
-    if (strchr("DPFGHI", type) == nullptr || type == '\0') {
+    const char type = typeword[0];
+    if (type == '\0' || strchr("DPFGHI", type) == nullptr) {
       return linefailure("modechar must be either D, P, F, G, H, or I");
     }
-    if (readcount(&reader, &match.length2, "cannot read length2") != 0 ||
-        readinstance(&reader, absolute, &inst2, "cannot read position2",
+    if (readcount(cursor.take(), &match.length2, "cannot read length2") != 0 ||
+        readinstance(&cursor, absolute, &inst2, "cannot read position2",
                      "cannot read seqnum2 and relpos2") != 0) {
       return -2;
     }
-    if (!reader.readinteger(&match.distance)) {
+    if (!wordtext(cursor.take(), &text) || !readsint(text.c_str(), &match.distance)) {
       return linefailure("cannot read distance");
     }
-    if (!reader.readdouble(&match.evalue)) {
+    if (!wordtext(cursor.take(), &text) || !readdouble(text.c_str(), &match.evalue)) {
       return linefailure("cannot read Evalue");
     }
+    const char *lastcolumn = "Evalue";
+    Sint score = 0;
     if (!(outflags & SHOWNOSCORE)) {
-      Sint score;
-      if (!reader.readinteger(&score)) {
+      if (!wordtext(cursor.take(), &text) || !readsint(text.c_str(), &score)) {
         return linefailure("cannot read score");
       }
+      lastcolumn = "score";
     }
     double identity = -1.0;
-    if (!(outflags & SHOWNOIDENTITY) && !reader.readdouble(&identity)) {
-      return linefailure("cannot read identity score");
+    if (!(outflags & SHOWNOIDENTITY)) {
+      if (!wordtext(cursor.take(), &text) || !readdouble(text.c_str(), &identity)) {
+        return linefailure("cannot read identity score");
+      }
+      lastcolumn = "identity";
     }
-    const bool withqueries = info_->numofqueryfiles > 0;
-    if (info_->transnum == 0 &&
-        !distanceconsistent(match.length1, match.length2, match.distance)) {
-      char message[160];
-      snprintf(message, sizeof message, "distance %ld does not fit lengths %lu and %lu",
-               match.distance, match.length1, match.length2);
+    if (cursor.next < words.size()) {
+      return linefailure(std::string("unexpected text after the ") + lastcolumn);
+    }
+    return checkmatch(&match, type, &inst1, &inst2, score, identity);
+  }
+
+  // The values of a match line read: checked against each other and against the sequences,
+  // then taken into the table.
+  Sint checkmatch(Storematch *match, char type, Instancevalues *inst1, Instancevalues *inst2,
+                  Sint score, double identity) {
+    const Uint outflags = info_->outputinfo.showstring;
+    const bool absolute = (outflags & SHOWABSOLUTE) != 0;
+    char message[256];
+    if (match->length1 == 0 || match->length2 == 0) {
+      return linefailure("a match of length 0 is not allowed");
+    }
+    const char *refusal = typerefusal(type);
+    if (refusal != nullptr) {
+      snprintf(message, sizeof message, "modechar %c: %s", type, refusal);
       return linefailure(message);
     }
+    if (match->evalue < 0.0) {
+      return linefailure("Evalue must not be negative");
+    }
+    Uint searched1, searched2;
+    refusal = searchlengths(match->length1, match->length2, &searched1, &searched2);
+    if (refusal != nullptr) {
+      return linefailure(refusal);
+    }
+    if (!distanceconsistent(searched1, searched2, match->distance)) {
+      snprintf(message, sizeof message, "distance %ld does not fit lengths %lu and %lu",
+               match->distance, match->length1, match->length2);
+      return linefailure(message);
+    }
+    const bool withqueries = info_->numofqueryfiles > 0;
     const Multiseq *database = info_->outputinfo.database;
     const Multiseq *second = withqueries ? info_->outputinfo.query : database;
-    if (completeinstance(&inst1, match.length1, absolute, database, "1") != 0 ||
-        completeinstance(&inst2, match.length2, absolute, second, "2") != 0) {
+    // Without query files, instance 2 of an index that holds query sequences lies in its query
+    // part and is counted from there, as the match writers count it.
+    const bool querypart = !withqueries && database->numofqueryfiles > 0;
+    const Uint firstseqnum2 =
+        querypart ? database->numofsequences - database->numofquerysequences : 0;
+    const Uint firstposition2 = querypart ? database->totallength - database->querylength : 0;
+    if (completeinstance(inst1, match->length1, absolute, database, 0, 0, "1") != 0 ||
+        completeinstance(inst2, match->length2, absolute, second, firstseqnum2, firstposition2,
+                         "2") != 0) {
       return -2;
     }
-    match.position1 = inst1.position;
-    match.seqnum1 = inst1.seqnum;
-    match.relpos1 = inst1.relpos;
-    match.position2 = inst2.position;
-    match.seqnum2 = inst2.seqnum;
-    match.relpos2 = inst2.relpos;
-    match.flags = flagsoftype(type, withqueries);
+    match->position1 = inst1->position;
+    match->seqnum1 = inst1->seqnum;
+    match->relpos1 = inst1->relpos;
+    match->position2 = inst2->position;
+    match->seqnum2 = inst2->seqnum;
+    match->relpos2 = inst2->relpos;
+    match->flags = flagsoftype(type, withqueries);
     if (info_->xdrop != 0) {
-      match.flags = (match.flags & ~MATCHXDROPMASK) |
-                    (Uint)(info_->xdrop < 0 ? -info_->xdrop : info_->xdrop);
+      match->flags = (match->flags & ~MATCHXDROPMASK) |
+                     (Uint)(info_->xdrop < 0 ? -info_->xdrop : info_->xdrop);
     }
     if (info_->transnum != 0) {
-      match.flags |= info_->transnum << MATCHTRANSNUMSHIFT;
+      match->flags |= info_->transnum << MATCHTRANSNUMSHIFT;
+    }
+    const Sint expectedscore = matchscore(match->length1, match->length2, match->distance);
+    if (!(outflags & SHOWNOSCORE) && score != expectedscore) {
+      snprintf(message, sizeof message, "score %ld does not fit the lengths and the distance "
+               "(score %ld)", score, expectedscore);
+      return linefailure(message);
+    }
+    // The identity is written with two decimals.
+    constexpr double IDENTITYROUNDING = 0.005 + 1e-9;
+    const double expectedidentity =
+        matchidentity(match->length1, match->length2, match->distance);
+    if (!(outflags & SHOWNOIDENTITY) &&
+        !(std::fabs(identity - expectedidentity) <= IDENTITYROUNDING)) {
+      snprintf(message, sizeof message,
+               "identity %.6g does not fit the lengths and the distance (identity %.2f)",
+               identity, expectedidentity);
+      return linefailure(message);
     }
     if (identity == 0.0) {
-      match.flags |= FLAGNOALIGNMENT;
+      match->flags |= FLAGNOALIGNMENT;
+    }
+    std::string reason;
+    Sint status;
+    if (!checker_->instancesagree(match, &reason, &status)) {
+      return linefailure(status != 0 ? std::string(errormessagebuffer()) : reason);
+    }
+    if (constraints_ != nullptr && constraints_->gapbounds.lowerset &&
+        !gapboundsapply(match->position1, match->position2, match->flags)) {
+      return linefailure("gap bounds need instance 1 to start before instance 2");
     }
     if (constraints_ != nullptr &&
-        !matchokay(match.length1, match.position1, match.length2, match.position2,
-                   match.distance, match.evalue, match.flags, constraints_)) {
+        !matchokay(match->length1, match->position1, match->length2, match->position2,
+                   match->distance, match->evalue, match->flags, constraints_)) {
       return 0;
     }
     ArrayStorematch *table = &info_->matchtable;
@@ -381,8 +582,8 @@ class Matchfileparser {
       table->allocated += 128;
       table->records = ALLOCSPACE(table->records, Storematch, table->allocated);
     }
-    match.idnumber = table->count;
-    table->records[table->count++] = match;
+    match->idnumber = table->count;
+    table->records[table->count++] = *match;
     return 0;
   }
 };
@@ -422,11 +623,16 @@ char *copytext(const char *text) {
 }
 
 // The index and query part of parsematchfileargs, on the parsed options.
-Sint openrun(const char *matchfile, Matchoptions *options, Matchfileinfo *info, bool readtables,
+Sint openrun(Matchoptions *options, Matchfileinfo *info, bool readtables,
              Showverbose showverbose) {
   const char *unreadable = unreadableoutput(options);
   if (unreadable != nullptr) {
-    ERRORMSG("cannot parse matchfile \"%s\" %s", matchfile, unreadable);
+    ERRORMSG("cannot read back a match file %s", unreadable);
+    return -2;
+  }
+  const std::string irregular = irregularrunfile(options);
+  if (!irregular.empty()) {
+    ERRORMSG("file \"%.900s\" is not a regular file", irregular.c_str());
     return -2;
   }
   info->numofqueryfiles = options->numofqueryfiles;
@@ -443,8 +649,10 @@ Sint openrun(const char *matchfile, Matchoptions *options, Matchfileinfo *info, 
   info->outputinfo.selbundleiscallers = 1;
   info->outputinfo.countdistribution = Distribution{};
   info->outputinfo.outfp = nullptr;
+  // The match lines are checked against the sequences: the codes are always mapped.
+  constexpr Uint CHECKTABLES = TISTAB | DESTAB | SSPTAB;
   if (mapvirtualtree(&info->virtualtree, options->indexname,
-                     readtables ? (Uint)15 : (Uint)12) != 0) {
+                     readtables ? CHECKTABLES | OISTAB : CHECKTABLES) != 0) {
     return -3;
   }
   if (info->numofqueryfiles == 0 && info->virtualtree.sixframetable != 0) {
@@ -460,12 +668,13 @@ Sint openrun(const char *matchfile, Matchoptions *options, Matchfileinfo *info, 
                 : (info->searchkind & SEARCHMUM) != 0      ? "read maximal unique matches"
                                                            : "read self matches");
   }
+  // A translated query is checked through the translation of its input characters.
+  const bool dnavsprot = info->transnum != 0 && info->numofqueryfiles > 0;
   Uchar querywasmapped = 0;
   if (readqueries(&info->outputinfo, nullptr, info->numofqueryfiles, options->indexname, true,
-                  info->transnum != 0 && info->numofqueryfiles > 0, nullptr, nullptr,
-                  info->symbolmapfile, info->queryfiles, readtables, &info->virtualtree,
-                  &info->dnavirtualtree, &info->queryvirtualtree, &querywasmapped,
-                  showverbose) != 0) {
+                  dnavsprot, nullptr, nullptr, info->symbolmapfile, info->queryfiles,
+                  readtables || dnavsprot, &info->virtualtree, &info->dnavirtualtree,
+                  &info->queryvirtualtree, &querywasmapped, showverbose) != 0) {
     return -3;
   }
   return 0;
@@ -473,22 +682,33 @@ Sint openrun(const char *matchfile, Matchoptions *options, Matchfileinfo *info, 
 
 }  // namespace
 
-Sint parsematchfileargs(const char *matchfile, char *argtext, Uint arglength,
-                        Matchfileinfo *info, bool readtables, Showverbose showverbose) {
+Sint parsematchfileargs(char *argtext, Uint arglength, Matchfileinfo *info, bool readtables,
+                        Showverbose showverbose) {
   char *words[MAXARGSWORDS + 1];
   int argc;
   if (splitargstring(argtext, arglength, MAXARGSWORDS, &argc, words + 1) != 0) {
     return -2;
   }
   words[0] = const_cast<char *>("");
+  if (argc == 1) {
+    ERRORMSG("argument line \"# args=...\" names no index");
+    return -2;
+  }
+  for (int i = 1; i < argc; i++) {
+    if (asksforhelp(words[i])) {
+      ERRORMSG("argument line \"# args=...\" asks for %s instead of matches",
+               strcmp(words[i], "-version") == 0 ? "the version" : "help");
+      return -2;
+    }
+  }
   Matchoptions options;
   Sint rval = parsekx(1, argc, const_cast<const char **>(words), nullptr, nullptr, nullptr,
                       &options);
   if (rval == 0) {
-    rval = openrun(matchfile, &options, info, readtables, showverbose);
+    rval = openrun(&options, info, readtables, showverbose);
   } else {
     if (rval == 1) {
-      ERRORMSG("cannot parse matchfile \"%s\": its argument line asks for help", matchfile);
+      ERRORMSG("argument line \"# args=...\" asks for help instead of matches");
     }
     rval = -2;
   }
@@ -521,10 +741,19 @@ Sint determinematchtable(Matchfileinfo *info, const char *matchfile,
     close(fd);
     return -2;
   }
-  Matchfileparser parser(info, matchfile, constraints, readtables, showverbose);
+  std::vector<std::string> verboselines;
+  heldverboselines = &verboselines;
+  Matchfileparser parser(info, matchfile, constraints, readtables,
+                         showverbose != nullptr ? holdverboseline : nullptr);
   Sint rval = parser.parse(static_cast<const char *>(text), size);
+  heldverboselines = nullptr;
   if (DELETEMEMORYMAP(text) != 0 && rval == 0) {
     rval = -2;
+  }
+  if (rval == 0 && showverbose != nullptr) {
+    for (const std::string &line : verboselines) {
+      showverbose(line.c_str());
+    }
   }
   return rval;
 }

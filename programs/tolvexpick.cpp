@@ -86,10 +86,16 @@ Sint clusterdatabase(Matchoptions *options, Matchfileinfo *info) {
   Sint rval = 0;
   for (Uint i = 0; i < info->matchtable.count && rval == 0; i++) {
     Storematch *match = info->matchtable.records + i;
-    if (matchokay(match->length1, match->position1, match->length2, match->position2,
-                  match->distance, match->evalue, match->flags, &options->matchparams) &&
-        addkxcluster(&dbclusterinfo, info->outputinfo.database, info->outputinfo.query,
-                     match) != 0) {
+    if (options->matchparams.gapbounds.lowerset &&
+        !gapboundsapply(match->position1, match->position2, match->flags)) {
+      ERRORMSG("matchfile \"%s\", match line %lu: gap bounds need instance 1 to start before "
+               "instance 2",
+               options->indexname, match->idnumber + 1);
+      rval = -1;
+    } else if (matchokay(match->length1, match->position1, match->length2, match->position2,
+                         match->distance, match->evalue, match->flags, &options->matchparams) &&
+               addkxcluster(&dbclusterinfo, info->outputinfo.database, info->outputinfo.query,
+                            match) != 0) {
       rval = -1;
     }
   }

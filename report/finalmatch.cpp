@@ -24,15 +24,24 @@ char matchtypecharacter(Uint flags) {
 }
 
 Sint matchscore(Uint length1, Uint length2, Sint distance) {
-  const Sint absdistance = distance < 0 ? -distance : distance;
-  const Sint score = (Sint)(length1 + length2) - 3 * absdistance;
-  return distance < 0 ? -score : score;
+  // Computed in 128 bits, where no lengths and distance overflow, and held within the range of
+  // Sint: the values may come from a damaged match file.
+  const __int128 absdistance = distance < 0 ? -(__int128)distance : (__int128)distance;
+  __int128 score = (__int128)length1 + (__int128)length2 - 3 * absdistance;
+  if (distance < 0) {
+    score = -score;
+  }
+  return score > INT64_MAX ? INT64_MAX : score < INT64_MIN ? INT64_MIN : (Sint)score;
 }
 
 double matchidentity(Uint length1, Uint length2, Sint distance) {
-  const Sint absdistance = distance < 0 ? -distance : distance;
+  const double absdistance = std::fabs((double)distance);
   const Uint maxlength = length1 > length2 ? length1 : length2;
   return (1.0 - (double)absdistance / (double)maxlength) * 100.0;
+}
+
+bool gapboundsapply(Uint position1, Uint position2, Uint flags) {
+  return position1 < position2 || (position1 == position2 && (flags & FLAGSELFPALINDROMIC));
 }
 
 bool matchokay(Uint length1, Uint position1, Uint length2, Uint position2, Sint distance,
@@ -70,7 +79,7 @@ bool matchokay(Uint length1, Uint position1, Uint length2, Uint position2, Sint 
             position2);
     exit(EXIT_FAILURE);
   }
-  if (position1 == position2 && !(flags & FLAGSELFPALINDROMIC)) {
+  if (!gapboundsapply(position1, position2, flags)) {
     fprintf(stderr,
             "matchokay: startpos1 = %lu == %lu = startpos2 not expected for direct matches\n",
             position1, position2);

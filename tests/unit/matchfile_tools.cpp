@@ -193,18 +193,19 @@ TEST_F(Matchfiletest, AbsoluteAndRelativeColumnsConvert) {
 // Hand-written files: shuffled order, palindromic lines, CR LF ends, comments and blank lines,
 // an unterminated last line (not read).
 TEST_F(Matchfiletest, HandWrittenFiles) {
-  const std::string args = "# args=-l 20 " + index + "\n";
+  const std::string args = "# args=-l 12 -d -p " + index + "\n";
   const std::string file = writefile(
       "hand.match", args + " 25 1 981 D 25 2 900 0 6.71e-09 50 100.00\r\n\r\n# note\n" +
                         " 48 0 700 D 48 0 1479 0 9.54e-23 96 100.00\r\n" +
-                        " 20 0 10 P 20 1 40 0 1.0e-05 40 100.00\n" +
+                        " \t \n" +
+                        " 12 1 114 P 12 1 559 0 4.50e-01 24 100.00\n" +
                         " 31 0 1148 D 31 1 350 0 1.64e-12 62 100.00");
   Runresult picked = pick("", file);
   ASSERT_EQ(picked.status, 0) << picked.err;
   std::vector<std::string> lines = matchlines(picked.out);
   ASSERT_EQ(lines.size(), 3u) << picked.out;
-  EXPECT_NE(lines[0].find("   P  "), std::string::npos) << lines[0];
-  EXPECT_EQ(lines[1].substr(0, 3), " 48");
+  EXPECT_EQ(lines[0].substr(0, 3), " 48");
+  EXPECT_NE(lines[1].find("   P  "), std::string::npos) << lines[1];
   EXPECT_EQ(lines[2].substr(0, 3), " 25");
 }
 
@@ -444,6 +445,318 @@ TEST_F(Matchfiletest, AlignmentsAndXmlOfMatchesReadBack) {
     const std::string path = writefile("picked.xml", xml.out);
     EXPECT_EQ(system(("xmllint --noout '" + path + "'").c_str()), 0) << xml.out;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The token of a match line at index, replaced.
+std::string withtoken(const std::string &line, size_t index, const std::string &value) {
+  std::vector<std::string> tokens = words(line);
+  tokens.at(index) = value;
+  std::string joined;
+  for (const std::string &token : tokens) {
+    joined += " " + token;
+  }
+  return joined;
+}
+
+// The match files of every kind of run: a six-frame index, a protein index with a translated
+// DNA query, an index holding query sequences, a sequence with tandem repeats, and a query with
+// about one base in fifty replaced (a fixed choice), beside the example index.
+class Matchfilekinds : public Matchfiletest {
+ protected:
+  static void SetUpTestSuite() {
+    Matchfiletest::SetUpTestSuite();
+    const std::string dir = scratch->path;
+    const std::string example = dir + "/example.fna";
+    framesindex = dir + "/frames.6fr";
+    proteinindex = dir + "/protein";
+    queryinindex = dir + "/withquery";
+    tandemindex = dir + "/tandem";
+    mutatedquery = dir + "/mutated.fna";
+    const std::string data = std::string(TOLVEX_SOURCE_DIR) + "/tests/data/";
+    for (const std::vector<std::string> &build :
+         std::vector<std::vector<std::string>>{
+             {"-db", data + "protein/uniprot_500_mmseqs2QUERY_first200.fa.gz", "-protein", "-pl",
+              "-allout", "-indexname", proteinindex},
+             {"-db", example, "-q", example, "-dna", "-pl", "-allout", "-indexname",
+              queryinindex},
+             {"-db", data + "dna/Saureus_4strains_first8k.fa", "-dna", "-pl", "-allout",
+              "-indexname", tandemindex}}) {
+      Runresult built = runprogram("tolvexbuild", build);
+      EXPECT_EQ(built.status, 0) << built.err;
+    }
+    Runresult frames = runprogram("tolvexframes", {"-db", example, "-indexname", dir + "/frames"});
+    EXPECT_EQ(frames.status, 0) << frames.err;
+    std::string text = readfile(example);
+    uint64_t state = 7;
+    bool header = false;
+    for (char &c : text) {
+      header = c == '>' || (header && c != '\n');
+      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+      if (!header && strchr("ACGT", c) != nullptr && (state >> 33) % 50 == 0) {
+        c = "ACGT"[(state >> 40) % 4];
+      }
+    }
+    std::ofstream(mutatedquery) << text;
+  }
+
+  // The first match line tolvex writes for the options on the index.
+  static std::string firstmatch(const std::string &options, const std::string &indexname) {
+    Runresult run = runprogram("tolvex", words(options + " " + indexname));
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> lines = matchlines(run.out);
+    EXPECT_FALSE(lines.empty()) << options;
+    return lines.empty() ? "" : lines[0];
+  }
+
+  static std::string framesindex, proteinindex, queryinindex, tandemindex, mutatedquery;
+};
+
+std::string Matchfilekinds::framesindex, Matchfilekinds::proteinindex,
+    Matchfilekinds::queryinindex, Matchfilekinds::tandemindex, Matchfilekinds::mutatedquery;
+
+// Every kind of run writes match files that are read back whole: each line is accepted (a
+// refused line ends the run with status 1), written again unchanged, or removed as contained in
+// another ("remove N contained matches").
+TEST_F(Matchfilekinds, EveryKindOfRunReadsBack) {
+  const std::string q = " -q " + mutatedquery;
+  const std::vector<std::pair<std::string, std::string>> runs = {
+      {"-l 20 -h 2", index},
+      {"-l 20 -e 2", index},
+      {"-l 30 -h 3 -allmax", index},
+      {"-l 30 -e 3 -allmax -d -p", index},
+      {"-l 20 -hxdrop 3 -d -p", index},
+      {"-l 20 -exdrop 3 -d -p", index},
+      {"-l 20 -exdrop 3 -d -p -absolute", index},
+      {"-l 25 -supermax", index},
+      {"-l 6 -tandem", tandemindex},
+      {"-l 14 -d -p", tandemindex},
+      {"-l 20 -d -p" + q, index},
+      {"-l 30 -h 3" + q, index},
+      {"-l 30 -e 3 -d -p" + q, index},
+      {"-l 30 -hxdrop 3 -d -p" + q, index},
+      {"-l 30 -exdrop 3 -d -p" + q, index},
+      {"-l 20 -mum" + q, index},
+      {"-l 20 -mum cand" + q, index},
+      {"-complete -h 40" + q, index},
+      {"-complete -e 40 -d -p" + q, index},
+      {"-complete -e 40 -online" + q, index},
+      {"-l 24", framesindex},
+      {"-l 30 -h 2", framesindex},
+      {"-l 30 -e 2", framesindex},
+      {"-l 24 -absolute", framesindex},
+      {"-l 6 -dnavsprot 1" + q, proteinindex},
+      {"-l 30", queryinindex},
+      {"-l 30 -absolute", queryinindex},
+      {"-l 30 -mum", queryinindex},
+  };
+  for (const auto &[options, indexname] : runs) {
+    SCOPED_TRACE(options + " " + indexname);
+    Runresult run = runprogram("tolvex", words(options + " " + indexname));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string file = writefile("kind.match", run.out);
+    const std::vector<std::string> written = matchlines(run.out);
+    EXPECT_FALSE(written.empty());
+    Runresult picked = pick(options.find("-absolute") != std::string::npos ? "-v -absolute" : "-v",
+                            file);
+    ASSERT_EQ(picked.status, 0) << picked.err;
+    const std::vector<std::string> read = matchlines(picked.out);
+    std::set<std::string> writtenset(written.begin(), written.end());
+    for (const std::string &line : read) {
+      EXPECT_EQ(writtenset.count(line), 1u) << line;
+    }
+    const size_t at = picked.out.find("# remove ");
+    ASSERT_NE(at, std::string::npos) << picked.out;
+    EXPECT_EQ(read.size() + std::stoul(picked.out.substr(at + 9)), written.size());
+    EXPECT_NE(picked.out.find(firstline(run.out) + "\n"), std::string::npos);
+  }
+}
+
+// Lines of match files that no run writes, one small file each: every one is refused with the
+// file and the line, status 1 and nothing on standard output.
+TEST_F(Matchfilekinds, FalseLinesAreRefused) {
+  const std::string good = " 48 0 700 D 48 0 1479 0 9.54e-23 96 100.00";
+  const std::string plain = "-l 20 " + index;
+  const std::string frames = "-l 24 " + framesindex;
+  const std::string framesline = firstmatch("-l 24", framesindex);
+  const std::string translated = "-l 6 -dnavsprot 1 -q " + mutatedquery + " " + proteinindex;
+  const std::string translatedline = firstmatch("-l 6 -dnavsprot 1 -q " + mutatedquery,
+                                                proteinindex);
+  const std::string length = words(framesline)[0];
+  struct Case {
+    std::string name, args, line, message;
+  };
+  const std::vector<Case> cases = {
+      // Every field is read in full and within its type.
+      {"beyond64bits", plain, withtoken(good, 0, "18446744073709551616"), "cannot read length1"},
+      {"letterafter", plain, withtoken(good, 0, "1x"), "cannot read length1"},
+      {"exponent", plain, withtoken(good, 0, "1e1"), "cannot read length1"},
+      {"zerobyte", plain, std::string(1, '\0') + good, "cannot read length1"},
+      {"zerobyteinside", plain, withtoken(good, 10, std::string("100.00\0", 7) + "1"),
+       "cannot read identity score"},
+      {"afteridentity", plain, good + " 7", "unexpected text after the identity"},
+      {"afterscore", "-l 20 -noidentity " + index, good, "unexpected text after the score"},
+      {"infinity", plain, withtoken(good, 8, "inf"), "cannot read Evalue"},
+      {"hexadecimal", plain, withtoken(good, 8, "0x1p3"), "cannot read Evalue"},
+      {"negativeevalue", plain, withtoken(good, 8, "-5e+300"), "Evalue must not be negative"},
+      {"identity", plain, withtoken(good, 10, "1e308"),
+       "identity 1e+308 does not fit the lengths and the distance (identity 100.00)"},
+      {"score", plain, withtoken(good, 9, "95"),
+       "score 95 does not fit the lengths and the distance (score 96)"},
+      {"lengthzero", plain, " 0 0 700 D 0 0 1479 0 9.54e-23 0 100.00",
+       "a match of length 0 is not allowed"},
+      {"onseparator", "-l 20 -absolute " + index, " 1 2027 D 1 0 0 1e-3 2 100.00",
+       "instance 1 of length 1 at relative position 2027 exceeds sequence 0 of length 2027"},
+      {"pastend", "-l 20 -absolute " + index, " 1 5183 D 1 0 0 1e-3 2 100.00",
+       "position1 5183 is beyond the sequences (length 5183)"},
+      // The type and the lengths fit the run.
+      {"framedistance", frames, withtoken(framesline, 7, "9223372036854775807"),
+       "distance 9223372036854775807 does not fit lengths " + length + " and " + length},
+      {"framenegative", frames, withtoken(framesline, 7, "-9223372036854775807"),
+       "distance -9223372036854775807 does not fit lengths " + length + " and " + length},
+      {"framelengths", frames, withtoken(withtoken(framesline, 0, "13"), 4, "11"),
+       "length1 of a DNA instance must be a multiple of 3"},
+      {"framelengthsdiffer", frames, withtoken(framesline, 4, "24"),
+       "distance 0 does not fit lengths " + length + " and 24"},
+      {"framedirect", frames, withtoken(framesline, 3, "D"),
+       "modechar D: a six-frame match must be of type F, G, H or I"},
+      {"framepalindromic", frames, withtoken(framesline, 3, "P"),
+       "modechar P: a six-frame match must be of type F, G, H or I"},
+      {"translatedreverse1", translated, withtoken(translatedline, 3, "H"),
+       "modechar H: a match of a translated DNA query must be of type F or G"},
+      {"translatedlength", translated,
+       withtoken(translatedline, 4, std::to_string(std::stoul(words(translatedline)[4]) + 3)),
+       "distance 0 does not fit lengths " + words(translatedline)[0] + " and " +
+           std::to_string(std::stoul(words(translatedline)[4]) + 3)},
+      {"untranslated", plain, withtoken(good, 3, "F"),
+       "modechar F: a match of type F, G, H or I in a run without translation"},
+      {"palindromicinrun", plain, withtoken(good, 3, "P"),
+       "modechar P: a palindromic match in a run of direct matches only"},
+      // The instances are what the line says.
+      {"exactdiffers", plain, " 10 0 700 D 10 0 10 0 1e-3 20 100.00",
+       "instances of an exact match differ in "},
+      {"notpalindromic", "-l 20 -p " + index, withtoken(good, 3, "P"),
+       "instances of an exact match differ in "},
+      {"hammingcount", plain, " 48 0 700 D 48 0 1479 -2 1e-3 -90 95.83",
+       "instances differ in 0 of 48 positions, not in 2"},
+      {"editdistance", plain, " 48 0 700 D 48 0 1400 2 1e-3 90 95.83",
+       "edit distance of the instances exceeds 2"},
+      {"frameshifted", frames, withtoken(framesline, 2, std::to_string(std::stoul(
+                                                           words(framesline)[2]) + 3)),
+       "instances of an exact match differ in "},
+      {"translatedcontent", translated,
+       withtoken(translatedline, 6, std::to_string(std::stoul(words(translatedline)[6]) + 3)),
+       "instances of an exact match differ in "},
+  };
+  std::vector<std::vector<std::string>> runs;
+  std::vector<std::string> paths;
+  for (const Case &c : cases) {
+    paths.push_back(writefile(c.name + ".match", "# args=" + c.args + "\n" + c.line + "\n"));
+    runs.push_back({paths.back()});
+  }
+  std::vector<Runresult> results = runprogrammany("tolvexpick", runs);
+  for (size_t i = 0; i < cases.size(); i++) {
+    SCOPED_TRACE(cases[i].name + ": " + cases[i].line);
+    EXPECT_EQ(results[i].status, 1);
+    EXPECT_EQ(results[i].out, "");
+    const std::string expected =
+        "tolvexpick: matchfile \"" + paths[i] + "\", line 2: " + cases[i].message;
+    EXPECT_EQ(results[i].err.substr(0, expected.size()), expected) << results[i].err;
+  }
+}
+
+// The argument line is refused before any output, with the file and the line: help and version
+// words, no words, files that are not regular (a FIFO would block), names with control
+// characters shown escaped, and every refusal of the matcher's parser.
+TEST_F(Matchfilekinds, ArgumentLinesAreRefused) {
+  const std::string good = " 48 0 700 D 48 0 1479 0 9.54e-23 96 100.00\n";
+  const std::string fifodir = scratch->path + "/fifo";
+  ASSERT_EQ(system(("mkdir -p '" + fifodir + "' && cp '" + index + "'.* '" + fifodir +
+                    "' && rm '" + fifodir + "/ex.tis' && mkfifo '" + fifodir + "/ex.tis' '" +
+                    fifodir + "/query.fna'")
+                       .c_str()),
+            0);
+  struct Case {
+    std::string name, args, message;
+  };
+  const std::vector<Case> cases = {
+      {"help", "-help -l 20 " + index,
+       "argument line \"# args=...\" asks for help instead of matches"},
+      {"helpplus", "-l 20 -help+ " + index,
+       "argument line \"# args=...\" asks for help instead of matches"},
+      {"version", "-version " + index,
+       "argument line \"# args=...\" asks for the version instead of matches"},
+      {"empty", "", "argument line \"# args=...\" names no index"},
+      {"blanks", "   ", "argument line \"# args=...\" names no index"},
+      {"fifotable", "-l 20 " + fifodir + "/ex",
+       "file \"" + fifodir + "/ex.tis\" is not a regular file"},
+      {"fifoquery", "-l 20 -q " + fifodir + "/query.fna " + index,
+       "file \"" + fifodir + "/query.fna\" is not a regular file"},
+      {"directoryquery", "-l 20 -q " + fifodir + " " + index,
+       "file \"" + fifodir + "\" is not a regular file"},
+      {"carriagereturn", "-l 20 " + index + "\r1",
+       "cannot open file \"" + index + "\\r1.prj\": No such file or directory"},
+      {"option", "-l 20 -nosuchoption " + index, "illegal option \"-nosuchoption\""},
+      {"showmode", "-l 20 -s " + index,
+       "cannot read back a match file with sequence content of the matches"},
+  };
+  std::vector<std::vector<std::string>> runs;
+  std::vector<std::string> paths;
+  for (const Case &c : cases) {
+    paths.push_back(writefile(c.name + ".match", "# args=" + c.args + "\n" + good));
+    runs.push_back({"-v", paths.back()});
+  }
+  // Both ends of the FIFOs are held open here, so that a reader that opened one would not block
+  // but fail otherwise.
+  const int fifotable = open((fifodir + "/ex.tis").c_str(), O_RDWR | O_NONBLOCK);
+  const int fifoquery = open((fifodir + "/query.fna").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(fifotable, 0);
+  ASSERT_GE(fifoquery, 0);
+  std::vector<Runresult> results = runprogrammany("tolvexpick", runs);
+  close(fifotable);
+  close(fifoquery);
+  for (size_t i = 0; i < cases.size(); i++) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(results[i].status, 1);
+    EXPECT_EQ(results[i].out, "");
+    EXPECT_EQ(results[i].err, "tolvexpick: matchfile \"" + paths[i] + "\", line 1: " +
+                                  cases[i].message + "\n");
+  }
+  // tolvexgroup writes its verbose lines only after the whole file was read.
+  Runresult grouped = runprogram(
+      "tolvexgroup", {"-overlap", "5", "-outprefix", scratch->path + "/refused",
+                      writefile("falseline.match", "# args=-l 20 " + index + "\n" + good +
+                                                       " 10 0 700 D 10 0 10 0 1 20 100.00\n")});
+  EXPECT_EQ(grouped.status, 1);
+  EXPECT_EQ(grouped.out, "");
+  EXPECT_NE(grouped.err.find("line 3: instances of an exact match differ"), std::string::npos)
+      << grouped.err;
+}
+
+// Gap bounds given to tolvexpick apply to matches whose instance 1 starts before instance 2, as
+// every search gives them; a line in the other order is refused, also with -dbcluster.
+TEST_F(Matchfilekinds, GapBoundsNeedOrderedInstances) {
+  const std::string file =
+      writefile("swapped.match", "# args=-l 20 " + index + "\n" +
+                                     " 31 1 350 D 31 0 1148 0 1.64e-12 62 100.00\n");
+  Runresult picked = pick("-l 20 5", file);
+  EXPECT_EQ(picked.status, 1);
+  EXPECT_EQ(picked.out, "");
+  EXPECT_EQ(picked.err, "tolvexpick: matchfile \"" + file +
+                            "\", line 2: gap bounds need instance 1 to start before instance 2\n");
+  Runresult clustered = pick("-l 20 5 -dbcluster 1 1", file);
+  EXPECT_EQ(clustered.status, 1);
+  EXPECT_EQ(clustered.err, "tolvexpick: matchfile \"" + file + "\", match line 1: gap bounds "
+                           "need instance 1 to start before instance 2\n");
+  // In the order of the searches the same match is read and bounded.
+  Runresult ordered = pick("-l 20 5", writefile("ordered.match",
+                                                "# args=-l 20 " + index + "\n" +
+                                                " 31 0 1148 D 31 1 350 0 1.64e-12 62 100.00\n"));
+  EXPECT_EQ(ordered.status, 0) << ordered.err;
+  EXPECT_EQ(matchlines(ordered.out).size(), 1u);
 }
 
 }  // namespace

@@ -234,6 +234,12 @@ TEST_F(Finalmatch, DerivedValues) {
   EXPECT_EQ(matchscore(20, 22, 3), 33);
   EXPECT_DOUBLE_EQ(matchidentity(20, 20, -2), 90.0);
   EXPECT_DOUBLE_EQ(matchidentity(20, 20, 0), 100.0);
+  // Values as large as their types allow (a damaged match file) stay within the range.
+  EXPECT_EQ(matchscore(27, 27, INT64_MAX), INT64_MIN);
+  EXPECT_EQ(matchscore(27, 27, -INT64_MAX), INT64_MAX);
+  EXPECT_EQ(matchscore(0, 0, INT64_MIN), INT64_MAX);
+  EXPECT_EQ(matchscore(UINT64_MAX, UINT64_MAX, 0), INT64_MAX);
+  EXPECT_LT(matchidentity(27, 27, INT64_MIN), 0.0);
   EXPECT_EQ(matchtypecharacter(0), 'D');
   EXPECT_EQ(matchtypecharacter(FLAGPALINDROMIC), 'P');
   EXPECT_EQ(matchtypecharacter(Uint(1) << 16), 'F');
