@@ -295,7 +295,8 @@ TEST_F(CmdlineNumbersRuns, ArgumentLineOfAMatchFile) {
         EXPECT_EQ(result.status, 0) << program << " " << l.args << ": " << result.err;
       } else {
         EXPECT_EQ(result.status, 1) << program << " " << l.args;
-        EXPECT_EQ(result.err, std::string(program) + ": " + l.message + "\n")
+        EXPECT_EQ(result.err, std::string(program) + ": matchfile \"" + file + "\", line 1: " +
+                                  l.message + "\n")
             << program << " " << l.args;
       }
     }
