@@ -103,18 +103,30 @@ Sint matchqueryspeedup5(Virtualtree *virtualtree, const Uint *firstcodemultiples
 // The level functions indexed by the speed-up level 0..5.
 extern const Speedupfunction speedupfunctions[6];
 
+// A text position whose suffix is known to share its first length symbols with the pattern of a
+// search (length <= pattern length), such as the successor of a suffix that matched the pattern
+// of the previous query position.
+struct Knownprefix {
+  Uint suffix;
+  Uint length;
+};
+
 // The longest common prefix of pattern[0..patternlength-1] with the suffixes of the rows
 // interval.lb..interval.rb (lb <= rb <= n), all of which share their first interval.depth
 // symbols with the pattern (depth <= patternlength; only pattern symbols from depth on are
 // read), and the first row where it was met. Binary search: O(patternlength log(rb-lb+1)).
+// With known (or NULL), the comparison with the suffix at known->suffix starts after the
+// known->length symbols it shares with the pattern; the result is the same.
 void findmaxprefix(const Virtualtree *virtualtree, const Queryinterval *interval,
-                   const Uchar *pattern, Uint patternlength, Prefixresult *result);
+                   const Uchar *pattern, Uint patternlength, Prefixresult *result,
+                   const Knownprefix *known = nullptr);
 
 // As findmaxprefix for a pattern given by an accessor: pattern(j) is the code of pattern
 // position j, asked only for j >= interval->depth.
 template <typename Patternaccess>
 void findmaxprefixgeneric(const Virtualtree *virtualtree, const Queryinterval *interval,
-                          Patternaccess pattern, Uint patternlength, Prefixresult *result);
+                          Patternaccess pattern, Uint patternlength, Prefixresult *result,
+                          const Knownprefix *known = nullptr);
 
 // Whether the suffixes of the interval continue differently after its depth: false for a
 // single row; true when the suffix of lb ends or holds a special symbol at depth, the suffix of
@@ -226,22 +238,28 @@ Uint comparewithsuffix(const Uchar *text, Uint totallength, Uint suffix, Pattern
 
 template <typename Patternaccess>
 void findmaxprefixgeneric(const Virtualtree *virtualtree, const Queryinterval *interval,
-                          Patternaccess pattern, Uint patternlength, Prefixresult *result) {
+                          Patternaccess pattern, Uint patternlength, Prefixresult *result,
+                          const Knownprefix *known) {
   const Uchar *text = virtualtree->multiseq.sequence;
   const Uint n = virtualtree->multiseq.totallength;
   const Uint *suftab = virtualtree->suftab;
+  // Compares with the suffix of row from start on, or from after the symbols known to match.
+  auto compare = [&](Uint row, Uint start, Prefixoutcome *outcome) {
+    const Uint suffix = suftab[row];
+    if (known != nullptr && suffix == known->suffix && known->length > start) {
+      start = known->length;
+    }
+    return comparewithsuffix(text, n, suffix, pattern, patternlength, start, outcome);
+  };
   Uint lb = interval->lb, rb = interval->rb;
   Prefixoutcome outcome;
-  const Uint ll0 = comparewithsuffix(text, n, suftab[lb], pattern, patternlength,
-                                     interval->depth, &outcome);
-  Uint ll = ll0;
+  Uint ll = compare(lb, interval->depth, &outcome);
   result->length = ll;
   result->row = lb;
   if (outcome != Prefixoutcome::greater || lb == rb) {
     return;
   }
-  Uint lr = comparewithsuffix(text, n, suftab[rb], pattern, patternlength, interval->depth,
-                              &outcome);
+  Uint lr = compare(rb, interval->depth, &outcome);
   if (lr > ll) {
     result->length = lr;
     result->row = rb;
@@ -251,8 +269,7 @@ void findmaxprefixgeneric(const Virtualtree *virtualtree, const Queryinterval *i
   }
   while (lb + 1 < rb) {
     const Uint mid = lb + (rb - lb) / 2;
-    const Uint length = comparewithsuffix(text, n, suftab[mid], pattern, patternlength,
-                                          ll < lr ? ll : lr, &outcome);
+    const Uint length = compare(mid, ll < lr ? ll : lr, &outcome);
     if (length > result->length) {
       result->length = length;
       result->row = mid;

@@ -12,9 +12,10 @@ Uint truelcp(Virtualtree *virtualtree, Uint i) {
 }
 
 void findmaxprefix(const Virtualtree *virtualtree, const Queryinterval *interval,
-                   const Uchar *pattern, Uint patternlength, Prefixresult *result) {
+                   const Uchar *pattern, Uint patternlength, Prefixresult *result,
+                   const Knownprefix *known) {
   findmaxprefixgeneric(virtualtree, interval, [pattern](Uint j) { return pattern[j]; },
-                       patternlength, result);
+                       patternlength, result, known);
 }
 
 bool isbranchinginterval(const Virtualtree *virtualtree, const Queryinterval *interval) {
@@ -214,14 +215,15 @@ Sint matchquerysuffixlinks(Virtualtree *virtualtree, const Uint *firstcodemultip
     Uint s;
     bool report;
     // The longest prefix of the rest of the pattern below interval (of the given depth): by the
-    // child-interval descent or by the binary search, then the rows around the match.
-    auto searchbelow = [&](Uint depth) {
+    // child-interval descent or by the binary search, then the rows around the match. The
+    // binary search skips the symbols that known (or NULL) shares with the pattern.
+    auto searchbelow = [&](Uint depth, const Knownprefix *known) {
       if (descent) {
         followpattern(virtualtree, &interval, &branching, pattern, remaining, numofchars);
         result.length = interval.depth;
         result.row = interval.lb;
       } else {
-        findmaxprefix(virtualtree, &interval, pattern, remaining, &result);
+        findmaxprefix(virtualtree, &interval, pattern, remaining, &result, known);
         if (result.length > depth) {
           interval = rowsaround(virtualtree, result.row, result.length);
         }
@@ -257,7 +259,7 @@ Sint matchquerysuffixlinks(Virtualtree *virtualtree, const Uint *firstcodemultip
         }
       } else {
         interval = linked;
-        searchbelow(d);
+        searchbelow(d, nullptr);
       }
     } else {
       if (first >= end) {
@@ -265,8 +267,16 @@ Sint matchquerysuffixlinks(Virtualtree *virtualtree, const Uint *firstcodemultip
         result.length = 0;
         return 0;
       }
+      // Without the suffix link (the row of the linked suffix is not stored) the search starts
+      // again from the bucket. The successor of the previous interval's last suffix still
+      // shares all but one of the depth symbols with the pattern: on near-identical sequences
+      // thousands or millions, which the search need not compare again.
+      Knownprefix known{0, 0};
+      if (interval.depth > prefixlength) {
+        known = Knownprefix{suftab[interval.rb] + 1, interval.depth - 1};
+      }
       interval = Queryinterval{first, end - 1, prefixlength};
-      searchbelow(prefixlength);
+      searchbelow(prefixlength, &known);
     }
     if (report && reporter(result.length, result.row, leftsymbol(seqstart, pos), 0, n - 1,
                            context, seqstart, pattern, seqnum) != 0) {

@@ -73,6 +73,37 @@ Randomcase makerandomcase(Uint seed, bool planted) {
   return rc;
 }
 
+// The reverse complement of DNA text over acgtn.
+std::string reversecomplement(const std::string &dna) {
+  std::string rc(dna.rbegin(), dna.rend());
+  for (char &c : rc) {
+    c = c == 'a' ? 't' : c == 'c' ? 'g' : c == 'g' ? 'c' : c == 't' ? 'a' : c;
+  }
+  return rc;
+}
+
+// Near-identical copies of one random genome, the shape of strains of one species: the database
+// holds three or four copies, each with a few substitutions, insertions and deletions, one of
+// them reverse complemented; the queries are a copy of their own and, in every other case, one
+// of the database copies itself (a strain matched against an index that holds it). Matches run
+// over hundreds of symbols, most of them found at several rows.
+Randomcase makenearidentical(Uint seed) {
+  Randomsource rand(seed);
+  Randomcase rc;
+  const std::string base = randomdna(&rand, 300 + rand.next(400), 0);
+  const Uint numofdb = 3 + rand.next(2);
+  for (Uint k = 0; k < numofdb; k++) {
+    rc.database.push_back(mutatedcopy(&rand, base, 1 + rand.next(4), true, "acgt"));
+  }
+  const Uint turned = 1 + rand.next(numofdb - 1);
+  rc.database[turned] = reversecomplement(rc.database[turned]);
+  rc.queries.push_back(mutatedcopy(&rand, base, 1 + rand.next(4), true, "acgt"));
+  if (seed % 2 == 0) {
+    rc.queries.push_back(rc.database[0]);
+  }
+  return rc;
+}
+
 std::string fastafile(const std::vector<std::string> &sequences, const std::string &name) {
   std::string text;
   for (Uint k = 0; k < sequences.size(); k++) {
@@ -261,6 +292,42 @@ TEST(Findmaxprefix, LongestPrefixAgainstNaiveScan) {
   }
 }
 
+// A suffix known to share some symbols with the pattern is compared only after them; the result
+// (length and row) is that of the search without it, for every suffix and every known length up
+// to its common length with the pattern.
+TEST(Findmaxprefix, KnownPrefixGivesTheSameResult) {
+  for (Uint seed = 1; seed <= 6; seed++) {
+    Randomcase rc = makenearidentical(seed);
+    Randomsource rand(seed);
+    Testindex index({fastafile(rc.database, "db")}, Alphakind::dna, 0, 1, QUERYDEMAND);
+    ASSERT_TRUE(index.built);
+    const std::vector<Uchar> text = index.codes();
+    const Uint n = text.size();
+    Testindex queryindex({fastafile(rc.queries, "q")}, Alphakind::dna);
+    ASSERT_TRUE(queryindex.built);
+    for (const std::vector<Uchar> &q : querycodes(&queryindex.vt.multiseq, false)) {
+      for (Uint i = 0; i < q.size(); i += 1 + rand.next(8)) {
+        const Uchar *pattern = q.data() + i;
+        const Uint m = q.size() - i;
+        const Queryinterval all{0, n - 1, 0};
+        Prefixresult expected;
+        findmaxprefix(&index.vt, &all, pattern, m, &expected);
+        for (Uint row = 0; row < n; row++) {
+          const Uint suffix = index.vt.suftab[row];
+          const Uint common = commonlength(text.data(), n, suffix, pattern, m);
+          for (Uint length : {common, rand.next(common + 1)}) {
+            const Knownprefix known{suffix, length};
+            Prefixresult result;
+            findmaxprefix(&index.vt, &all, pattern, m, &result, &known);
+            ASSERT_EQ(result.length, expected.length) << "seed " << seed << " position " << i;
+            ASSERT_EQ(result.row, expected.row) << "seed " << seed << " position " << i;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(Findmaxprefix, WholeSuffixAndGreaterThanAll) {
   Testindex index({">a\nacgtacgg\n"}, Alphakind::dna, 0, 1024, QUERYDEMAND);
   ASSERT_TRUE(index.built);
@@ -280,6 +347,41 @@ TEST(Findmaxprefix, WholeSuffixAndGreaterThanAll) {
   EXPECT_EQ(result.length, 2u);
 }
 
+// What the brute force of one index and query found, on both strands.
+struct Matchcounts {
+  Uint mems = 0;     // maximal exact matches
+  Uint mums = 0;     // maximal unique matches
+  Uint longest = 0;  // the length of the longest maximal exact match
+};
+
+// Maximal exact and unique matches of the queries, direct and reverse complemented (the query's
+// rcsequence must be set), the same set at every level, equal to brute force.
+Matchcounts expectlevelsequalbruteforce(Testindex *index, Multiseq *query, Uint searchlength,
+                                        const std::string &label) {
+  Matchcounts counts;
+  const std::vector<Uchar> text = index->codes();
+  for (bool reverse : {false, true}) {
+    const std::vector<std::vector<Uchar>> queries = querycodes(query, reverse);
+    const Uint flags = reverse ? 0x300 : 0x100;
+    const std::vector<Querymatch> mems = brutemems(text, queries, searchlength, flags);
+    const std::vector<Querymatch> mums = brutemums(text, queries, searchlength, flags, false);
+    const std::vector<Querymatch> cands = brutemums(text, queries, searchlength, flags, true);
+    counts.mems += mems.size();
+    counts.mums += mums.size();
+    for (const Querymatch &match : mems) {
+      counts.longest = std::max(counts.longest, std::get<1>(match));
+    }
+    for (Uint speedup = 0; speedup <= 5; speedup++) {
+      SCOPED_TRACE(label + " level " + std::to_string(speedup) +
+                   (reverse ? " reverse" : " direct"));
+      EXPECT_EQ(searchqueries(index, query, speedup, searchlength, false, false, reverse), mems);
+      EXPECT_EQ(searchqueries(index, query, speedup, searchlength, true, false, reverse), mums);
+      EXPECT_EQ(searchqueries(index, query, speedup, searchlength, true, true, reverse), cands);
+    }
+  }
+  return counts;
+}
+
 // Maximal exact and unique matches of queries, direct and reverse complemented, the same set
 // at every level, equal to brute force.
 TEST(Querymatches, EveryLevelEqualsBruteForce) {
@@ -297,33 +399,51 @@ TEST(Querymatches, EveryLevelEqualsBruteForce) {
     Multiseq *query = &queryindex.vt.multiseq;
     query->rcsequence = reversecomplementmultiseq(query);
     ASSERT_NE(query->rcsequence, nullptr);
-    const std::vector<Uchar> text = index.codes();
     // Short matches, and with a planted piece a search length above 255 (the large lcp values
     // decide which neighbour rows still share it).
     const Uint searchlength =
         seed % 8 == 0 ? 250 + rand.next(10) : prefixlength + rand.next(10);
-    for (bool reverse : {false, true}) {
-      const std::vector<std::vector<Uchar>> queries = querycodes(query, reverse);
-      const Uint flags = reverse ? 0x300 : 0x100;
-      const std::vector<Querymatch> mems = brutemems(text, queries, searchlength, flags);
-      const std::vector<Querymatch> mums = brutemums(text, queries, searchlength, flags, false);
-      const std::vector<Querymatch> cands = brutemums(text, queries, searchlength, flags, true);
-      for (Uint speedup = 0; speedup <= 5; speedup++) {
-        SCOPED_TRACE("seed " + std::to_string(seed) + " level " + std::to_string(speedup) +
-                     (reverse ? " reverse" : " direct"));
-        EXPECT_EQ(searchqueries(&index, query, speedup, searchlength, false, false, reverse),
-                  mems);
-        found += mems.size() + mums.size();
-        longfound += searchlength >= 250 ? mems.size() : 0;
-        EXPECT_EQ(searchqueries(&index, query, speedup, searchlength, true, false, reverse),
-                  mums);
-        EXPECT_EQ(searchqueries(&index, query, speedup, searchlength, true, true, reverse),
-                  cands);
-      }
-    }
+    const Matchcounts counts =
+        expectlevelsequalbruteforce(&index, query, searchlength, "seed " + std::to_string(seed));
+    found += counts.mems + counts.mums;
+    longfound += searchlength >= 250 ? counts.mems : 0;
   }
   EXPECT_GT(found, 1000u);  // the random cases do plant matches
   EXPECT_GT(longfound, 0u);
+}
+
+// Near-identical copies in the index, the shape where a query position matches over hundreds
+// of symbols at several rows: a prefix length of 1 or 2 makes buckets of more than 255 rows,
+// whose suffix-link rows sti1 cannot give, so level 2 searches such positions again from the
+// bucket with the common length carried from the previous position.
+TEST(Querymatches, NearIdenticalCopiesEqualBruteForce) {
+  Uint unstoredlinks = 0, found = 0, longruns = 0;
+  for (Uint seed = 1; seed <= 12; seed++) {
+    Randomcase rc = makenearidentical(seed);
+    Randomsource rand(seed);
+    const Uint prefixlength = 1 + rand.next(2);
+    Testindex index({fastafile(rc.database, "db")}, Alphakind::dna, 0, prefixlength,
+                    QUERYDEMAND);
+    ASSERT_TRUE(index.built);
+    Unwrittentables unwritten(&index.vt);
+    const Uint n = index.vt.multiseq.totallength;
+    unstoredlinks += std::count(index.vt.sti1tab, index.vt.sti1tab + n, 255);
+    Testindex queryindex({fastafile(rc.queries, "q")}, Alphakind::dna);
+    ASSERT_TRUE(queryindex.built);
+    Multiseq *query = &queryindex.vt.multiseq;
+    query->rcsequence = reversecomplementmultiseq(query);
+    ASSERT_NE(query->rcsequence, nullptr);
+    for (Uint searchlength : {prefixlength + rand.next(20), Uint{255}}) {
+      const Matchcounts counts = expectlevelsequalbruteforce(
+          &index, query, searchlength,
+          "seed " + std::to_string(seed) + " length " + std::to_string(searchlength));
+      found += counts.mems + counts.mums;
+      longruns += counts.longest >= 255 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(unstoredlinks, 0u);
+  EXPECT_GT(found, 1000u);
+  EXPECT_GT(longruns, 6u);  // matches over large lcp values
 }
 
 // Collects the tandem repeats (position, period) the final handler receives.
