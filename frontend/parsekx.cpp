@@ -91,7 +91,9 @@ struct Helptexts {
   char edit[HELPBUFFERSIZE];
 };
 
-Sint declarematchoptions(Optiondesc *options, Helptexts *help) {
+// Declares the options; in mode 0 (tolvexpick) -help lists every option the program accepts,
+// as it has no -help+.
+Sint declarematchoptions(Optiondesc *options, Helptexts *help, int mode) {
   transnumhelp(HELPBUFFERSIZE - 1, help->dnavsprot);
   if (fillkeepflagshelp(help->dbnomatch, "show all database substrings not", "keep") != 0 ||
       fillkeepflagshelp(help->dbmaskmatch, "mask all database substrings", "not mask") != 0) {
@@ -156,7 +158,7 @@ Sint declarematchoptions(Optiondesc *options, Helptexts *help) {
       {"-noidentity", "do not show identity of match"},
       {"-v", "verbose mode"},
       {"-version", "show the version of the Tolvex package"},
-      {"-help", "show basic options"},
+      {"-help", mode == 1 ? "show basic options" : "show all options"},
       {"-help+", "show all options"}};
   initoptions(options, NUMOFMATCHOPTIONS);
   for (Uint i = 0; i < NUMOFMATCHOPTIONS; i++) {
@@ -834,7 +836,7 @@ Sint parsekx(int mode, int argc, const char **argv, Showverbose showverbose, FIL
   if (safestringcopy(mo->programname, argv[0], MATCHOPTIONSNAMEMAX) != 0) {
     return -3;
   }
-  if (declarematchoptions(options, &help) != 0) {
+  if (declarematchoptions(options, &help, mode) != 0) {
     return -3;
   }
   if (argc == 1) {

@@ -21,18 +21,41 @@ matches() { grep -v '^#' "$work/out"; }
 
 # Random DNA (seeded) with planted copies: a database of three sequences, a query of two that
 # share pieces with it (one of them reverse complemented), and a sequence with tandem runs.
-awk -v db="$work/db.fna" -v qf="$work/q.fna" -v tf="$work/t.fna" 'function dna(n,   s, i) { s = ""; for (i = 0; i < n; i++) s = s substr("acgt", int(rand() * 4) + 1, 1); return s }
-     function rc(s,   r, i, c) { r = ""; for (i = length(s); i > 0; i--) { c = substr(s, i, 1);
-       r = r (c == "a" ? "t" : c == "c" ? "g" : c == "g" ? "c" : "a") }; return r }
-     function lines(s, f,   i) { for (i = 1; i <= length(s); i += 60) print substr(s, i, 60) > f }
-     BEGIN { srand(17); a = dna(3000); b = dna(2000); c = dna(1500); big = dna(400);
-       a = substr(a, 1, 1000) big substr(a, 1001); c = c big;
-       print ">db1" > db; lines(a, db); print ">db2" > db; lines(b, db); print ">db3" > db; lines(c, db);
-       q1 = dna(300) substr(a, 200, 80) dna(100) substr(b, 500, 45) dna(50) substr(big, 20, 300) dna(40);
-       q2 = dna(100) rc(substr(c, 100, 70)) dna(100) substr(a, 2500, 30) dna(30);
-       print ">q1" > qf; lines(q1, qf); print ">q2" > qf; lines(q2, qf);
-       u = dna(7); t = dna(500) u u u u dna(300) substr(big, 1, 150) substr(big, 1, 150) dna(200);
-       print ">tandem" > tf; lines(t, tf) }'
+# Python's random() gives the same numbers for a seed on every machine and version.
+python3 - "$work" <<'PYTHON'
+import random
+import sys
+
+work = sys.argv[1]
+generator = random.Random(17)
+
+
+def dna(n):
+    return "".join("acgt"[int(generator.random() * 4)] for _ in range(n))
+
+
+def rc(s):
+    return s[::-1].translate(str.maketrans("acgt", "tgca"))
+
+
+def write(name, records):
+    with open("%s/%s" % (work, name), "w") as f:
+        for header, s in records:
+            f.write(">%s\n" % header)
+            for i in range(0, len(s), 60):
+                f.write(s[i:i + 60] + "\n")
+
+
+a, b, c, big = dna(3000), dna(2000), dna(1500), dna(400)
+a = a[:1000] + big + a[1000:]
+c = c + big
+write("db.fna", [("db1", a), ("db2", b), ("db3", c)])
+q1 = dna(300) + a[199:279] + dna(100) + b[499:544] + dna(50) + big[19:319] + dna(40)
+q2 = dna(100) + rc(c[99:169]) + dna(100) + a[2499:2529] + dna(30)
+write("q.fna", [("q1", q1), ("q2", q2)])
+u = dna(7)
+write("t.fna", [("tandem", dna(500) + u * 4 + dna(300) + big[:150] * 2 + dna(200))])
+PYTHON
 
 expect_status 0 "$bin/tolvexbuild" -db "$work/db.fna" -dna -pl 3 -allout -indexname "$work/db"
 expect_status 0 "$bin/tolvexbuild" -db "$work/q.fna" -dna -pl 3 -allout -indexname "$work/q"
@@ -124,10 +147,40 @@ matches | awk '$8 > 0' | grep -q . || fail "-q -e 2: no match with differences"
 expect_status 0 "$bin/tolvex" -p -l 14 db
 [ "$(matches | awk '$4 != "P"' | wc -l)" = 0 ] || fail "-p: a match not palindromic"
 
-# Tandem repeats: the run of four copies of a 7-mer and the doubled 150-mer.
+# Tandem repeats, worked out by brute force on the sequence: every ww with |w| >= 7 that is
+# right-branching (the symbol after it differs from its first, or the text ends) and whose w
+# is followed by two different symbols somewhere (a branching node of the index); one line
+# "length position" each. The planted runs (four copies of a 7-mer, the doubled 150-mer) are
+# among them, wherever the random neighbours happen to extend them.
+python3 - t.fna >"$work/tandem.expected" <<'PYTHON'
+import sys
+
+text = "".join(line.strip() for line in open(sys.argv[1]) if not line.startswith(">"))
+n = len(text)
+
+
+def branching(w):
+    followers, at = set(), text.find(w)
+    while at >= 0:
+        followers.add(text[at + len(w)] if at + len(w) < n else at)
+        at = text.find(w, at + 1)
+    return len(followers) > 1
+
+
+for length in range(7, n // 2 + 1):
+    for p in range(n - 2 * length + 1):
+        if (text[p:p + length] == text[p + length:p + 2 * length]
+                and (p + 2 * length == n or text[p] != text[p + 2 * length])
+                and branching(text[p:p + length])):
+            print(length, p)
+PYTHON
+sort "$work/tandem.expected" -o "$work/tandem.expected"
+awk '$1 == 150' "$work/tandem.expected" | grep -q . || fail "-tandem: no doubled 150-mer planted"
+awk '$1 == 7' "$work/tandem.expected" | grep -q . || fail "-tandem: no 7-mer run planted"
 expect_status 0 "$bin/tolvex" -tandem -l 7 t
-matches | awk '$1 == 150 && $3 == 828' | grep -q . || fail "-tandem: the 150-mer run is missing"
-matches | awk '$1 == 7' | grep -q . || fail "-tandem: the 7-mer run is missing"
+matches | awk '{ print $1, $3 }' | sort | cmp -s - "$work/tandem.expected" ||
+  fail "-tandem: $(matches | awk '{ print $1, $3 }' | tr '\n' ' ') instead of \
+$(tr '\n' ' ' <"$work/tandem.expected")"
 
 # Bounded gaps: maximal pairs filtered by the bounds, or leaf-block trees; on one sequence
 # without wildcards both routes give the same matches.

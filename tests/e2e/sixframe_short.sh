@@ -87,7 +87,7 @@ for L in 1 2 3 4 5; do
     # The pieces printed hold exactly the letters of the text, each under its own header.
     if [ -s out.txt ]; then
       letters=$(grep -v '^>' out.txt | tr -d '\n' | wc -c)
-      expectedletters=$(cut -d' ' -f2 expected.txt | paste -sd+ | bc)
+      expectedletters=$(awk '{ s += $2 } END { print s }' expected.txt)
       [ "$letters" -eq "$expectedletters" ] ||
         fail "$label: range shows $letters letters instead of $expectedletters"
       grep -q '^>.*\[\([0-9]*\),\([0-9]*\)\]$' out.txt || fail "$label: range headers"

@@ -309,6 +309,11 @@ TEST_F(Matchfiletest, OptionsOfThePicker) {
   Runresult help = runprogram("tolvexpick", {"-help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("-sort"), std::string::npos);
+  // tolvexpick has no -help+: its -help lists every option it takes and points nowhere else.
+  const std::string helpline = "-help          show all options\n";
+  ASSERT_GE(help.out.size(), helpline.size());
+  EXPECT_EQ(help.out.substr(help.out.size() - helpline.size()), helpline) << help.out;
+  EXPECT_EQ(help.out.find("basic"), std::string::npos) << help.out;
   Runresult version = runprogram("tolvexpick", {"-version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("tolvexpick (Tolvex)", 0), 0u) << version.out;
