@@ -322,7 +322,10 @@ Sint runselfcomparison(Matchoptions *mo, Virtualtree *virtualtree,
     } else {
       showverbosetext(mo->showverbose, "find direct substring matches (repeats)");
       kind = SELFMAXPAIRS;
-      if (mp->gapbounds.lowerset) {
+      // The pairs of bounded gaps are looked up in windows of the index's positions; the gaps
+      // of a six-frame index lie between the DNA positions the frames map back to, so there
+      // every pair is computed and the final handler keeps those within the bounds.
+      if (mp->gapbounds.lowerset && virtualtree->sixframetable == 0) {
         int fast = checkonoff("FASTBOUNDEDGAPS");
         if (fast < 0) {
           return -1;

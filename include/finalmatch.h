@@ -136,7 +136,9 @@ double matchidentity(Uint length1, Uint length2, Sint distance);
 Sint processfinalmatch(Matchinfo *matchinfo, Foundmatch *match);
 
 // Whether a match satisfies the length, identity, score, E-value and gap bounds of the
-// parameters. With gap bounds set, position1 > position2 (or equal without
+// parameters. The gap runs from the end of the left instance to the start of the right one; the
+// instances of a six-frame match (a translation-table number in the flags) may come in either
+// order. Otherwise, with gap bounds set, position1 > position2 (or equal without
 // FLAGSELFPALINDROMIC) ends the program with a message on stderr, status 1.
 bool matchokay(Uint length1, Uint position1, Uint length2, Uint position2, Sint distance,
                double evalue, Uint flags, const Matchparams *params);
