@@ -89,7 +89,7 @@ Filehandle *registeredentry(const char *file, Uint line, FILE *fp) {
 FILE *createfilehandle(const char *file, Uint line, const char *path, const char *mode) {
   FILE *fp = fopen(path, mode);
   if (fp == nullptr) {
-    ERRORMSG("cannot open file \"%s\": %s", path, strerror(errno));
+    ERRORMSG("cannot open file \"%s\": %s", messagename(path).text, strerror(errno));
     return nullptr;
   }
   registerfilehandle(file, line, streamdescriptor(fp), path, mode);
@@ -99,7 +99,7 @@ FILE *createfilehandle(const char *file, Uint line, const char *path, const char
 int deletefilehandle(const char *file, Uint line, FILE *fp) {
   Filehandle *entry = registeredentry(file, line, fp);
   if (fclose(fp) != 0) {
-    ERRORMSG("cannot close file \"%s\": %s", entry->path, strerror(errno));
+    ERRORMSG("cannot close file \"%s\": %s", messagename(entry->path).text, strerror(errno));
     return -1;
   }
   entry->path[0] = '\0';
@@ -137,7 +137,7 @@ int readfromfilehandle(const char *file, Uint line, void *buffer, Uint size, Uin
     }
     const char *reason = ferror(fp) ? strerror(errno) : "end of file";
     ERRORMSG("%s %lu: cannot read %lu items of size %lu to %s: %s", file, line, count, size,
-             name, reason);
+             messagename(name).text, reason);
     return -1;
   }
   return 0;
@@ -182,12 +182,12 @@ int maketmpfile(const char *file, Uint line, Tmpfile *tmpfile, const char *prefi
   // mkstemp picks a name no file has, creates the file exclusively and opens it read-write.
   int fd = mkstemp(tmpfile->name);
   if (fd < 0) {
-    ERRORMSG("cannot open file \"%s\": %s", tmpfile->name, strerror(errno));
+    ERRORMSG("cannot open file \"%s\": %s", messagename(tmpfile->name).text, strerror(errno));
     return -1;
   }
   FILE *stream = fdopen(fd, "wb");
   if (stream == nullptr) {
-    ERRORMSG("cannot open file \"%s\": %s", tmpfile->name, strerror(errno));
+    ERRORMSG("cannot open file \"%s\": %s", messagename(tmpfile->name).text, strerror(errno));
     close(fd);
     unlink(tmpfile->name);
     return -2;

@@ -28,7 +28,8 @@ char *dynamicstrdup(const char *file, Uint line, const char *s) {
 int safestringcopy(char *dest, const char *s, Uint size) {
   const Uint length = (Uint)strlen(s);
   if (length >= size) {
-    ERRORMSG("string \"%s\" is too long, cannot copy, maximum length is %ld", s, (Sint)size);
+    ERRORMSG("string \"%s\" is too long, cannot copy, maximum length is %ld",
+             messagename(s).text, (Sint)size);
     return -1;
   }
   memcpy(dest, s, (size_t)length + 1);
@@ -70,7 +71,7 @@ FILE *scanpathsforfile(const char *envvarname, const char *filename) {
   if (strchr(filename, '/') != nullptr) {
     ERRORMSG("filename \"%s\" contains illegal symbol '%c': the path list specified by "
              "environment variable \"%s\" cannot be searched for it",
-             filename, '/', envvarname);
+             messagename(filename).text, '/', envvarname);
     return nullptr;
   }
   const char *value = getenv(envvarname);
@@ -94,7 +95,7 @@ FILE *scanpathsforfile(const char *envvarname, const char *filename) {
       start = end + 1;
     }
   }
-  ERRORMSG("cannot find file \"%s\"", filename);
+  ERRORMSG("cannot find file \"%s\"", messagename(filename).text);
   return nullptr;
 }
 

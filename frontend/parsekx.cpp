@@ -197,8 +197,8 @@ bool requireargument(int argc, const char **argv, int argnum) {
 // A number argument > 0 (positive) or >= 0.
 bool readnumberargument(Sint *value, const char *word, const char *optionname, bool positive) {
   if (!readsint(word, value) || *value < (positive ? 1 : 0)) {
-    ERRORMSG("argument \"%s\" of option %s must be %s number", word, optionname,
-             positive ? "positive" : "non-negative");
+    ERRORMSG("argument \"%s\" of option %s must be %s number", messagename(word).text,
+             optionname, positive ? "positive" : "non-negative");
     return false;
   }
   return true;
@@ -215,7 +215,7 @@ bool readmaskchar(Uchar *maskchar, const char *word, const char *optionname) {
   } else {
     ERRORMSG("illegal argument \"%s\" to option %s: must be single character or the keywords "
              "\"toupper\" or \"tolower\"",
-             word, optionname);
+             messagename(word).text, optionname);
     return false;
   }
   return true;
@@ -370,8 +370,8 @@ Sint processoption(Sint optval, int argc, const char **argv, int *argnum, Matcho
       }
       (*argnum)++;
       if (!readsint(argv[*argnum], &value) || value < 0) {
-        ERRORMSG("argument \"%s\" of option %s must be non-negative integer", argv[*argnum],
-                 optname);
+        ERRORMSG("argument \"%s\" of option %s must be non-negative integer",
+                 messagename(argv[*argnum]).text, optname);
         return -3;
       }
       mp->speedup = (Uint)value;
@@ -396,8 +396,8 @@ Sint processoption(Sint optval, int argc, const char **argv, int *argnum, Matcho
       const char *lowerword = argv[*argnum];
       Sint lower;
       if (!readsint(lowerword, &lower)) {
-        ERRORMSG("optional second argument \"%s\" of option %s must  be number", lowerword,
-                 optname);
+        ERRORMSG("optional second argument \"%s\" of option %s must  be number",
+                 messagename(lowerword).text, optname);
         return -3;
       }
       if (lower < 0 && (Uint)(-lower) > mp->minimallength) {
@@ -413,14 +413,14 @@ Sint processoption(Sint optval, int argc, const char **argv, int *argnum, Matcho
       (*argnum)++;
       Sint upper;
       if (!readsint(argv[*argnum], &upper)) {
-        ERRORMSG("optional third argument \"%s\" of option %s must be a number", argv[*argnum],
-                 optname);
+        ERRORMSG("optional third argument \"%s\" of option %s must be a number",
+                 messagename(argv[*argnum]).text, optname);
         return -3;
       }
       if (upper < lower) {
         ERRORMSG("optional second argument \"%s\" of option %s must be greater or equal than "
                  "first argument \"%s\"",
-                 argv[*argnum], optname, lowerword);
+                 messagename(argv[*argnum]).text, optname, messagename(lowerword).text);
         return -3;
       }
       mp->gapbounds.upperset = 1;
@@ -460,8 +460,8 @@ Sint processoption(Sint optval, int argc, const char **argv, int *argnum, Matcho
       }
       (*argnum)++;
       if (!readsint(argv[*argnum], &value) || value < 1 || value > MAXXDROPVALUE) {
-        ERRORMSG("argument \"%s\" to option %s must be in the range [1,%lu]", argv[*argnum],
-                 optname, (Uint)MAXXDROPVALUE);
+        ERRORMSG("argument \"%s\" to option %s must be in the range [1,%lu]",
+                 messagename(argv[*argnum]).text, optname, (Uint)MAXXDROPVALUE);
         return -3;
       }
       mp->xdrop = optval == OPTHXDROP ? -value : value;
@@ -484,7 +484,7 @@ Sint processoption(Sint optval, int argc, const char **argv, int *argnum, Matcho
           (evalue != 0.0 && !(evalue >= MINEVALUEBOUND))) {
         ERRORMSG("argument \"%s\" to option %s must be floating point value which is either "
                  "0.0 or >= %.2e",
-                 argv[*argnum], optname, MINEVALUEBOUND);
+                 messagename(argv[*argnum]).text, optname, MINEVALUEBOUND);
         return -3;
       }
       mp->evalue = evalue;
@@ -497,8 +497,8 @@ Sint processoption(Sint optval, int argc, const char **argv, int *argnum, Matcho
       }
       (*argnum)++;
       if (value > 100) {
-        ERRORMSG("argument \"%s\" to option %s must be in the range [1,100]", argv[*argnum],
-                 optname);
+        ERRORMSG("argument \"%s\" to option %s must be in the range [1,100]",
+                 messagename(argv[*argnum]).text, optname);
         return -3;
       }
       mp->identity = (Uint)value;
@@ -510,8 +510,8 @@ Sint processoption(Sint optval, int argc, const char **argv, int *argnum, Matcho
       (*argnum)++;
       Sint sortmode = getsortmode(argv[*argnum]);
       if (sortmode < 0) {
-        ERRORMSG("argument \"%s\" to option sort must be one of %s", argv[*argnum],
-                 sortmodekeywords());
+        ERRORMSG("argument \"%s\" to option sort must be one of %s",
+                 messagename(argv[*argnum]).text, sortmodekeywords());
         return -3;
       }
       oi->sortmode = (Uint)sortmode;
@@ -548,7 +548,7 @@ Sint processoption(Sint optval, int argc, const char **argv, int *argnum, Matcho
       if (!okay) {
         ERRORMSG("incorrect argument \"%s\" to option %s: must be either single number or pair "
                  "(skipprefix,maxlength) of non-negative integers",
-                 word, optname);
+                 messagename(word).text, optname);
         return -3;
       }
       oi->showdesc.defined = 1;
@@ -832,7 +832,8 @@ Sint parsekx(int mode, int argc, const char **argv, Showverbose showverbose, FIL
     return -3;
   }
   if (argc == 1) {
-    ERRORMSG("Usage: %s options indexname\n%s -help shows possible options", argv[0], argv[0]);
+    ERRORMSG("Usage: %s options indexname\n%s -help shows possible options",
+             messagename(argv[0]).text, messagename(argv[0]).text);
     return -2;
   }
   int argnum;
@@ -855,7 +856,7 @@ Sint parsekx(int mode, int argc, const char **argv, Showverbose showverbose, FIL
     return -4;
   }
   if (argc - argnum > 1) {
-    ERRORMSG("superfluous file argument \"%s\"", argv[argc - 1]);
+    ERRORMSG("superfluous file argument \"%s\"", messagename(argv[argc - 1]).text);
     return -5;
   }
   if (argnum >= argc) {
@@ -924,7 +925,7 @@ Sint parsekx(int mode, int argc, const char **argv, Showverbose showverbose, FIL
     if (!readsint(speedupvalue, &level) || level < 0) {
       ERRORMSG("incorrect value \"%s\" of environment variable QUERYSPEEDUP; must be "
                "non-negative integer",
-               speedupvalue);
+               messagename(speedupvalue).text);
       return -13;
     }
     mo->matchparams.speedup = (Uint)level;

@@ -190,11 +190,12 @@ static Sint mapqueryindex(const char *queryfile, bool dnavsprot, const char *sym
     if (symbolmapfile != nullptr) {
       ERRORMSG("when mapping the query sequence index %s\" from file, the alphabet is fixed; "
                "thus you cannot specify a second argument for option -dnavsprot",
-               queryfile);
+               messagename(queryfile).text);
       return -2;
     }
     if (!isdnaalphabet(&queryvirtualtree->alpha)) {
-      ERRORMSG("query sequence index %s\" must be over a DNA alphabet", queryfile);
+      ERRORMSG("query sequence index %s\" must be over a DNA alphabet",
+               messagename(queryfile).text);
       return -3;
     }
   } else if (comparealphabets(&queryvirtualtree->alpha, &virtualtree->alpha) != 0) {
@@ -238,7 +239,7 @@ Sint readqueries(Matchoutputinfo *outinfo, Finalmatchinfo *finalmatchinfo,
   outinfo->alpha = &virtualtree->alpha;
   if (virtualtree->sixframetable != 0) {
     ERRORMSG("six frame match index \"%s\" cannot be used in combination with option -q",
-             indexname);
+             messagename(indexname).text);
     return -2;
   }
   if (motifplugin != nullptr && motifplugin->libraryhandle != nullptr) {
@@ -314,22 +315,25 @@ Sint parsequerypositions(const Multiseq *query, Querypositionpair **pairs,
         return 0;
       }
       FREESPACE(*pairs);
-      ERRORMSG("%s \"%s\"", cannotparse, description.c_str());
+      ERRORMSG("%s \"%s\"", cannotparse, messagename(description.c_str()).text);
       return -2;
     }
     if (end < 0) {
       FREESPACE(*pairs);
-      ERRORMSG("%s \"%s\": topos must not be negative", incorrectpair, description.c_str());
+      ERRORMSG("%s \"%s\": topos must not be negative", incorrectpair,
+               messagename(description.c_str()).text);
       return -3;
     }
     if (start < 0) {
       FREESPACE(*pairs);
-      ERRORMSG("%s \"%s\": frompos must not be negative", incorrectpair, description.c_str());
+      ERRORMSG("%s \"%s\": frompos must not be negative", incorrectpair,
+               messagename(description.c_str()).text);
       return -3;
     }
     if (end != 0 && start >= end) {
       FREESPACE(*pairs);
-      ERRORMSG("%s \"%s\": start must be < end", incorrectpair, description.c_str());
+      ERRORMSG("%s \"%s\": start must be < end", incorrectpair,
+               messagename(description.c_str()).text);
       return -4;
     }
     if (seqnum == 0) {
@@ -354,7 +358,8 @@ Sint parsequerypositions(const Multiseq *query, Querypositionpair **pairs,
     // substring of wrapped length.
     if ((Uint)start > endpos) {
       FREESPACE(*pairs);
-      ERRORMSG("%s \"%s\": start must be < end", incorrectpair, description.c_str());
+      ERRORMSG("%s \"%s\": start must be < end", incorrectpair,
+               messagename(description.c_str()).text);
       return -4;
     }
     (*pairs)[seqnum].start = (Uint)start;

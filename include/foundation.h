@@ -48,6 +48,19 @@ void formaterrormessage(const char *file, Uint line, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
 #define ERRORMSG(...) formaterrormessage(TOLVEXFILE, (Uint)__LINE__, __VA_ARGS__)
 
+// Longest name or word that a message quotes in full.
+constexpr Uint MESSAGENAMEMAX = 200;
+// A file name, index name or other word given by the user as a message quotes it.
+struct Messagename {
+  char text[MESSAGENAMEMAX + 1];
+};
+// The name unchanged when it has at most MESSAGENAMEMAX characters; a longer one visibly
+// shortened to its start and its end with "..." between (MESSAGENAMEMAX characters in all), so
+// that a message quoting a few such names stays well within the error-message buffer. Use it
+// as ERRORMSG("... \"%s\" ...", messagename(path).text): the copy lives until the message is
+// formatted.
+Messagename messagename(const char *name);
+
 // Prints "%s: line %lu: This case is not supposed to occur\n" (file, line) on stderr, exits 1.
 [[noreturn]] void notsupposed(const char *file, Uint line);
 #define NOTSUPPOSED notsupposed(TOLVEXFILE, (Uint)__LINE__)

@@ -140,13 +140,13 @@ class Matchfileparser {
   Uint linenumber_ = 0;
 
   Sint argumentlinefailure(const char *what) {
-    ERRORMSG("matchfile \"%s\", line %lu: argument line \"%s...\" %s", matchfile_, linenumber_,
-             "# args=", what);
+    ERRORMSG("matchfile \"%s\", line %lu: argument line \"%s...\" %s",
+             messagename(matchfile_).text, linenumber_, "# args=", what);
     return -2;
   }
 
   Sint linefailure(const char *what) {
-    ERRORMSG("matchfile \"%s\", line %lu: %s", matchfile_, linenumber_, what);
+    ERRORMSG("matchfile \"%s\", line %lu: %s", messagename(matchfile_).text, linenumber_, what);
     return -2;
   }
 
@@ -190,7 +190,8 @@ class Matchfileparser {
     }
     if (startswith(line, SMALL)) {
       if (info_->smallheading != nullptr) {
-        ERRORMSG("cannot parse matchfile \"%s\" %s", matchfile_, "smallheading already occurred");
+        ERRORMSG("cannot parse matchfile \"%s\" %s", messagename(matchfile_).text,
+                 "smallheading already occurred");
         return -2;
       }
       info_->smallheading = copyrest(line, SMALL.size());
@@ -206,8 +207,8 @@ class Matchfileparser {
       return linefailure(what);
     }
     if (read < 0) {
-      ERRORMSG("matchfile \"%s\", line %lu: negative value %ld not allowed", matchfile_,
-               linenumber_, read);
+      ERRORMSG("matchfile \"%s\", line %lu: negative value %ld not allowed",
+               messagename(matchfile_).text, linenumber_, read);
       return -2;
     }
     *value = (Uint)read;
@@ -298,8 +299,8 @@ class Matchfileparser {
       return argumentlinefailure("is missing");
     }
     if (firstvalue < 0) {
-      ERRORMSG("matchfile \"%s\", line %lu: negative value %ld not allowed", matchfile_,
-               linenumber_, firstvalue);
+      ERRORMSG("matchfile \"%s\", line %lu: negative value %ld not allowed",
+               messagename(matchfile_).text, linenumber_, firstvalue);
       return -2;
     }
     const Uint outflags = info_->outputinfo.showstring;
@@ -426,7 +427,7 @@ Sint openrun(const char *matchfile, Matchoptions *options, Matchfileinfo *info, 
              Showverbose showverbose) {
   const char *unreadable = unreadableoutput(options);
   if (unreadable != nullptr) {
-    ERRORMSG("cannot parse matchfile \"%s\" %s", matchfile, unreadable);
+    ERRORMSG("cannot parse matchfile \"%s\" %s", messagename(matchfile).text, unreadable);
     return -2;
   }
   info->numofqueryfiles = options->numofqueryfiles;
@@ -488,7 +489,8 @@ Sint parsematchfileargs(const char *matchfile, char *argtext, Uint arglength,
     rval = openrun(matchfile, &options, info, readtables, showverbose);
   } else {
     if (rval == 1) {
-      ERRORMSG("cannot parse matchfile \"%s\": its argument line asks for help", matchfile);
+      ERRORMSG("cannot parse matchfile \"%s\": its argument line asks for help",
+               messagename(matchfile).text);
     }
     rval = -2;
   }
@@ -513,7 +515,7 @@ Sint determinematchtable(Matchfileinfo *info, const char *matchfile,
   }
   if (size == 0) {
     close(fd);
-    ERRORMSG("empty matchfile \"%s\"", matchfile);
+    ERRORMSG("empty matchfile \"%s\"", messagename(matchfile).text);
     return -2;
   }
   void *text = creatememorymapfd(TOLVEXFILE, (Uint)__LINE__, matchfile, fd, false, size);

@@ -211,7 +211,7 @@ Sint clusterfilestart(void *data, Uint number, Uint size) {
   }
   if (fprintf(info->clustermatchfile, "# args=%s\n",
               info->argstext != nullptr ? info->argstext : "") < 0) {
-    ERRORMSG("cannot write file \"%s\"", info->matchfilename);
+    ERRORMSG("cannot write file \"%s\"", messagename(info->matchfilename).text);
     return -2;
   }
   if (info->outputsettings.showmode != 0) {

@@ -106,7 +106,7 @@ Sint openclusterfile(void *info, Uint number, Uint size) {
   }
   if (fprintf(writer->clusterfile, "%s%s\n", "# args=",
               writer->argstext != nullptr ? writer->argstext : "") < 0) {
-    ERRORMSG("cannot write file \"%s\"", writer->filename);
+    ERRORMSG("cannot write file \"%s\"", messagename(writer->filename).text);
     return -1;
   }
   return 0;

@@ -500,16 +500,15 @@ TEST(FrontendParsekx, LongNames) {
       << errormessagebuffer();
   EXPECT_EQ(std::string(mo.programname), program);
   EXPECT_EQ(freematchoptions(&mo), 0);
-  // A name of 4096 characters or more is refused (the run ends at the too long message).
+  // A name of 4096 characters or more is refused with a message that quotes it shortened.
   const std::string toolong(4096, 'y');
   argv = {"tolvex", "-l", "20", toolong.c_str()};
-  EXPECT_EXIT(
-      {
-        Matchoptions refused;
-        parsekx(1, (int)argv.size(), argv.data(), nullptr, nullptr, nullptr, &refused);
-        exit(0);
-      },
-      ::testing::ExitedWithCode(1), "space for errormessage too small");
+  Matchoptions refused;
+  EXPECT_LT(parsekx(1, (int)argv.size(), argv.data(), nullptr, nullptr, nullptr, &refused), 0);
+  EXPECT_EQ(std::string(errormessagebuffer()),
+            "string \"" + std::string(98, 'y') + "..." + std::string(99, 'y') +
+                "\" is too long, cannot copy, maximum length is 4096");
+  EXPECT_EQ(freematchoptions(&refused), 0);
 }
 
 TEST(FrontendParsekx, SelfunWithCallersBundle) {
