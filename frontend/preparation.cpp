@@ -279,13 +279,27 @@ Sint verifysubstring(Querysubstring *querysubstring, const Multiseq *query) {
     ERRORMSG("substring specification only allowed for query file containing one sequence");
     return -1;
   }
-  if (querysubstring->end == 0 || querysubstring->end >= query->totallength) {
-    querysubstring->end = query->totallength - 1;
+  // An end of 0, or one at or beyond the query, stands for the query's last position; the
+  // refusal quotes the window as given.
+  const Uint start = querysubstring->start, givenend = querysubstring->end;
+  if (query->totallength == 0) {
+    ERRORMSG("illegal substring specification (%lu,%lu): the query is empty", start, givenend);
+    return -2;
   }
-  if (querysubstring->start >= querysubstring->end) {
-    ERRORMSG("illegal substring specification (%lu,%lu): left boundary must be smaller than "
-             "right boundary",
-             querysubstring->start, querysubstring->end);
+  const Uint lastposition = query->totallength - 1;
+  if (givenend == 0 || givenend > lastposition) {
+    querysubstring->end = lastposition;
+  }
+  if (start >= querysubstring->end) {
+    if (querysubstring->end == givenend) {
+      ERRORMSG("illegal substring specification (%lu,%lu): left boundary must be smaller than "
+               "right boundary",
+               start, givenend);
+    } else {
+      ERRORMSG("illegal substring specification (%lu,%lu): left boundary must be smaller than "
+               "the query's last position %lu",
+               start, givenend, lastposition);
+    }
     return -2;
   }
   return 0;

@@ -171,7 +171,8 @@ Sint readqueries(Matchoutputinfo *outinfo, Finalmatchinfo *finalmatchinfo,
                  Showverbose showverbose);
 
 // Checks the (start,end) of -q against the query and turns an end of 0 (or beyond) into the
-// last position. 0 or -1.
+// last position; a refusal quotes the window as given. 0; -1 the query holds more than one
+// sequence; -2 the start does not lie before the end (or the query is empty).
 Sint verifysubstring(Querysubstring *querysubstring, const Multiseq *query);
 
 // One {start, end} pair per query sequence of the online mode.

@@ -894,20 +894,31 @@ TEST(FrontendPreparation, VerifySubstring) {
     Uint start, end;
     bool okay;
     Uint newend;
-  } cases[] = {{5, 0, true, 99},   {5, 5, false, 5},   {5, 200, true, 99}, {5, 99, true, 99},
-               {99, 0, false, 99}, {150, 0, false, 99}, {0, 1, true, 1},   {7, 3, false, 3}};
+  } cases[] = {{5, 0, true, 99},    {5, 5, false, 5},    {5, 200, true, 99},
+               {5, 99, true, 99},   {99, 0, false, 99},  {150, 0, false, 99},
+               {0, 1, true, 1},     {7, 3, false, 3},    {150, 200, false, 99},
+               {99, 100, false, 99}};
   for (const auto &c : cases) {
     Querysubstring qs{1, c.start, c.end};
     Sint rval = verifysubstring(&qs, &query);
     EXPECT_EQ(rval == 0, c.okay) << c.start << "," << c.end;
     EXPECT_EQ(qs.end, c.newend);
     if (!c.okay) {
+      // The window is quoted as given; an end that stood for the last position names it.
+      const std::string window =
+          "illegal substring specification (" + std::to_string(c.start) + "," +
+          std::to_string(c.end) + "): left boundary must be smaller than ";
       EXPECT_EQ(std::string(errormessagebuffer()),
-                "illegal substring specification (" + std::to_string(c.start) + "," +
-                    std::to_string(c.newend) +
-                    "): left boundary must be smaller than right boundary");
+                window + (c.end == c.newend ? "right boundary"
+                                            : "the query's last position " +
+                                                  std::to_string(c.newend)));
     }
   }
+  query.totallength = 0;
+  Querysubstring empty{1, 0, 0};
+  EXPECT_EQ(verifysubstring(&empty, &query), -2);
+  EXPECT_STREQ(errormessagebuffer(), "illegal substring specification (0,0): the query is empty");
+  query.totallength = 100;
   Querysubstring none{0, 5, 5};
   EXPECT_EQ(verifysubstring(&none, &query), 0);
   query.numofsequences = 2;
