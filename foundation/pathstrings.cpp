@@ -1,5 +1,9 @@
 // Small path and string services: path plus suffix, accounted and bounded string copies, base
-// names, the search of a file along a directory list, the integer power and the byte order.
+// names, the check of an output folder, the search of a file along a directory list, the integer
+// power and the byte order.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +65,33 @@ char *kx_getbasename(const char *path) {
   memcpy(copy, path + start, end - start);
   copy[end - start] = '\0';
   return copy;
+}
+
+int checkoutputfolder(const char *path, const char *what, const char *optionname) {
+  const char *lastseparator = strrchr(path, '/');
+  std::string folder;
+  if (lastseparator == nullptr) {
+    folder = ".";
+  } else if (lastseparator == path) {
+    folder = "/";
+  } else {
+    folder.assign(path, (size_t)(lastseparator - path));
+  }
+  struct stat status;
+  const char *reason = nullptr;
+  if (stat(folder.c_str(), &status) != 0) {
+    reason = strerror(errno);
+  } else if (!S_ISDIR(status.st_mode)) {
+    reason = strerror(ENOTDIR);
+  } else if (access(folder.c_str(), W_OK | X_OK) != 0) {
+    reason = strerror(errno);
+  }
+  if (reason != nullptr) {
+    ERRORMSG("cannot create %s \"%s\" of option %s: folder \"%s\": %s", what,
+             messagename(path).text, optionname, messagename(folder.c_str()).text, reason);
+    return -1;
+  }
+  return 0;
 }
 
 FILE *scanpathsforfile(const char *envvarname, const char *filename) {

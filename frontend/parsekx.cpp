@@ -9,7 +9,6 @@
 #include "options.h"
 #include "sortmodes.h"
 #include "translation.h"
-#include "xmloutput.h"
 
 namespace {
 
@@ -662,6 +661,12 @@ bool checkcombinations(const Optiondesc *o, const Matchoptions *mo) {
       !requiresoption(o, OPTMUM, OPTLEASTLENGTH)) {
     return false;
   }
+  // The candidates of maximal unique matches are those against a query: refused here rather than
+  // when the self comparison starts, after the header.
+  if ((mo->searchkind & SEARCHMUMCAND) && !isset(OPTQUERY)) {
+    ERRORMSG("option -mum cand also requires option -q");
+    return false;
+  }
   if (isset(OPTALLMAX) && !isset(OPTHAMMING) && !isset(OPTEDIT)) {
     ERRORMSG("option %s requires either option %s or %s", name(OPTALLMAX), name(OPTHAMMING),
              name(OPTEDIT));
@@ -784,16 +789,37 @@ bool checkcombinations(const Optiondesc *o, const Matchoptions *mo) {
   return true;
 }
 
+// The folders that the files of the run go to (cluster, chain and non-redundant files) exist
+// and can be written: checked with the options, so that a run is refused before it writes
+// anything rather than after its matches. 0 or -1 with the message.
+Sint checkoutputfolders(const Optiondesc *options, const Matchoptions *mo) {
+  const struct {
+    const char *path, *what;
+    int option;
+  } outputs[] = {{mo->dbclusterprefix, "files with prefix", OPTDBCLUSTER},
+                 {mo->nonredundantfile, "file", OPTNONREDUNDANT},
+                 {mo->chaininfo.outprefix, "files with prefix", OPTPP},
+                 {mo->clusterinfo.outprefix, "files with prefix", OPTPP}};
+  for (const auto &output : outputs) {
+    if (output.path != nullptr &&
+        checkoutputfolder(output.path, output.what, options[output.option].name) != 0) {
+      return -1;
+    }
+  }
+  return 0;
+}
+
 // The header of the match output: the "# args=" line (or the bundle's header entry), none for
-// masked output; then the shortened argument text for the files of post-processing.
+// masked output or for an XML document without a header entry; then the shortened argument text
+// for the files of post-processing. The prolog of an XML document is written by the run driver
+// once the run is prepared, so that a run refused while its index and queries are read writes
+// nothing of the document.
 Sint writeheader(Matchoptions *mo, int argc, const char **argv) {
   Matchoutputinfo *oi = &mo->outinfo;
   SelectmatchHeaderfunction header =
       oi->selbundle == nullptr ? nullptr : oi->selbundle->selectmatchHeader;
   const bool xml = (oi->showmode & SHOWMODEXML) != 0;
-  if (xml && header == nullptr) {
-    xmlshowheader(oi->outfp, argc, argv);
-  } else if (mo->maskinfo.set != 1) {
+  if (!(xml && header == nullptr) && mo->maskinfo.set != 1) {
     char *fullargs = nullptr;
     if (makeargstring(&fullargs, 0, argc, argv, argv[argc - 1]) != 0) {
       return -1;
@@ -806,9 +832,6 @@ Sint writeheader(Matchoptions *mo, int argc, const char **argv) {
   }
   if (makeargstring(&mo->argstext, 1, argc, argv, argv[argc - 1]) != 0) {
     return -1;
-  }
-  if (xml && header != nullptr) {
-    xmlshowheader(oi->outfp, argc, argv);
   }
   return 0;
 }
@@ -884,6 +907,10 @@ Sint parsekx(int mode, int argc, const char **argv, Showverbose showverbose, FIL
   if (showexclude == 1) {
     showexcludelatex(options, matchexcludetable, matchexcludetablelength);
     return 1;
+  }
+  // A match file's "# args=" line names the files its run wrote; they are not written again.
+  if (loadcode && checkoutputfolders(options, mo) != 0) {
+    return -15;
   }
   // Defaults that depend on the options.
   Matchoutputinfo *oi = &mo->outinfo;

@@ -145,6 +145,11 @@ char *dynamicstrdup(const char *file, Uint line, const char *s);
 int safestringcopy(char *dest, const char *s, Uint size);
 // Base name of a '/'-separated path, from the system allocator (caller calls free()).
 char *kx_getbasename(const char *path);
+// 0 when files can be created under path, a file name or a prefix of file names: the folder it
+// names (the part up to its last '/', else the working directory) exists, is a folder and may
+// be written. Otherwise -1 with "cannot create %s \"%s\" of option %s: folder \"%s\": %s" (what,
+// e.g. "file" or "files with prefix", the path, the option, the folder, the reason).
+int checkoutputfolder(const char *path, const char *what, const char *optionname);
 // Opens name "rb" as given, else along the ';'-separated directories of the variable.
 FILE *scanpathsforfile(const char *envvarname, const char *filename);
 // base^exponent computed exactly; 0, or -1 with a message when the result overflows 64 bits.

@@ -157,7 +157,7 @@ TEST(FrontendParsekx, StoredValues) {
     EXPECT_EQ(p.mo.outinfo.showstring, 0x1FBu);
   }
   {
-    Parse p(1, "-mum cand -l 20 idx");
+    Parse p(1, "-q qf -mum cand -l 20 idx");
     ASSERT_EQ(p.rval, 0) << p.message;
     EXPECT_EQ(p.mo.searchkind, SEARCHMUM | SEARCHMUMCAND);
   }
