@@ -1,10 +1,10 @@
 #!/bin/bash
 # Names and words of 4,000 to 5,000 characters on the command lines of all programs: files that
 # do not exist (names below and above the platform's path limit, and one name of a single
-# component), index names, sequence, query, symbol-map, match and shared-object files, and
-# option arguments. Each run ends with status 1 and one line on standard error that quotes the
-# name visibly shortened (its start and end with "..." between) within the bound of the
-# error-message buffer, never with "space for errormessage too small".
+# component), index names, sequence, query, symbol-map, match and shared-object files, prefixes
+# of output files, and option arguments. Each run ends with status 1 and one line on standard
+# error that quotes the name visibly shortened (its start and end with "..." between) within
+# the bound of the error-message buffer, never with "space for errormessage too small".
 # Usage: longnames.sh BUILD_DIR FIXTURE_DIR E2E_DIR
 set -euo pipefail
 BUILD_DIR=$1
@@ -81,6 +81,11 @@ cases = [
     ("tolvex", ["-l", "20", "-pp", word, "idx"], word),
     ("tolvex", ["-l", "20", "-pp", "chain", "global", "wf", word, "idx"], word),
     ("tolvex", ["-l", "20", "-pp", "tolvexgroup", "erate", word, "outprefix", "g", "idx"], word),
+    ("tolvex", ["-l", "20", "-dbcluster", "50", "50", below, "idx"], below),
+    ("tolvex", ["-l", "20", "-dbcluster", "50", "50", "-nonredundant", above, "idx"], above),
+    ("tolvex", ["-l", "20", "-pp", "chain", "global", "outprefix", below, "idx"], below),
+    ("tolvex", ["-l", "20", "-pp", "tolvexgroup", "erate", "5", "outprefix", above, "idx"],
+     above),
     ("tolvex", ["-" + word, "idx"], word),
     ("tolvex", ["-l", "20", "-v", "idx", word], word),
     ("tolvexslice", ["-range", "0", "10", below], below),
@@ -94,6 +99,8 @@ cases = [
     ("tolvexpick", ["-l", word, "m.match"], word),
     ("tolvexgroup", ["-erate", "5", "-outprefix", "g", below], below),
     ("tolvexgroup", ["-erate", word, "-outprefix", "g", "m.match"], word),
+    ("tolvexgroup", ["-erate", "5", "-outprefix", below, "m.match"], below),
+    ("tolvexpick", ["-dbcluster", "50", "50", above, "m.match"], above),
 ]
 
 for program, args, name in cases:
