@@ -109,7 +109,8 @@ for program, args, name in cases:
     what = "%s %s" % (program, " ".join(a if len(a) < 40 else a[:12] + "..." for a in args))
     lines = result.stderr.split("\n")
     check(result.returncode == 1, "%s: status %d" % (what, result.returncode))
-    check(len(lines) == 2 and lines[1] == "", "%s: one line on stderr: %r" % (what, result.stderr[:300]))
+    check(len(lines) == 2 and lines[1] == "",
+          "%s: one line on stderr: %r" % (what, result.stderr[:300]))
     message = lines[0]
     check("space for errormessage too small" not in message, "%s: %s" % (what, message))
     check(message.startswith(path + ": ") and len(message) - len(path) - 2 < 1024,

@@ -84,7 +84,8 @@ def wellformed(text, what):
         with open("out.xml", "w") as f:
             f.write(text)
         result = subprocess.run(["xmllint", "--noout", "out.xml"], capture_output=True, text=True)
-        check(result.returncode == 0 and result.stderr == "", "xmllint %s: %s" % (what, result.stderr))
+        check(result.returncode == 0 and result.stderr == "",
+              "xmllint %s: %s" % (what, result.stderr))
 
 
 # Refused while preparing the run: the "# args=" line alone, nothing with -s xml. Refused while
