@@ -1,13 +1,15 @@
 // Repeats with bounded gaps (tolvex -l length lower [upper]) end to end against a brute force:
 // on a six-frame index the pairs of the protein frames, mapped back to the DNA, are kept when
 // the gap between their DNA instances lies within the bounds, whichever strand and order they
-// have; the windowed search of FASTBOUNDEDGAPS gives the same lines.
+// have; with FASTBOUNDEDGAPS on the lines are the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "frontend_testutil.h"
