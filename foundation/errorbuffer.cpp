@@ -1,5 +1,5 @@
-// The process-wide error-message buffer through which failures travel to main, and the exit for
-// states that no valid input reaches.
+// The process-wide error-message buffer through which failures travel to main, the shortened
+// form in which messages quote long names, and the exit for states that no valid input reaches.
 #include <cstdlib>
 #include <cstring>
 
@@ -29,6 +29,26 @@ void formaterrormessage(const char *file, Uint line, const char *format, ...) {
     exit(EXIT_FAILURE);
   }
   memcpy(errormessage, formatted, (size_t)length + 1);
+}
+
+Messagename messagename(const char *name) {
+  static constexpr char ellipsis[] = "...";
+  static constexpr Uint ellipsislength = sizeof ellipsis - 1;
+  static constexpr Uint headlength = (MESSAGENAMEMAX - ellipsislength) / 2;
+  static constexpr Uint taillength = MESSAGENAMEMAX - ellipsislength - headlength;
+  Messagename shown;
+  const Uint length = (Uint)strlen(name);
+  if (length <= MESSAGENAMEMAX) {
+    memcpy(shown.text, name, (size_t)length + 1);
+    return shown;
+  }
+  char *end = shown.text;
+  memcpy(end, name, headlength);
+  end += headlength;
+  memcpy(end, ellipsis, ellipsislength);
+  end += ellipsislength;
+  memcpy(end, name + length - taillength, (size_t)taillength + 1);
+  return shown;
 }
 
 void notsupposed(const char *file, Uint line) {

@@ -92,7 +92,7 @@ bool writingmode(const char *mode) { return strpbrk(mode, "wa+") != nullptr; }
 FILE *createfilehandle(const char *file, Uint line, const char *path, const char *mode) {
   FILE *fp = fopen(path, mode);
   if (fp == nullptr) {
-    ERRORMSG("cannot open file \"%s\": %s", path, strerror(errno));
+    ERRORMSG("cannot open file \"%s\": %s", messagename(path).text, strerror(errno));
     return nullptr;
   }
   registerfilehandle(file, line, streamdescriptor(fp), path, mode);
@@ -106,7 +106,7 @@ int deletefilehandle(const char *file, Uint line, FILE *fp) {
   const int written = writingmode(entry->mode) && ferror(fp) ? flushwrittenstream(fp) : 0;
   if (fclose(fp) != 0) {
     if (written == 0) {
-      ERRORMSG("cannot close file \"%s\": %s", entry->path, strerror(errno));
+      ERRORMSG("cannot close file \"%s\": %s", messagename(entry->path).text, strerror(errno));
     }
     return -1;
   }
@@ -146,7 +146,7 @@ int readfromfilehandle(const char *file, Uint line, void *buffer, Uint size, Uin
     }
     const char *reason = ferror(fp) ? strerror(errno) : "end of file";
     ERRORMSG("%s %lu: cannot read %lu items of size %lu to %s: %s", file, line, count, size,
-             name, reason);
+             messagename(name).text, reason);
     return -1;
   }
   return 0;
@@ -174,7 +174,7 @@ void reportwritefailure(FILE *fp, int errnum) {
   } else if (fp == stderr) {
     ERRORMSG("cannot write standard error: %s", reason);
   } else if (fd >= 0 && (Uint)fd < numoffilehandles && filehandles[fd].openerfile != nullptr) {
-    ERRORMSG("cannot write file \"%.900s\": %s", filehandles[fd].path, reason);
+    ERRORMSG("cannot write file \"%s\": %s", messagename(filehandles[fd].path).text, reason);
   } else {
     ERRORMSG("cannot write file descriptor %d: %s", fd, reason);
   }
@@ -230,12 +230,12 @@ int maketmpfile(const char *file, Uint line, Tmpfile *tmpfile, const char *prefi
   // mkstemp picks a name no file has, creates the file exclusively and opens it read-write.
   int fd = mkstemp(tmpfile->name);
   if (fd < 0) {
-    ERRORMSG("cannot open file \"%s\": %s", tmpfile->name, strerror(errno));
+    ERRORMSG("cannot open file \"%s\": %s", messagename(tmpfile->name).text, strerror(errno));
     return -1;
   }
   FILE *stream = fdopen(fd, "wb");
   if (stream == nullptr) {
-    ERRORMSG("cannot open file \"%s\": %s", tmpfile->name, strerror(errno));
+    ERRORMSG("cannot open file \"%s\": %s", messagename(tmpfile->name).text, strerror(errno));
     close(fd);
     unlink(tmpfile->name);
     return -2;

@@ -29,22 +29,23 @@ Uint peakmappedbytes = 0;
 // Checks the descriptor and the size of a file to be mapped; 0, or -1 with a message.
 int checkmappingslot(const char *file, Uint line, const char *path, int fd, Uint size) {
   if (size == 0) {
-    ERRORMSG("%s, line %lu: cannot read file \"%s\": it is empty", file, line, path);
+    ERRORMSG("%s, line %lu: cannot read file \"%s\": it is empty", file, line,
+             messagename(path).text);
     return -1;
   }
   if (fd < 0) {
     ERRORMSG("%s, line %lu: cannot read file \"%s\": filedescriptor %ld is negative", file, line,
-             path, (Sint)fd);
+             messagename(path).text, (Sint)fd);
     return -1;
   }
   if ((Sint)fd >= MAXMAPPINGS) {
     ERRORMSG("%s, line %lu: cannot read file \"%s\": filedescriptor %ld is too large", file,
-             line, path, (Sint)fd);
+             line, messagename(path).text, (Sint)fd);
     return -1;
   }
   if (slots[fd].address != nullptr) {
     ERRORMSG("%s, line %lu: cannot read file \"%s\": filedescriptor %ld already in use", file,
-             line, path, (Sint)fd);
+             line, messagename(path).text, (Sint)fd);
     return -1;
   }
   return 0;
@@ -58,7 +59,8 @@ void *mapintoslot(const char *file, Uint line, const char *path, int fd, bool wr
   if (address == MAP_FAILED) {
     int error = errno;
     ERRORMSG("%s, line %lu: cannot read file \"%s\": memorymapping via filedescriptor %ld "
-             "failed: errno %d: %s", file, line, path, (Sint)fd, error, strerror(error));
+             "failed: errno %d: %s",
+             file, line, messagename(path).text, (Sint)fd, error, strerror(error));
     return nullptr;
   }
   Mappingslot *slot = slots + fd;
@@ -78,14 +80,14 @@ void *mapintoslot(const char *file, Uint line, const char *path, int fd, bool wr
 int openfileformapping(const char *file, Uint line, const char *path, Uint *size) {
   int fd = open(path, O_RDONLY);
   if (fd < 0) {
-    ERRORMSG("%s, line %lu: cannot read file \"%s\": open failed: %s", file, line, path,
-             strerror(errno));
+    ERRORMSG("%s, line %lu: cannot read file \"%s\": open failed: %s", file, line,
+             messagename(path).text, strerror(errno));
     return -1;
   }
   struct stat status;
   if (fstat(fd, &status) != 0) {
     ERRORMSG("%s, line %lu: cannot read file \"%s\": cannot access status of file: %s", file,
-             line, path, strerror(errno));
+             line, messagename(path).text, strerror(errno));
     close(fd);
     return -2;
   }

@@ -171,7 +171,7 @@ Sint procoption(Optiondesc *options, Uint numofoptions, const char *optstring) {
       return (Sint)i;
     }
   }
-  ERRORMSG("illegal option \"%s\"", optstring);
+  ERRORMSG("illegal option \"%s\"", messagename(optstring).text);
   return -2;
 }
 
@@ -325,7 +325,7 @@ int procargumentflag(Uint *flags, const char *optname, const char *argument,
       return 0;
     }
   }
-  ERRORMSG("illegal argument \"%s\" to option %s", argument, optname);
+  ERRORMSG("illegal argument \"%s\" to option %s", messagename(argument).text, optname);
   return -2;
 }
 

@@ -1,5 +1,9 @@
 // Small path and string services: path plus suffix, accounted and bounded string copies, base
-// names, the search of a file along a directory list, the integer power and the byte order.
+// names, the check of an output folder, the search of a file along a directory list, the integer
+// power and the byte order.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +32,8 @@ char *dynamicstrdup(const char *file, Uint line, const char *s) {
 int safestringcopy(char *dest, const char *s, Uint size) {
   const Uint length = (Uint)strlen(s);
   if (length >= size) {
-    ERRORMSG("string \"%s\" is too long, cannot copy, maximum length is %ld", s, (Sint)size);
+    ERRORMSG("string \"%s\" is too long, cannot copy, maximum length is %ld",
+             messagename(s).text, (Sint)size);
     return -1;
   }
   memcpy(dest, s, (size_t)length + 1);
@@ -71,6 +76,33 @@ char *kx_getbasename(const char *path) {
   return copy;
 }
 
+int checkoutputfolder(const char *path, const char *what, const char *optionname) {
+  const char *lastseparator = strrchr(path, '/');
+  std::string folder;
+  if (lastseparator == nullptr) {
+    folder = ".";
+  } else if (lastseparator == path) {
+    folder = "/";
+  } else {
+    folder.assign(path, (size_t)(lastseparator - path));
+  }
+  struct stat status;
+  const char *reason = nullptr;
+  if (stat(folder.c_str(), &status) != 0) {
+    reason = strerror(errno);
+  } else if (!S_ISDIR(status.st_mode)) {
+    reason = strerror(ENOTDIR);
+  } else if (access(folder.c_str(), W_OK | X_OK) != 0) {
+    reason = strerror(errno);
+  }
+  if (reason != nullptr) {
+    ERRORMSG("cannot create %s \"%s\" of option %s: folder \"%s\": %s", what,
+             messagename(path).text, optionname, messagename(folder.c_str()).text, reason);
+    return -1;
+  }
+  return 0;
+}
+
 FILE *scanpathsforfile(const char *envvarname, const char *filename) {
   FILE *fp = CREATEFILEHANDLE(filename, "rb");
   if (fp != nullptr) {
@@ -79,7 +111,7 @@ FILE *scanpathsforfile(const char *envvarname, const char *filename) {
   if (strchr(filename, '/') != nullptr) {
     ERRORMSG("filename \"%s\" contains illegal symbol '%c': the path list specified by "
              "environment variable \"%s\" cannot be searched for it",
-             filename, '/', envvarname);
+             messagename(filename).text, '/', envvarname);
     return nullptr;
   }
   const char *value = getenv(envvarname);
@@ -104,7 +136,7 @@ FILE *scanpathsforfile(const char *envvarname, const char *filename) {
       start = end + 1;
     }
   }
-  ERRORMSG("cannot find file \"%s\"", filename);
+  ERRORMSG("cannot find file \"%s\"", messagename(filename).text);
   return nullptr;
 }
 

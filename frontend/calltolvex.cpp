@@ -82,8 +82,8 @@ Sint calltolvex(int argc, const char **argv, void *userdata, Matchoptionscallbac
   if (callback != nullptr) {
     callback(userdata, &matchoptions);
   }
-  if (procmatch(&matchoptions, virtualtree, queryinuse, &finalmatchinfo, querywasmapped,
-                functionname, userdata, processmatch) != 0) {
+  if (procmatch(&matchoptions, argc, argv, virtualtree, queryinuse, &finalmatchinfo,
+                querywasmapped, functionname, userdata, processmatch) != 0) {
     freematchoptions(&matchoptions);
     return -6;
   }

@@ -31,7 +31,8 @@ bool parsethreadarguments(Chaincallinfo *info, const char **argv, int argc, int 
       target = keyword[8] == '1' ? &info->maxerror1 : &info->maxerror2;
       percentage = true;
     } else {
-      ERRORMSG("illegal identifier \"%s\" for option \"%s\"", keyword, threadname);
+      ERRORMSG("illegal identifier \"%s\" for option \"%s\"", messagename(keyword).text,
+               threadname);
       return false;
     }
     if (*target != 0) {
@@ -45,13 +46,13 @@ bool parsethreadarguments(Chaincallinfo *info, const char **argv, int argc, int 
     const char *word = argv[*argi + 2];
     Sint value;
     if (!readsint(word, &value) || value < (percentage ? 0 : 1)) {
-      ERRORMSG("argument \"%s\" of option %s must be %s number", word, threadname,
-               percentage ? "non-negative" : "positive");
+      ERRORMSG("argument \"%s\" of option %s must be %s number", messagename(word).text,
+               threadname, percentage ? "non-negative" : "positive");
       return false;
     }
     if (percentage && value > 100) {
       ERRORMSG("%s argument \"%s\" of option %s must be percentage in range [0,100]", "positive",
-               word, threadname);
+               messagename(word).text, threadname);
       return false;
     }
     *target = (Uint)value;
@@ -130,8 +131,8 @@ Sint parsechaincall(int mode, Chaincallinfo *info, const char **argv, int argc) 
           } else if (strcmp(argv[argi], "ov") == 0) {
             info->kindinfo.kind = CHAINGLOBALOV;
           } else {
-            ERRORMSG("illegal argument \"%s\" for option %s: please use %s or none", argv[argi],
-                     "-global", "gc");
+            ERRORMSG("illegal argument \"%s\" for option %s: please use %s or none",
+                     messagename(argv[argi]).text, "-global", "gc");
             return -4;
           }
         }
@@ -169,8 +170,8 @@ Sint parsechaincall(int mode, Chaincallinfo *info, const char **argv, int argc) 
         double weightfactor;
         // The reader refuses infinity and what overflows a double, which no score could hold.
         if (!readdouble(argv[argi], &weightfactor) || !(weightfactor > 0.0)) {
-          ERRORMSG("argument \"%s\" of option %s must be %s number", argv[argi], argv[argi - 1],
-                   "positive");
+          ERRORMSG("argument \"%s\" of option %s must be %s number", messagename(argv[argi]).text,
+                   argv[argi - 1], "positive");
           return -1;
         }
         info->weightfactor = weightfactor;
@@ -184,8 +185,8 @@ Sint parsechaincall(int mode, Chaincallinfo *info, const char **argv, int argc) 
         argi++;
         Sint gaplimit;
         if (!readsint(argv[argi], &gaplimit) || gaplimit < 1) {
-          ERRORMSG("argument \"%s\" of option %s must be %s number", argv[argi], argv[argi - 1],
-                   "positive");
+          ERRORMSG("argument \"%s\" of option %s must be %s number",
+                   messagename(argv[argi]).text, argv[argi - 1], "positive");
           return -1;
         }
         info->kindinfo.gaplimit = (Uint)gaplimit;
@@ -224,7 +225,7 @@ Sint parsechaincall(int mode, Chaincallinfo *info, const char **argv, int argc) 
     }
   }
   if (argi < argc - 1) {
-    ERRORMSG("superfluous file argument \"%s\"", argv[argi]);
+    ERRORMSG("superfluous file argument \"%s\"", messagename(argv[argi]).text);
     return -4;
   }
   if (mode == 0 && argi >= argc) {

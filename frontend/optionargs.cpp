@@ -37,13 +37,13 @@ static bool addshowmodeword(Uint *showmode, bool first, const char *word,
     }
     ERRORMSG("incorrect argument \"%s\" to option %s must be one of the following keywords: "
              "leftseq, rightseq, abbrev, abbreviub",
-             word, optionname);
+             messagename(word).text, optionname);
     return false;
   }
   Sint width;
   if (!readsint(word, &width) || width < 1 || width > (Sint)SHOWMODEMAXWIDTH) {
-    ERRORMSG("argument \"%s\" of option %s must be number in the range [1...%lu]", word,
-             optionname, SHOWMODEMAXWIDTH);
+    ERRORMSG("argument \"%s\" of option %s must be number in the range [1...%lu]",
+             messagename(word).text, optionname, SHOWMODEMAXWIDTH);
     return false;
   }
   *showmode = first ? (Uint)width
@@ -98,7 +98,7 @@ Sint parsequalifiedinteger(Qualifiedinteger *qualint, const char *optionname,
     ERRORMSG("argument \"%s\" of option %s must be positive number possibly followed by "
              "character %c or %c; if the number is followed by character %c, then it must be "
              "<= 100",
-             argument, optionname, 'b', 'p', 'p');
+             messagename(argument).text, optionname, 'b', 'p', 'p');
     return -1;
   }
   return 0;
@@ -119,14 +119,14 @@ Sint parsequeryfiles(Matchoptions *matchoptions, const char **argv, int argc, in
       if (matchoptions->numofqueryfiles != 1 || matchoptions->querysubstring.defined) {
         ERRORMSG("incorrect argument \"%s\" to option %s: subequence specification can only "
                  "follow first filename",
-                 word, optionname);
+                 messagename(word).text, optionname);
         return -2;
       }
       Sint start, end;
       if (!readsintpair(word, &start, &end)) {
         ERRORMSG("incorrect argument \"%s\" to option %s: subequence specification  must be "
                  "of form (seqstart,seqend)",
-                 word, optionname);
+                 messagename(word).text, optionname);
         return -3;
       }
       if (start < 0 || end < 0) {
@@ -150,7 +150,7 @@ Sint parsequeryfiles(Matchoptions *matchoptions, const char **argv, int argc, in
     if (matchoptions->numofqueryfiles != 1) {
       ERRORMSG("incorrect argument \"%s\" to option %s: if subequence specification is used, "
                "then only one query sequence is allowed",
-               argv[lastconsumed], optionname);
+               messagename(argv[lastconsumed]).text, optionname);
       return -6;
     }
   } else if (matchoptions->numofqueryfiles == 0) {
@@ -167,13 +167,13 @@ static bool readpercentage(Uchar *percentage, const char *word, const char *whic
                            const char *optionname) {
   Sint value;
   if (!readsint(word, &value) || value < 0) {
-    ERRORMSG("argument \"%s\" of option %s must be %s number", word, optionname,
-             "non-negative");
+    ERRORMSG("argument \"%s\" of option %s must be %s number", messagename(word).text,
+             optionname, "non-negative");
     return false;
   }
   if (value > 100) {
-    ERRORMSG("%s argument \"%s\" of option %s must be percentage in range [0,100]", which, word,
-             optionname);
+    ERRORMSG("%s argument \"%s\" of option %s must be percentage in range [0,100]", which,
+             messagename(word).text, optionname);
     return false;
   }
   *percentage = (Uchar)value;
@@ -217,7 +217,7 @@ Sint parsedbclusteroption(Matchoptions *matchoptions, const char **argv, int arg
   if (!readsintpair(argv[j], &minsize, &maxsize)) {
     ERRORMSG("incorrect fourth argument \"%s\" to option %s: cluster size specification must "
              "be of the form (dbclminsize,dbclmaxsize)",
-             argv[j], optionname);
+             messagename(argv[j]).text, optionname);
     return -6;
   }
   if (minsize < 1) {
@@ -254,7 +254,7 @@ Uint parsekeepflags(Uchar *keep, const char *keyword, const char *optionname) {
   }
   ERRORMSG("incorrect optional argument \"%s\" to option %s; must be one of the following "
            "keywords: keepleft, keepright, keepleftifsamesequence, keeprightifsamesequence",
-           keyword, optionname);
+           messagename(keyword).text, optionname);
   return 255;
 }
 
@@ -293,7 +293,7 @@ Sint parseppoption(Chaincallinfo *chaincallinfo, Clustercallinfo *clustercallinf
   const char *keyword = argv[argnum];
   const bool chain = strcmp(keyword, "chain") == 0;
   if (!chain && strcmp(keyword, "tolvexgroup") != 0) {
-    ERRORMSG("illegal postprocessing mode \"%s\"", keyword);
+    ERRORMSG("illegal postprocessing mode \"%s\"", messagename(keyword).text);
     return -1;
   }
   // The words after the keyword become an argument vector of their own: the program name, each
@@ -401,13 +401,13 @@ Sint parseclusteringoptions(int mode, Clustercallinfo *clustercallinfo, const ch
         argi++;
         Sint value;
         if (!readsint(argv[argi], &value) || value < 0) {
-          ERRORMSG("argument \"%s\" of option %s must be %s number", argv[argi], argv[argi - 1],
-                   "non-negative");
+          ERRORMSG("argument \"%s\" of option %s must be %s number",
+                   messagename(argv[argi]).text, argv[argi - 1], "non-negative");
           return -4;
         }
         if (optval != OPTGAPSIZE && value > 100) {
           ERRORMSG("%s argument \"%s\" of option %s must be percentage in range [0,100]", "",
-                   argv[argi], argv[argi - 1]);
+                   messagename(argv[argi]).text, argv[argi - 1]);
           return -5;
         }
         if (optval == OPTERATE) {
@@ -440,7 +440,7 @@ Sint parseclusteringoptions(int mode, Clustercallinfo *clustercallinfo, const ch
     }
   }
   if (argc - argi > 1) {
-    ERRORMSG("superfluous file argument \"%s\"", argv[argc - 1]);
+    ERRORMSG("superfluous file argument \"%s\"", messagename(argv[argc - 1]).text);
     return -7;
   }
   if (argi < argc) {

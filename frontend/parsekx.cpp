@@ -9,7 +9,6 @@
 #include "options.h"
 #include "sortmodes.h"
 #include "translation.h"
-#include "xmloutput.h"
 
 namespace {
 
@@ -199,8 +198,8 @@ bool requireargument(int argc, const char **argv, int argnum) {
 // A number argument > 0 (positive) or >= 0.
 bool readnumberargument(Sint *value, const char *word, const char *optionname, bool positive) {
   if (!readsint(word, value) || *value < (positive ? 1 : 0)) {
-    ERRORMSG("argument \"%s\" of option %s must be %s number", word, optionname,
-             positive ? "positive" : "non-negative");
+    ERRORMSG("argument \"%s\" of option %s must be %s number", messagename(word).text,
+             optionname, positive ? "positive" : "non-negative");
     return false;
   }
   return true;
@@ -217,7 +216,7 @@ bool readmaskchar(Uchar *maskchar, const char *word, const char *optionname) {
   } else {
     ERRORMSG("illegal argument \"%s\" to option %s: must be single character or the keywords "
              "\"toupper\" or \"tolower\"",
-             word, optionname);
+             messagename(word).text, optionname);
     return false;
   }
   return true;
@@ -372,8 +371,8 @@ Sint processoption(Sint optval, int argc, const char **argv, int *argnum, Matcho
       }
       (*argnum)++;
       if (!readsint(argv[*argnum], &value) || value < 0) {
-        ERRORMSG("argument \"%s\" of option %s must be non-negative integer", argv[*argnum],
-                 optname);
+        ERRORMSG("argument \"%s\" of option %s must be non-negative integer",
+                 messagename(argv[*argnum]).text, optname);
         return -3;
       }
       mp->speedup = (Uint)value;
@@ -398,8 +397,8 @@ Sint processoption(Sint optval, int argc, const char **argv, int *argnum, Matcho
       const char *lowerword = argv[*argnum];
       Sint lower;
       if (!readsint(lowerword, &lower)) {
-        ERRORMSG("optional second argument \"%s\" of option %s must  be number", lowerword,
-                 optname);
+        ERRORMSG("optional second argument \"%s\" of option %s must  be number",
+                 messagename(lowerword).text, optname);
         return -3;
       }
       // The bound is compared as it stands: the smallest number has no positive counterpart.
@@ -416,14 +415,14 @@ Sint processoption(Sint optval, int argc, const char **argv, int *argnum, Matcho
       (*argnum)++;
       Sint upper;
       if (!readsint(argv[*argnum], &upper)) {
-        ERRORMSG("optional third argument \"%s\" of option %s must be a number", argv[*argnum],
-                 optname);
+        ERRORMSG("optional third argument \"%s\" of option %s must be a number",
+                 messagename(argv[*argnum]).text, optname);
         return -3;
       }
       if (upper < lower) {
         ERRORMSG("optional second argument \"%s\" of option %s must be greater or equal than "
                  "first argument \"%s\"",
-                 argv[*argnum], optname, lowerword);
+                 messagename(argv[*argnum]).text, optname, messagename(lowerword).text);
         return -3;
       }
       mp->gapbounds.upperset = 1;
@@ -463,8 +462,8 @@ Sint processoption(Sint optval, int argc, const char **argv, int *argnum, Matcho
       }
       (*argnum)++;
       if (!readsint(argv[*argnum], &value) || value < 1 || value > MAXXDROPVALUE) {
-        ERRORMSG("argument \"%s\" to option %s must be in the range [1,%lu]", argv[*argnum],
-                 optname, (Uint)MAXXDROPVALUE);
+        ERRORMSG("argument \"%s\" to option %s must be in the range [1,%lu]",
+                 messagename(argv[*argnum]).text, optname, (Uint)MAXXDROPVALUE);
         return -3;
       }
       mp->xdrop = optval == OPTHXDROP ? -value : value;
@@ -487,7 +486,7 @@ Sint processoption(Sint optval, int argc, const char **argv, int *argnum, Matcho
           (evalue != 0.0 && !(evalue >= MINEVALUEBOUND))) {
         ERRORMSG("argument \"%s\" to option %s must be floating point value which is either "
                  "0.0 or >= %.2e",
-                 argv[*argnum], optname, MINEVALUEBOUND);
+                 messagename(argv[*argnum]).text, optname, MINEVALUEBOUND);
         return -3;
       }
       mp->evalue = evalue;
@@ -500,8 +499,8 @@ Sint processoption(Sint optval, int argc, const char **argv, int *argnum, Matcho
       }
       (*argnum)++;
       if (value > 100) {
-        ERRORMSG("argument \"%s\" to option %s must be in the range [1,100]", argv[*argnum],
-                 optname);
+        ERRORMSG("argument \"%s\" to option %s must be in the range [1,100]",
+                 messagename(argv[*argnum]).text, optname);
         return -3;
       }
       mp->identity = (Uint)value;
@@ -513,8 +512,8 @@ Sint processoption(Sint optval, int argc, const char **argv, int *argnum, Matcho
       (*argnum)++;
       Sint sortmode = getsortmode(argv[*argnum]);
       if (sortmode < 0) {
-        ERRORMSG("argument \"%s\" to option sort must be one of %s", argv[*argnum],
-                 sortmodekeywords());
+        ERRORMSG("argument \"%s\" to option sort must be one of %s",
+                 messagename(argv[*argnum]).text, sortmodekeywords());
         return -3;
       }
       oi->sortmode = (Uint)sortmode;
@@ -547,7 +546,7 @@ Sint processoption(Sint optval, int argc, const char **argv, int *argnum, Matcho
       if (!readable || skip < 0 || maxlength < 0) {
         ERRORMSG("incorrect argument \"%s\" to option %s: must be either single number or pair "
                  "(skipprefix,maxlength) of non-negative integers",
-                 word, optname);
+                 messagename(word).text, optname);
         return -3;
       }
       oi->showdesc.defined = 1;
@@ -659,6 +658,12 @@ bool checkcombinations(const Optiondesc *o, const Matchoptions *mo) {
   }
   if (!requiresoption(o, OPTDNAVSPROT, OPTQUERY) || !requiresoption(o, OPTONLINE, OPTQUERY) ||
       !requiresoption(o, OPTMUM, OPTLEASTLENGTH)) {
+    return false;
+  }
+  // The candidates of maximal unique matches are those against a query: refused here rather than
+  // when the self comparison starts, after the header.
+  if ((mo->searchkind & SEARCHMUMCAND) && !isset(OPTQUERY)) {
+    ERRORMSG("option -mum cand also requires option -q");
     return false;
   }
   if (isset(OPTALLMAX) && !isset(OPTHAMMING) && !isset(OPTEDIT)) {
@@ -792,16 +797,37 @@ bool checkcombinations(const Optiondesc *o, const Matchoptions *mo) {
   return true;
 }
 
+// The folders that the files of the run go to (cluster, chain and non-redundant files) exist
+// and can be written: checked with the options, so that a run is refused before it writes
+// anything rather than after its matches. 0 or -1 with the message.
+Sint checkoutputfolders(const Optiondesc *options, const Matchoptions *mo) {
+  const struct {
+    const char *path, *what;
+    int option;
+  } outputs[] = {{mo->dbclusterprefix, "files with prefix", OPTDBCLUSTER},
+                 {mo->nonredundantfile, "file", OPTNONREDUNDANT},
+                 {mo->chaininfo.outprefix, "files with prefix", OPTPP},
+                 {mo->clusterinfo.outprefix, "files with prefix", OPTPP}};
+  for (const auto &output : outputs) {
+    if (output.path != nullptr &&
+        checkoutputfolder(output.path, output.what, options[output.option].name) != 0) {
+      return -1;
+    }
+  }
+  return 0;
+}
+
 // The header of the match output: the "# args=" line (or the bundle's header entry), none for
-// masked output; then the shortened argument text for the files of post-processing.
+// masked output or for an XML document without a header entry; then the shortened argument text
+// for the files of post-processing. The prolog of an XML document is written by the run driver
+// once the run is prepared, so that a run refused while its index and queries are read writes
+// nothing of the document.
 Sint writeheader(Matchoptions *mo, int argc, const char **argv) {
   Matchoutputinfo *oi = &mo->outinfo;
   SelectmatchHeaderfunction header =
       oi->selbundle == nullptr ? nullptr : oi->selbundle->selectmatchHeader;
   const bool xml = (oi->showmode & SHOWMODEXML) != 0;
-  if (xml && header == nullptr) {
-    xmlshowheader(oi->outfp, argc, argv);
-  } else if (mo->maskinfo.set != 1) {
+  if (!(xml && header == nullptr) && mo->maskinfo.set != 1) {
     char *fullargs = nullptr;
     if (makeargstring(&fullargs, 0, argc, argv, argv[argc - 1]) != 0) {
       return -1;
@@ -814,9 +840,6 @@ Sint writeheader(Matchoptions *mo, int argc, const char **argv) {
   }
   if (makeargstring(&mo->argstext, 1, argc, argv, argv[argc - 1]) != 0) {
     return -1;
-  }
-  if (xml && header != nullptr) {
-    xmlshowheader(oi->outfp, argc, argv);
   }
   return 0;
 }
@@ -840,7 +863,8 @@ Sint parsekx(int mode, int argc, const char **argv, Showverbose showverbose, FIL
     return -3;
   }
   if (argc == 1) {
-    ERRORMSG("Usage: %s options indexname\n%s -help shows possible options", argv[0], argv[0]);
+    ERRORMSG("Usage: %s options indexname\n%s -help shows possible options",
+             messagename(argv[0]).text, messagename(argv[0]).text);
     return -2;
   }
   int argnum;
@@ -863,7 +887,7 @@ Sint parsekx(int mode, int argc, const char **argv, Showverbose showverbose, FIL
     return -4;
   }
   if (argc - argnum > 1) {
-    ERRORMSG("superfluous file argument \"%s\"", argv[argc - 1]);
+    ERRORMSG("superfluous file argument \"%s\"", messagename(argv[argc - 1]).text);
     return -5;
   }
   if (argnum >= argc) {
@@ -891,6 +915,10 @@ Sint parsekx(int mode, int argc, const char **argv, Showverbose showverbose, FIL
   if (showexclude == 1) {
     showexcludelatex(options, matchexcludetable, matchexcludetablelength);
     return 1;
+  }
+  // A match file's "# args=" line names the files its run wrote; they are not written again.
+  if (loadcode && checkoutputfolders(options, mo) != 0) {
+    return -15;
   }
   // Defaults that depend on the options.
   Matchoutputinfo *oi = &mo->outinfo;
@@ -932,7 +960,7 @@ Sint parsekx(int mode, int argc, const char **argv, Showverbose showverbose, FIL
     if (!readsint(speedupvalue, &level) || level < 0) {
       ERRORMSG("incorrect value \"%s\" of environment variable QUERYSPEEDUP; must be "
                "non-negative integer",
-               speedupvalue);
+               messagename(speedupvalue).text);
       return -13;
     }
     mo->matchparams.speedup = (Uint)level;

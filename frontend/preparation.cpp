@@ -221,11 +221,12 @@ static Sint mapqueryindex(const char *queryfile, bool dnavsprot, const char *sym
     if (symbolmapfile != nullptr) {
       ERRORMSG("when mapping the query sequence index %s\" from file, the alphabet is fixed; "
                "thus you cannot specify a second argument for option -dnavsprot",
-               queryfile);
+               messagename(queryfile).text);
       return -2;
     }
     if (!isdnaalphabet(&queryvirtualtree->alpha)) {
-      ERRORMSG("query sequence index %s\" must be over a DNA alphabet", queryfile);
+      ERRORMSG("query sequence index %s\" must be over a DNA alphabet",
+               messagename(queryfile).text);
       return -3;
     }
   } else if (comparealphabets(&queryvirtualtree->alpha, &virtualtree->alpha) != 0) {
@@ -269,7 +270,7 @@ Sint readqueries(Matchoutputinfo *outinfo, Finalmatchinfo *finalmatchinfo,
   outinfo->alpha = &virtualtree->alpha;
   if (virtualtree->sixframetable != 0) {
     ERRORMSG("six frame match index \"%s\" cannot be used in combination with option -q",
-             indexname);
+             messagename(indexname).text);
     return -2;
   }
   if (motifplugin != nullptr && motifplugin->libraryhandle != nullptr) {
@@ -309,13 +310,27 @@ Sint verifysubstring(Querysubstring *querysubstring, const Multiseq *query) {
     ERRORMSG("substring specification only allowed for query file containing one sequence");
     return -1;
   }
-  if (querysubstring->end == 0 || querysubstring->end >= query->totallength) {
-    querysubstring->end = query->totallength - 1;
+  // An end of 0, or one at or beyond the query, stands for the query's last position; the
+  // refusal quotes the window as given.
+  const Uint start = querysubstring->start, givenend = querysubstring->end;
+  if (query->totallength == 0) {
+    ERRORMSG("illegal substring specification (%lu,%lu): the query is empty", start, givenend);
+    return -2;
   }
-  if (querysubstring->start >= querysubstring->end) {
-    ERRORMSG("illegal substring specification (%lu,%lu): left boundary must be smaller than "
-             "right boundary",
-             querysubstring->start, querysubstring->end);
+  const Uint lastposition = query->totallength - 1;
+  if (givenend == 0 || givenend > lastposition) {
+    querysubstring->end = lastposition;
+  }
+  if (start >= querysubstring->end) {
+    if (querysubstring->end == givenend) {
+      ERRORMSG("illegal substring specification (%lu,%lu): left boundary must be smaller than "
+               "right boundary",
+               start, givenend);
+    } else {
+      ERRORMSG("illegal substring specification (%lu,%lu): left boundary must be smaller than "
+               "the query's last position %lu",
+               start, givenend, lastposition);
+    }
     return -2;
   }
   return 0;
@@ -389,22 +404,25 @@ Sint parsequerypositions(const Multiseq *query, Querypositionpair **pairs,
         return 0;
       }
       FREESPACE(*pairs);
-      ERRORMSG("%s \"%s\"", cannotparse, description.c_str());
+      ERRORMSG("%s \"%s\"", cannotparse, messagename(description.c_str()).text);
       return -2;
     }
     if (end < 0) {
       FREESPACE(*pairs);
-      ERRORMSG("%s \"%s\": topos must not be negative", incorrectpair, description.c_str());
+      ERRORMSG("%s \"%s\": topos must not be negative", incorrectpair,
+               messagename(description.c_str()).text);
       return -3;
     }
     if (start < 0) {
       FREESPACE(*pairs);
-      ERRORMSG("%s \"%s\": frompos must not be negative", incorrectpair, description.c_str());
+      ERRORMSG("%s \"%s\": frompos must not be negative", incorrectpair,
+               messagename(description.c_str()).text);
       return -3;
     }
     if (end != 0 && start >= end) {
       FREESPACE(*pairs);
-      ERRORMSG("%s \"%s\": start must be < end", incorrectpair, description.c_str());
+      ERRORMSG("%s \"%s\": start must be < end", incorrectpair,
+               messagename(description.c_str()).text);
       return -4;
     }
     if (seqnum == 0) {
@@ -429,7 +447,8 @@ Sint parsequerypositions(const Multiseq *query, Querypositionpair **pairs,
     // substring of wrapped length.
     if ((Uint)start > endpos) {
       FREESPACE(*pairs);
-      ERRORMSG("%s \"%s\": start must be < end", incorrectpair, description.c_str());
+      ERRORMSG("%s \"%s\": start must be < end", incorrectpair,
+               messagename(description.c_str()).text);
       return -4;
     }
     (*pairs)[seqnum].start = (Uint)start;

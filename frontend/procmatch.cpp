@@ -312,17 +312,16 @@ Sint runselfcomparison(Matchoptions *mo, Virtualtree *virtualtree,
       showverbosetext(mo->showverbose, "find direct substring matches (supermaximal repeats)");
       kind = SELFSUPERMAX;
     } else if (mo->searchkind & SEARCHMUM) {
-      if (mo->searchkind & SEARCHMUMCAND) {
-        ERRORMSG("option -mum cand also requires option -q");
-        return -1;
-      }
       showverbosetext(mo->showverbose,
                       "find direct substring matches (minimal unique matches)");
       kind = SELFMUM;
     } else {
       showverbosetext(mo->showverbose, "find direct substring matches (repeats)");
       kind = SELFMAXPAIRS;
-      if (mp->gapbounds.lowerset) {
+      // The pairs of bounded gaps are looked up in windows of the index's positions; the gaps
+      // of a six-frame index lie between the DNA positions the frames map back to, so there
+      // every pair is computed and the final handler keeps those within the bounds.
+      if (mp->gapbounds.lowerset && virtualtree->sixframetable == 0) {
         int fast = checkonoff("FASTBOUNDEDGAPS");
         if (fast < 0) {
           return -1;
@@ -573,7 +572,7 @@ class Pipelineregistration {
 // the match receiver, the dispatch, the wrap-up and the unregistration.
 static Sint runandwrap(Matchoptions *mo, Virtualtree *virtualtree,
                        Virtualtree *queryvirtualtree, Finalmatchinfo *finalmatchinfo,
-                       Uchar querywasmapped, Evaluetable *evaluetable) {
+                       Uchar querywasmapped, Evaluetable *evaluetable, Xmldocument *document) {
   Matchoutputinfo *oi = &mo->outinfo;
   Selectionbundle *bundle = oi->selbundle;
   if (bundle != nullptr && bundle->selectmatchInit != nullptr &&
@@ -581,7 +580,7 @@ static Sint runandwrap(Matchoptions *mo, Virtualtree *virtualtree,
     return -2;
   }
   if (oi->showmode & SHOWMODEXML) {
-    xmlshowglobalparams(oi->outfp, oi->alpha, oi->database, oi->query);
+    document->globalparams(oi->alpha, oi->database, oi->query);
   }
   bool registered, wrapneeded;
   if (initpostprocessing(mo, finalmatchinfo, &registered, &wrapneeded) != 0) {
@@ -638,19 +637,26 @@ static Sint runandwrap(Matchoptions *mo, Virtualtree *virtualtree,
     return -2;
   }
   if (oi->showmode & SHOWMODEXML) {
-    xmlshowfooter(oi->outfp);
+    document->footer();
   }
   return 0;
 }
 
-Sint procmatch(Matchoptions *mo, Virtualtree *virtualtree, Virtualtree *queryvirtualtree,
-               Finalmatchinfo *finalmatchinfo, Uchar querywasmapped, const char *functionname,
-               void *userdata, Processmatchfunction processmatch) {
+Sint procmatch(Matchoptions *mo, int argc, const char **argv, Virtualtree *virtualtree,
+               Virtualtree *queryvirtualtree, Finalmatchinfo *finalmatchinfo,
+               Uchar querywasmapped, const char *functionname, void *userdata,
+               Processmatchfunction processmatch) {
   Matchoutputinfo *oi = &mo->outinfo;
   Matchparams *mp = &mo->matchparams;
   Processmatchinfo *info = &finalmatchinfo->processmatchinfo;
   const bool keeptable = keeptableof(mo);
 
+  // The XML document begins here, once the index is open and the queries are read, so that a
+  // run refused while preparing writes nothing of it; a run that stops later leaves it closed.
+  Xmldocument document(oi->outfp);
+  if (oi->showmode & SHOWMODEXML) {
+    document.header(argc, argv);
+  }
   if (oi->outfp == stdout && mo->showverbose != nullptr && !mo->dbclusterset &&
       !mo->nomatchinfo.set && !mo->maskinfo.set && !(mo->searchkind & SEARCHCOUNTONLY)) {
     if (showmatchlegend(oi->outfp, mo->numofqueryfiles > 0, oi->showstring, &oi->showdesc,
@@ -672,8 +678,8 @@ Sint procmatch(Matchoptions *mo, Virtualtree *virtualtree, Virtualtree *queryvir
   Evaluetable evaluetable;
   initevalues(&evaluetable, 1.0 / (double)(mapsize > 1 ? mapsize - 1 : 1));
   registerprocessmatch(info, functionname, processmatch, userdata);
-  const Sint rval =
-      runandwrap(mo, virtualtree, queryvirtualtree, finalmatchinfo, querywasmapped, &evaluetable);
+  const Sint rval = runandwrap(mo, virtualtree, queryvirtualtree, finalmatchinfo, querywasmapped,
+                               &evaluetable, &document);
   // The run's state is released also after a failure, so that a caller of the library entry
   // keeps no memory of a failed run.
   freeevalues(&evaluetable);

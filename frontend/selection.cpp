@@ -20,7 +20,7 @@ static void *loadlibrary(const char *filename) {
   if (handle == nullptr) {
     const char *error = dlerror();
     ERRORMSG("error when handling shared libraries: %s",
-             error == nullptr ? "unknown error" : error);
+             messagename(error == nullptr ? "unknown error" : error).text);
   }
   return handle;
 }
@@ -43,7 +43,7 @@ int openselectionbundle(const char *filename, Selectionbundle *bundle) {
   if (bundle->selectmatch == nullptr) {
     const char *error = dlerror();
     ERRORMSG("error when handling shared libraries: %s",
-             error == nullptr ? "symbol selectmatch not found" : error);
+             messagename(error == nullptr ? "symbol selectmatch not found" : error).text);
     return -1;
   }
   bundle->selectmatchInit = reinterpret_cast<SelectmatchInitfunction>(
@@ -75,11 +75,13 @@ int openplugin(const char *filename, Pluginhandle *handle) {
   if (getinterface == nullptr) {
     const char *error = dlerror();
     ERRORMSG("error when handling shared libraries: %s",
-             error == nullptr ? "symbol tolvexplugingetinterface not found" : error);
+             messagename(error == nullptr ? "symbol tolvexplugingetinterface not found" : error)
+                 .text);
     return -1;
   }
   if (getinterface(PLUGINHOSTVERSION, PLUGININTERFACESIZE, handle->functions) != 0) {
-    ERRORMSG("entry point \"%s\" not found in \"%s\"", PLUGININTERFACESYMBOL, filename);
+    ERRORMSG("entry point \"%s\" not found in \"%s\"", PLUGININTERFACESYMBOL,
+             messagename(filename).text);
     return -2;
   }
   return 0;

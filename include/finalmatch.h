@@ -136,13 +136,16 @@ double matchidentity(Uint length1, Uint length2, Sint distance);
 // process-match function failed. The found match may be modified.
 Sint processfinalmatch(Matchinfo *matchinfo, Foundmatch *match);
 
-// Whether gap bounds can be applied to a match: instance 1 starts before instance 2, or at it
-// for a self palindromic match (FLAGSELFPALINDROMIC). Every search gives such matches; a match
-// read from a file is checked with this before matchokay applies gap bounds.
+// Whether gap bounds can be applied to a match: a six-frame match (a translation-table number
+// in the flags) in any order; otherwise instance 1 starts before instance 2, or at it for a self
+// palindromic match (FLAGSELFPALINDROMIC). Every search gives such matches; a match read from a
+// file is checked with this before matchokay applies gap bounds.
 bool gapboundsapply(Uint position1, Uint position2, Uint flags);
 // Whether a match satisfies the length, identity, score, E-value and gap bounds of the
-// parameters. With gap bounds set, a match to which they do not apply (gapboundsapply) ends
-// the program with a message on stderr, status 1.
+// parameters. The gap runs from the end of the left instance to the start of the right one; the
+// instances of a six-frame match (a translation-table number in the flags) may come in either
+// order. Otherwise, with gap bounds set, a match to which they do not apply (gapboundsapply)
+// ends the program with a message on stderr, status 1.
 bool matchokay(Uint length1, Uint position1, Uint length2, Uint position2, Sint distance,
                double evalue, Uint flags, const Matchparams *params);
 

@@ -50,6 +50,19 @@ void formaterrormessage(const char *file, Uint line, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
 #define ERRORMSG(...) formaterrormessage(TOLVEXFILE, (Uint)__LINE__, __VA_ARGS__)
 
+// Longest name or word that a message quotes in full.
+constexpr Uint MESSAGENAMEMAX = 200;
+// A file name, index name or other word given by the user as a message quotes it.
+struct Messagename {
+  char text[MESSAGENAMEMAX + 1];
+};
+// The name unchanged when it has at most MESSAGENAMEMAX characters; a longer one visibly
+// shortened to its start and its end with "..." between (MESSAGENAMEMAX characters in all), so
+// that a message quoting a few such names stays well within the error-message buffer. Use it
+// as ERRORMSG("... \"%s\" ...", messagename(path).text): the copy lives until the message is
+// formatted.
+Messagename messagename(const char *name);
+
 // Prints "%s: line %lu: This case is not supposed to occur\n" (file, line) on stderr, exits 1.
 [[noreturn]] void notsupposed(const char *file, Uint line);
 #define NOTSUPPOSED notsupposed(TOLVEXFILE, (Uint)__LINE__)
@@ -158,6 +171,11 @@ int safestringcopy(char *dest, const char *s, Uint size);
 std::string joinpath(std::string_view directory, std::string_view name);
 // Base name of a '/'-separated path, from the system allocator (caller calls free()).
 char *kx_getbasename(const char *path);
+// 0 when files can be created under path, a file name or a prefix of file names: the folder it
+// names (the part up to its last '/', else the working directory) exists, is a folder and may
+// be written. Otherwise -1 with "cannot create %s \"%s\" of option %s: folder \"%s\": %s" (what,
+// e.g. "file" or "files with prefix", the path, the option, the folder, the reason).
+int checkoutputfolder(const char *path, const char *what, const char *optionname);
 // Opens name "rb" as given, else along the ';'-separated directories of the variable.
 FILE *scanpathsforfile(const char *envvarname, const char *filename);
 // base^exponent computed exactly; 0, or -1 with a message when the result overflows 64 bits.

@@ -58,7 +58,8 @@ enum Matchoptionnumber {
 
 // Parses the matcher's command line into matchoptions (mode 1: tolvex and the "# args=" line of
 // a match file; mode 0: tolvexpick, whose last argument is a match file). With an output stream
-// the help goes there, the header ("# args=" line or XML prolog) is written and argstext is set;
+// the help goes there, the "# args=" line is written (not for an XML document, whose prolog
+// procmatch writes) and argstext is set;
 // without one the help goes to standard output and nothing is written. With a caller's bundle
 // -selfun is refused. In mode 1 without an output stream (the "# args=" line of a match file)
 // neither the -selfun bundle nor a -complete plug-in is loaded.
@@ -174,7 +175,8 @@ Sint readqueries(Matchoutputinfo *outinfo, Finalmatchinfo *finalmatchinfo,
                  Showverbose showverbose);
 
 // Checks the (start,end) of -q against the query and turns an end of 0 (or beyond) into the
-// last position. 0 or -1.
+// last position; a refusal quotes the window as given. 0; -1 the query holds more than one
+// sequence; -2 the start does not lie before the end (or the query is empty).
 Sint verifysubstring(Querysubstring *querysubstring, const Multiseq *query);
 
 // One {start, end} pair per query sequence of the online mode.
@@ -222,11 +224,13 @@ Sint checkmatchlengthparams(Uint numofqueryfiles, Matchparams *matchparams,
 // -4 initpostprocessing; -5 self comparison; -6 the motif plug-in's search; -7 complete
 // matching; -8 online mode; -9 query matching; -10 wrappostprocessing; -11, -13 the end
 // function of the motif or pfxscan plug-in; -12 match lines formatted beside the search could
-// not be made.
-Sint procmatch(Matchoptions *matchoptions, Virtualtree *virtualtree,
-               Virtualtree *queryvirtualtree, Finalmatchinfo *finalmatchinfo,
-               Uchar querywasmapped, const char *functionname, void *userdata,
-               Processmatchfunction processmatch);
+// not be made. With -s xml it writes the whole XML document, its prolog naming the index and
+// query files of argv; a failure after the prolog closes the elements left open, so that the
+// output stream holds a well-formed document.
+Sint procmatch(Matchoptions *matchoptions, int argc, const char **argv,
+               Virtualtree *virtualtree, Virtualtree *queryvirtualtree,
+               Finalmatchinfo *finalmatchinfo, Uchar querywasmapped, const char *functionname,
+               void *userdata, Processmatchfunction processmatch);
 
 // Chooses the receiver of each final match. 0; -1 database clustering set-up; -2 a query-side
 // option without query sequences.

@@ -1,6 +1,7 @@
 // The XML document of a matcher run: prolog and global parameters, one Match element per match,
-// the end. The pieces are written by different steps of the run (option parser, run driver,
-// match writer); the document is complete when the run ends normally.
+// the end. The pieces are written by different steps of the run (run driver, match writer); the
+// document is complete when the run ends normally, and an Xmldocument closes what a run that
+// stopped with a failure left open.
 //
 // Every text taken from the input (index and query names, descriptions, alphabet characters) is
 // escaped: '&', '<', '>' and '"' as entities, bytes that are not valid UTF-8 as character
@@ -36,3 +37,23 @@ void xmlshowmatch(FILE *outfp, bool close, const Showdescinfo *showdesc, const M
 void xmlclosematch(FILE *outfp);
 // The end of the matches and of the root element.
 void xmlshowfooter(FILE *outfp);
+
+// A document written piece by piece with the functions above. Destroyed before its end was
+// written (a run that stopped with a failure after the prolog), it closes the elements that the
+// pieces written so far left open, so that the stream holds a well-formed document rather than
+// a truncated one; the failure is the run's to report. A Match element is closed by its writer.
+class Xmldocument {
+ public:
+  explicit Xmldocument(FILE *outfp) : outfp(outfp) {}
+  ~Xmldocument();
+  Xmldocument(const Xmldocument &) = delete;
+  Xmldocument &operator=(const Xmldocument &) = delete;
+  void header(int argc, const char **argv);
+  void globalparams(const Alphabet *alpha, const Multiseq *database, const Multiseq *query);
+  void footer();
+
+ private:
+  enum class Written { nothing, header, globalparams, footer };
+  FILE *outfp;
+  Written written = Written::nothing;
+};

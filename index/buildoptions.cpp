@@ -287,7 +287,8 @@ int parsebuildoptions(Uint *prefixlength, Uint *numoffiles, Uint *numofqueryfile
   *numoffiles = *numofqueryfiles = 0;
   *prefixlength = 0;
   if (argc <= 1) {
-    ERRORMSG("Usage: %s options indexname\n%s -help shows possible options", argv[0], argv[0]);
+    ERRORMSG("Usage: %s options indexname\n%s -help shows possible options",
+             messagename(argv[0]).text, messagename(argv[0]).text);
     return -1;
   }
   const char **dbfiles = nullptr, **queryfiles = nullptr;
@@ -343,8 +344,8 @@ int parsebuildoptions(Uint *prefixlength, Uint *numoffiles, Uint *numofqueryfile
           return -2;
         }
         if (!readsint(argument, &value) || value < 0) {
-          ERRORMSG("argument \"%s\" of option %s must be %s number", argument, "-transnum",
-                   "non-negative");
+          ERRORMSG("argument \"%s\" of option %s must be %s number",
+                   messagename(argument).text, "-transnum", "non-negative");
           return -2;
         }
         if (checktransnum((Uint)value) != 0) {
@@ -371,8 +372,8 @@ int parsebuildoptions(Uint *prefixlength, Uint *numoffiles, Uint *numofqueryfile
           *prefixlength = AUTOMATICPREFIXLENGTH;
         } else {
           if (!readsint(argument, &value) || value <= 0) {
-            ERRORMSG("argument \"%s\" of option %s must be %s number", argument, "-pl",
-                     "positive");
+            ERRORMSG("argument \"%s\" of option %s must be %s number",
+                     messagename(argument).text, "-pl", "positive");
             return -2;
           }
           if ((Uint)value == AUTOMATICPREFIXLENGTH) {
@@ -389,8 +390,8 @@ int parsebuildoptions(Uint *prefixlength, Uint *numoffiles, Uint *numofqueryfile
           buildinfo->maxdepth.value = 0;
         } else {
           if (!readsint(argument, &value) || value <= 0) {
-            ERRORMSG("argument \"%s\" of option %s must be positive number", argument,
-                     "-maxdepth");
+            ERRORMSG("argument \"%s\" of option %s must be positive number",
+                     messagename(argument).text, "-maxdepth");
             return -2;
           }
           buildinfo->maxdepth.value = (Uint)value;
@@ -442,7 +443,7 @@ int parsebuildoptions(Uint *prefixlength, Uint *numoffiles, Uint *numofqueryfile
     }
   }
   if (argnum < argc) {
-    ERRORMSG("illegal additional argument \"%s\"", argv[argc - 1]);
+    ERRORMSG("illegal additional argument \"%s\"", messagename(argv[argc - 1]).text);
     return -2;
   }
   if (variant) {

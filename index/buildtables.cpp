@@ -242,8 +242,8 @@ int writeprojectfile(Buildinfo *buildinfo, const Virtualtree *virtualtree) {
     fprintf(fp, "%s=%lu\n", PRJSPECIALINDEX, buildinfo->transtable);
   }
   if (ferror(fp)) {
-    ERRORMSG("cannot write file \"%s.%s\": %s", buildinfo->indexname, PRJSUFFIX,
-             strerror(errno));
+    ERRORMSG("cannot write file \"%s.%s\": %s", messagename(buildinfo->indexname).text,
+             PRJSUFFIX, strerror(errno));
     DELETEFILEHANDLE(fp);
     return -1;
   }
@@ -268,7 +268,8 @@ int copysymbolmapfile(Buildinfo *buildinfo) {
     retcode = WRITETOFILEHANDLE(buffer, 1, (Uint)got, out);
   }
   if (retcode == 0 && ferror(in)) {
-    ERRORMSG("cannot read file \"%s\": %s", buildinfo->smapfile, strerror(errno));
+    ERRORMSG("cannot read file \"%s\": %s", messagename(buildinfo->smapfile).text,
+             strerror(errno));
     retcode = -1;
   }
   if (DELETEFILEHANDLE(in) != 0) {
@@ -870,7 +871,8 @@ FILE *createtablefile(Buildinfo *buildinfo, const char *suffix) {
   if (fp == nullptr) {
     struct stat buf;
     if (lstat(path.c_str(), &buf) == 0) {
-      ERRORMSG("cannot create file \"%s\": it already exists", path.c_str());
+      ERRORMSG("cannot create file \"%s\": it already exists",
+               messagename(path.c_str()).text);
     }
     return nullptr;
   }
@@ -886,13 +888,13 @@ int mapbuiltlcptable(Buildinfo *buildinfo, Uchar **lcptab, Uint totallength) {
   Uint size;
   *lcptab = static_cast<Uchar *>(CREATEMEMORYMAP(path.c_str(), false, &size));
   if (*lcptab == nullptr) {
-    ERRORMSG("cannot read %s", path.c_str());
+    ERRORMSG("cannot read %s", messagename(path.c_str()).text);
     return -1;
   }
   if (size != totallength + 1) {
     DELETEMEMORYMAP(*lcptab);
     *lcptab = nullptr;
-    ERRORMSG("file %s is must be of size %lu", path.c_str(), totallength + 1);
+    ERRORMSG("file %s is must be of size %lu", messagename(path.c_str()).text, totallength + 1);
     return -2;
   }
   return 0;

@@ -54,7 +54,7 @@ int removeindexfile(Showverbose showverbose, const char *path) {
     showverbose(line.c_str());
   }
   if (unlink(path) != 0) {
-    ERRORMSG("cannot remove file \"%s\"", path);
+    ERRORMSG("cannot remove file \"%s\"", messagename(path).text);
     return -1;
   }
   return 0;
@@ -147,7 +147,8 @@ int readprojectnumber(const char **text, Uint *value) {
 
 // The message of a number that does not fit 64 bits in the line of key.
 Lineread numbertoolarge(const char *indexname, const char *key) {
-  ERRORMSG("%.900s.%s: the number of line %s does not fit 64 bits", indexname, PRJSUFFIX, key);
+  ERRORMSG("%s.%s: the number of line %s does not fit 64 bits", messagename(indexname).text,
+           PRJSUFFIX, key);
   return Lineread::bad;
 }
 
@@ -224,8 +225,8 @@ int parseprojectlines(Projectreader *reader, Multiseq *multiseq, Longest *longes
            Lineread::number) {
       if (multiseq->numoffiles >= MAXNUMOFFILES) {
         FREESPACE(name);
-        ERRORMSG("%s.%s contains more than %lu file lines", indexname, PRJSUFFIX,
-                 MAXNUMOFFILES);
+        ERRORMSG("%s.%s contains more than %lu file lines", messagename(indexname).text,
+                 PRJSUFFIX, MAXNUMOFFILES);
         return -2;
       }
       multiseq->fileinfo[multiseq->numoffiles].filename = name;
@@ -247,7 +248,8 @@ int parseprojectlines(Projectreader *reader, Multiseq *multiseq, Longest *longes
     if (__builtin_add_overflow(sum, filecounts[f], &multiseq->fileseparator[f]) ||
         (f + 1 < multiseq->numoffiles &&
          __builtin_add_overflow(multiseq->fileseparator[f], (Uint)1, &sum))) {
-      ERRORMSG("%.900s.%s: the file lines count more than 2^64 symbols", indexname, PRJSUFFIX);
+      ERRORMSG("%s.%s: the file lines count more than 2^64 symbols",
+               messagename(indexname).text, PRJSUFFIX);
       return -2;
     }
   }
@@ -271,7 +273,8 @@ int parseprojectlines(Projectreader *reader, Multiseq *multiseq, Longest *longes
       return -2;
     }
     if (read == Lineread::absent) {
-      ERRORMSG("%s.%s does not contain line defining %s", indexname, PRJSUFFIX, entry.key);
+      ERRORMSG("%s.%s does not contain line defining %s", messagename(indexname).text,
+               PRJSUFFIX, entry.key);
       return -2;
     }
   }
@@ -300,7 +303,8 @@ int parseprojectlines(Projectreader *reader, Multiseq *multiseq, Longest *longes
     return -2;
   }
   if (read == Lineread::absent) {
-    ERRORMSG("%s.%s does not contain line defining %s", indexname, PRJSUFFIX, PRJPREFIXLENGTH);
+    ERRORMSG("%s.%s does not contain line defining %s", messagename(indexname).text,
+             PRJSUFFIX, PRJPREFIXLENGTH);
     return -2;
   }
   const Keytarget optional[] = {{PRJLARGELCPVALUES, largelcpvalues},
@@ -325,7 +329,8 @@ int parseprojectlines(Projectreader *reader, Multiseq *multiseq, Longest *longes
     return -2;
   }
   if (value != 32 && value != 64) {
-    ERRORMSG("%s.%s contains illegal line defining the integer size", indexname, PRJSUFFIX);
+    ERRORMSG("%s.%s contains illegal line defining the integer size",
+             messagename(indexname).text, PRJSUFFIX);
     return -2;
   }
   if (value == 32) {
@@ -334,7 +339,8 @@ int parseprojectlines(Projectreader *reader, Multiseq *multiseq, Longest *longes
     return -2;
   }
   if (readkeyvalue(reader, indexname, PRJLITTLEENDIAN, &value) != Lineread::number) {
-    ERRORMSG("%s.%s contains illegal line defining the endianness", indexname, PRJSUFFIX);
+    ERRORMSG("%s.%s contains illegal line defining the endianness",
+             messagename(indexname).text, PRJSUFFIX);
     return -2;
   }
   if (islittleendian()) {
@@ -356,7 +362,8 @@ int parseprojectlines(Projectreader *reader, Multiseq *multiseq, Longest *longes
       *sixframetable = value;
     }
   } else if (keyedvalue(reader, PRJSPECIALINDEX) != nullptr) {
-    ERRORMSG("%s.%s contains illegal line defining special index", indexname, PRJSUFFIX);
+    ERRORMSG("%s.%s contains illegal line defining special index",
+             messagename(indexname).text, PRJSUFFIX);
     return -2;
   }
   return 0;

@@ -20,8 +20,8 @@ struct Mapcontext {
 Sint expectedsize(Uint *size, const char *indexname, const char *suffix, Uint entries,
                   Uint width) {
   if (__builtin_mul_overflow(entries, width, size)) {
-    ERRORMSG("%.900s.%s cannot hold %lu entries of %lu bytes", indexname, suffix, entries,
-             width);
+    ERRORMSG("%s.%s cannot hold %lu entries of %lu bytes", messagename(indexname).text, suffix,
+             entries, width);
     return -1;
   }
   return 0;
@@ -40,7 +40,8 @@ void *maptable(Mapcontext *context, const char *suffix, bool writable, Uint expe
   }
   if (size != expected) {
     (void)DELETEMEMORYMAP(address);
-    ERRORMSG("%lu bytes read from %.900s, but %lu expected", size, path.c_str(), expected);
+    ERRORMSG("%lu bytes read from %s, but %lu expected", size, messagename(path.c_str()).text,
+             expected);
     return nullptr;
   }
   if (countbytes) {
@@ -87,8 +88,8 @@ Sint checkseparators(const char *indexname, const Multiseq *multiseq) {
   Uint numofseparators = multiseq->numofsequences - 1;
   for (Uint i = 0; i < numofseparators; i++) {
     if ((i > 0 && ssp[i] <= ssp[i - 1]) || ssp[i] >= multiseq->totallength) {
-      ERRORMSG("%.900s.ssp: separator position %lu of sequence %lu is impossible", indexname,
-               ssp[i], i);
+      ERRORMSG("%s.ssp: separator position %lu of sequence %lu is impossible",
+               messagename(indexname).text, ssp[i], i);
       return -1;
     }
   }
@@ -99,12 +100,14 @@ Sint checkseparators(const char *indexname, const Multiseq *multiseq) {
 Sint checkdescriptionoffsets(const char *indexname, const Multiseq *multiseq) {
   const Uint *sds = multiseq->sdstab;
   if (sds[0] != 0) {
-    ERRORMSG("%.900s.sds: first description offset is %lu, but 0 expected", indexname, sds[0]);
+    ERRORMSG("%s.sds: first description offset is %lu, but 0 expected",
+             messagename(indexname).text, sds[0]);
     return -1;
   }
   for (Uint k = 0; k < multiseq->numofsequences; k++) {
     if (sds[k + 1] < sds[k]) {
-      ERRORMSG("%.900s.sds: description offsets decrease at sequence %lu", indexname, k);
+      ERRORMSG("%s.sds: description offsets decrease at sequence %lu",
+               messagename(indexname).text, k);
       return -1;
     }
   }
@@ -194,8 +197,8 @@ Sint mapfurthertables(Mapcontext *context, Virtualtree *virtualtree, Uint demand
   }
   if (demand & BCKTAB) {
     if (virtualtree->prefixlength == 0) {
-      ERRORMSG("cannot open file %.900s.bck: use option -pl when constructing the index",
-               context->indexname);
+      ERRORMSG("cannot open file %s.bck: use option -pl when constructing the index",
+               messagename(context->indexname).text);
       return -21;
     }
     if (maptableof(context, &virtualtree->bcktab, "bck", virtualtree->numofbuckets,
@@ -244,7 +247,7 @@ Sint mapfurthertables(Mapcontext *context, Virtualtree *virtualtree, Uint demand
     Uint expected;
     if (expectedsize(&expected, context->indexname, "lsf", n, 2) != 0 ||
         __builtin_add_overflow(expected, 1, &expected)) {
-      ERRORMSG("%.900s.lsf cannot hold 2*%lu+1 bytes", context->indexname, n);
+      ERRORMSG("%s.lsf cannot hold 2*%lu+1 bytes", messagename(context->indexname).text, n);
       return -1;
     }
     void *address = maptable(context, "lsf", false, expected, true);
@@ -266,18 +269,18 @@ Sint checkprojectnumbers(const char *indexname, const Virtualtree *virtualtree) 
   const Multiseq *multiseq = &virtualtree->multiseq;
   const Uint n = multiseq->totallength;
   if (multiseq->numofsequences == 0) {
-    ERRORMSG("%.900s.prj: numofsequences must be at least 1", indexname);
+    ERRORMSG("%s.prj: numofsequences must be at least 1", messagename(indexname).text);
     return -2;
   }
   // n + 1 suffixes are indexed, so n is below 2^64-1; k-1 separators lie inside the text.
   if (n == 0 || n == UINT64_MAX || n < multiseq->numofsequences - 1) {
-    ERRORMSG("%.900s.prj: totallength=%lu cannot hold numofsequences=%lu", indexname, n,
-             multiseq->numofsequences);
+    ERRORMSG("%s.prj: totallength=%lu cannot hold numofsequences=%lu",
+             messagename(indexname).text, n, multiseq->numofsequences);
     return -2;
   }
   if (multiseq->numoffiles > 0 && multiseq->fileseparator[multiseq->numoffiles - 1] != n) {
-    ERRORMSG("%.900s.prj: the file lines count %lu symbols with separators, but totallength=%lu",
-             indexname, multiseq->fileseparator[multiseq->numoffiles - 1], n);
+    ERRORMSG("%s.prj: the file lines count %lu symbols with separators, but totallength=%lu",
+             messagename(indexname).text, multiseq->fileseparator[multiseq->numoffiles - 1], n);
     return -2;
   }
   struct Bound {
@@ -300,8 +303,8 @@ Sint checkprojectnumbers(const char *indexname, const Virtualtree *virtualtree) 
   };
   for (const Bound &b : bounds) {
     if (b.value > b.bound) {
-      ERRORMSG("%.900s.prj: %s=%lu exceeds %s=%lu", indexname, b.key, b.value, b.boundkey,
-               b.bound);
+      ERRORMSG("%s.prj: %s=%lu exceeds %s=%lu", messagename(indexname).text, b.key, b.value,
+               b.boundkey, b.bound);
       return -2;
     }
   }
@@ -353,7 +356,7 @@ void initvirtualtree(Virtualtree *virtualtree) {
 Sint mapvirtualtree(Virtualtree *virtualtree, const char *indexname, Uint demand) {
   initvirtualtree(virtualtree);
   if (strlen(indexname) >= TOLVEXPATHMAX) {
-    ERRORMSG("indexname \"%.900s\" too long", indexname);
+    ERRORMSG("indexname \"%s\" too long", messagename(indexname).text);
     return -1;
   }
   if (parseprojectfile(&virtualtree->multiseq, &virtualtree->longest,
@@ -373,8 +376,8 @@ Sint mapvirtualtree(Virtualtree *virtualtree, const char *indexname, Uint demand
   if (virtualtree->prefixlength > 0) {
     if (numofchars == 0) {
       // Buckets are codes over the alphabet: an index with buckets has an alphabet file.
-      ERRORMSG("index \"%.900s\" has prefix length %lu but no alphabet file (%s or %s)",
-               indexname, virtualtree->prefixlength, AL1SUFFIX, AL2SUFFIX);
+      ERRORMSG("index \"%s\" has prefix length %lu but no alphabet file (%s or %s)",
+               messagename(indexname).text, virtualtree->prefixlength, AL1SUFFIX, AL2SUFFIX);
       return -3;
     }
     if (checkprefixlength(maximalprefixlength(numofchars, virtualtree->multiseq.totallength),
@@ -464,7 +467,8 @@ Sint checkindexsuffix(const char *indexname, const char *suffix) {
   size_t suffixlength = strlen(suffix);
   if (namelength <= suffixlength ||
       strcmp(indexname + namelength - suffixlength, suffix) != 0) {
-    ERRORMSG("indexname \"%.900s\" does not have suffix \"%.64s\"", indexname, suffix);
+    ERRORMSG("indexname \"%s\" does not have suffix \"%s\"", messagename(indexname).text,
+             messagename(suffix).text);
     return -1;
   }
   return 0;

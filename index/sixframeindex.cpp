@@ -8,7 +8,8 @@ Sint mapsixframeindex(Virtualtree *virtualtree, const char *indexname, bool with
                       Showverbose showverbose) {
   static const char sixframesuffix[] = ".6fr";
   if (strlen(indexname) < 5 || checkindexsuffix(indexname, sixframesuffix) != 0) {
-    ERRORMSG("indexname \"%.900s\" does not have suffix \"%s\"", indexname, sixframesuffix);
+    ERRORMSG("indexname \"%s\" does not have suffix \"%s\"", messagename(indexname).text,
+             sixframesuffix);
     return -1;
   }
   std::string dnaindexname(indexname, strlen(indexname) - strlen(sixframesuffix));

@@ -205,8 +205,9 @@ class Matchfileparser {
   // "matchfile \"%s\", line %lu: " and the reason, control characters escaped; a reason too
   // long for the error-message buffer is cut.
   Sint linefailure(std::string_view reason) {
-    std::string text = printable("matchfile \"" + std::string(matchfile_) + "\", line " +
-                                 std::to_string(linenumber_) + ": " + std::string(reason));
+    std::string text = printable("matchfile \"" + std::string(messagename(matchfile_).text) +
+                                 "\", line " + std::to_string(linenumber_) + ": " +
+                                 std::string(reason));
     const Uint room = errormessagesize() - 1;
     if (text.size() > room) {
       text.resize(room - 3);
@@ -245,8 +246,7 @@ class Matchfileparser {
     }
     if (startswith(line, SMALL)) {
       if (info_->smallheading != nullptr) {
-        ERRORMSG("cannot parse matchfile \"%s\" %s", matchfile_, "smallheading already occurred");
-        return -2;
+        return linefailure("smallheading already occurred");
       }
       info_->smallheading = copyrest(line, SMALL.size());
       return 0;
@@ -632,7 +632,7 @@ Sint openrun(Matchoptions *options, Matchfileinfo *info, bool readtables,
   }
   const std::string irregular = irregularrunfile(options);
   if (!irregular.empty()) {
-    ERRORMSG("file \"%.900s\" is not a regular file", irregular.c_str());
+    ERRORMSG("file \"%s\" is not a regular file", messagename(irregular.c_str()).text);
     return -2;
   }
   info->numofqueryfiles = options->numofqueryfiles;
@@ -733,7 +733,7 @@ Sint determinematchtable(Matchfileinfo *info, const char *matchfile,
   }
   if (size == 0) {
     close(fd);
-    ERRORMSG("empty matchfile \"%s\"", matchfile);
+    ERRORMSG("empty matchfile \"%s\"", messagename(matchfile).text);
     return -2;
   }
   void *text = creatememorymapfd(TOLVEXFILE, (Uint)__LINE__, matchfile, fd, false, size);

@@ -15,6 +15,10 @@ int main(int argc, const char **argv) {
   Clustercallinfo clustercallinfo;
   memset(&clustercallinfo, 0, sizeof clustercallinfo);
   Sint rval = parseclusteringoptions(0, &clustercallinfo, argv, argc);
+  if (rval == 0 && checkoutputfolder(clustercallinfo.outprefix, "files with prefix",
+                                     "-outprefix") != 0) {
+    rval = -1;
+  }
   if (rval != 0) {
     freeclustercallinfo(&clustercallinfo);
     return rval == 1 ? checkstandardoutput(argv[0]) : showprogramfailure(argv[0]);

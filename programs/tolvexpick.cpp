@@ -110,7 +110,7 @@ Sint clusterdatabase(Matchoptions *options, Matchfileinfo *info) {
 // and no header entry the XML prolog naming the match file's index and queries, so that the
 // output is one XML document. 0 or -1.
 Sint writeheader(int argc, const char **argv, const Matchoptions *options,
-                 const Matchfileinfo *info) {
+                 const Matchfileinfo *info, Xmldocument *document) {
   SelectmatchHeaderfunction header =
       options->outinfo.selbundle != nullptr ? options->outinfo.selbundle->selectmatchHeader
                                             : nullptr;
@@ -125,7 +125,7 @@ Sint writeheader(int argc, const char **argv, const Matchoptions *options,
     rval = splitargstring(copy, argslength, MAXARGSWORDS, &wordcount, words + 1);
     if (rval == 0) {
       words[0] = const_cast<char *>(argv[0]);
-      xmlshowheader(stdout, wordcount, const_cast<const char **>(words));
+      document->header(wordcount, const_cast<const char **>(words));
     }
   } else {
     rval = showargsline(header, stdout, copy, argc, argv);
@@ -164,13 +164,15 @@ Sint pickmatches(int argc, const char **argv, Matchoptions *options, Matchfilein
   if (oi->sortmode < NUMOFSORTMODES) {
     sortmatchesbymode(table->records, table->count, oi->sortmode);
   }
-  if (writeheader(argc, argv, options, info) != 0) {
+  // A failure after the prolog leaves the document closed.
+  Xmldocument document(stdout);
+  if (writeheader(argc, argv, options, info, &document) != 0) {
     return -1;
   }
   const bool xml = (oi->showmode & SHOWMODEXML) != 0;
   if (xml) {
-    xmlshowglobalparams(stdout, info->outputinfo.alpha, info->outputinfo.database,
-                        info->outputinfo.query);
+    document.globalparams(info->outputinfo.alpha, info->outputinfo.database,
+                          info->outputinfo.query);
   } else if (options->showverbose != nullptr) {
     showmatchlegend(stdout, info->numofqueryfiles > 0, oi->showstring, &oi->showdesc,
                     info->transnum != 0);
@@ -183,7 +185,7 @@ Sint pickmatches(int argc, const char **argv, Matchoptions *options, Matchfilein
     return -1;
   }
   if (xml) {
-    xmlshowfooter(stdout);
+    document.footer();
   }
   return 0;
 }

@@ -53,8 +53,8 @@ int readoptionnumber(Uint *value, bool positive, const char *optname, int *argnu
   (*argnum)++;
   Sint readvalue;
   if (!readsint(argv[*argnum], &readvalue) || readvalue < (positive ? 1 : 0)) {
-    ERRORMSG("argument \"%.900s\" of option %s must be %s number", argv[*argnum], optname,
-             positive ? "positive" : "non-negative");
+    ERRORMSG("argument \"%s\" of option %s must be %s number", messagename(argv[*argnum]).text,
+             optname, positive ? "positive" : "non-negative");
     return -1;
   }
   *value = (Uint)readvalue;
@@ -175,7 +175,7 @@ int parsesliceoptions(Sliceoptions *so, int argc, char *argv[]) {
     }
   }
   if (argnum < argc - 1) {
-    ERRORMSG("superfluous file argument \"%.900s\"", argv[argc - 1]);
+    ERRORMSG("superfluous file argument \"%s\"", messagename(argv[argc - 1]).text);
     return -1;
   }
   if (argnum >= argc) {

@@ -102,7 +102,7 @@ int parsetablesoptions(Uint *demand, bool *showsuffixes, int *argnum, int argc, 
     return -1;
   }
   if (i < argc - 1) {
-    ERRORMSG("superfluous file argument \"%.900s\"", argv[argc - 1]);
+    ERRORMSG("superfluous file argument \"%s\"", messagename(argv[argc - 1]).text);
     return -1;
   }
   *argnum = i;

@@ -41,6 +41,9 @@ double matchidentity(Uint length1, Uint length2, Sint distance) {
 }
 
 bool gapboundsapply(Uint position1, Uint position2, Uint flags) {
+  if (((flags >> MATCHTRANSNUMSHIFT) & MATCHTRANSNUMMASK) != 0) {
+    return true;
+  }
   return position1 < position2 || (position1 == position2 && (flags & FLAGSELFPALINDROMIC));
 }
 
@@ -74,18 +77,28 @@ bool matchokay(Uint length1, Uint position1, Uint length2, Uint position2, Sint 
   if (!gapbounds->lowerset) {
     return true;
   }
-  if (position1 > position2) {
+  // The gap lies between the end of the left instance and the start of the right one. The
+  // instances of a six-frame match are mapped back to the DNA, where they lie on either strand:
+  // they come in either order, and two on opposite strands may start at the same base. The
+  // self comparisons of an ordinary index report the left instance first.
+  Uint leftposition = position1, leftlength = length1, rightposition = position2;
+  if (((flags >> MATCHTRANSNUMSHIFT) & MATCHTRANSNUMMASK) != 0) {
+    if (position1 > position2) {
+      leftposition = position2;
+      leftlength = length2;
+      rightposition = position1;
+    }
+  } else if (position1 > position2) {
     fprintf(stderr, "matchokay: startpos1 = %lu > %lu = startpos2 not expected\n", position1,
             position2);
     exit(EXIT_FAILURE);
-  }
-  if (!gapboundsapply(position1, position2, flags)) {
+  } else if (!gapboundsapply(position1, position2, flags)) {
     fprintf(stderr,
             "matchokay: startpos1 = %lu == %lu = startpos2 not expected for direct matches\n",
             position1, position2);
     exit(EXIT_FAILURE);
   }
-  const Sint gap = (Sint)position2 - (Sint)(position1 + length1);
+  const Sint gap = (Sint)rightposition - (Sint)(leftposition + leftlength);
   const Sint lower = gapbounds->lowerfunction != nullptr
                          ? gapbounds->lowerfunction(length1, gapbounds->lowerdata)
                          : gapbounds->lowerfixed;

@@ -150,8 +150,11 @@ Sint echoxmlmatch(FILE *outfp, const Showdescinfo *showdesc, Uint showmode,
   }
   Instance inst1, inst2;
   getleftseq(&inst1, match, database, alpha);
+  // The element is closed also when the alignment cannot be shown, so that a run stopped here
+  // leaves a well-formed document.
   if (getrightseq(&inst2, match, database, query, alpha) != 0) {
     freeinstance(&inst1);
+    xmlclosematch(outfp);
     return -2;
   }
   // The abbreviating displays have no XML form: every Match element holds the edit operations.
@@ -160,5 +163,8 @@ Sint echoxmlmatch(FILE *outfp, const Showdescinfo *showdesc, Uint showmode,
                          match);
   freeinstance(&inst1);
   freeinstance(&inst2);
+  if (retcode != 0) {
+    xmlclosematch(outfp);
+  }
   return retcode;
 }

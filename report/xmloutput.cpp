@@ -204,3 +204,28 @@ void xmlshowfooter(FILE *outfp) {
   fprintf(outfp, "%*s</Tolvexiterationmatches>\n", 2, "");
   fputs("</Tolvexoutput>\n", outfp);
 }
+
+void Xmldocument::header(int argc, const char **argv) {
+  xmlshowheader(outfp, argc, argv);
+  written = Written::header;
+}
+
+void Xmldocument::globalparams(const Alphabet *alpha, const Multiseq *database,
+                               const Multiseq *query) {
+  xmlshowglobalparams(outfp, alpha, database, query);
+  written = Written::globalparams;
+}
+
+void Xmldocument::footer() {
+  xmlshowfooter(outfp);
+  written = Written::footer;
+}
+
+Xmldocument::~Xmldocument() {
+  if (written == Written::header) {
+    fprintf(outfp, "%*s</Tolvexglobalparams>\n", 2, "");
+    fputs("</Tolvexoutput>\n", outfp);
+  } else if (written == Written::globalparams) {
+    xmlshowfooter(outfp);
+  }
+}

@@ -45,8 +45,8 @@ static int parseclassline(Alphabet *alpha, bool *mapped, const Uchar *line, Uint
                           Uint linenum, const char *filename)
 {
   if (alpha->mapsize >= MAXCLASSLINES) {
-    ERRORMSG("too many symbol classes in mapfile %s: at most %lu are allowed", filename,
-             MAXCLASSLINES);
+    ERRORMSG("too many symbol classes in mapfile %s: at most %lu are allowed",
+             messagename(filename).text, MAXCLASSLINES);
     return -2;
   }
   Uint i = 0;
@@ -66,13 +66,14 @@ static int parseclassline(Alphabet *alpha, bool *mapped, const Uchar *line, Uint
     return 0;
   }
   if (line[i] != ' ') {
-    ERRORMSG("illegal character '%c' in line %lu of mapfile %s", line[i], linenum, filename);
+    ERRORMSG("illegal character '%c' in line %lu of mapfile %s", line[i], linenum,
+             messagename(filename).text);
     return -2;
   }
   // A blank names the representative; a line ending in the blank has none and is refused.
   if (i + 1 == length || std::isspace(line[i + 1])) {
     ERRORMSG("illegal character '%c' at the end of line %lu in mapfile %s",
-             i + 1 == length ? ' ' : line[i + 1], linenum, filename);
+             i + 1 == length ? ' ' : line[i + 1], linenum, messagename(filename).text);
     return -2;
   }
   alpha->characters[alpha->mapsize++] = line[i + 1];
@@ -220,12 +221,13 @@ static int readal2file(Alphabet *alpha, const char *al2name)
   const Uint bytes = (Uint)std::fread(content, 1, sizeof content, fp);
   int retcode = 0;
   if (bytes == 0) {
-    ERRORMSG("alphabet file \"%s\" is empty", al2name);
+    ERRORMSG("alphabet file \"%s\" is empty", messagename(al2name).text);
     retcode = -2;
   } else {
     const Uint mapsize = content[0] == 0 ? 256 : content[0];
     if (bytes != mapsize + 1) {
-      ERRORMSG("alphabet file \"%s\" has %lu bytes, expected %lu", al2name, bytes, mapsize + 1);
+      ERRORMSG("alphabet file \"%s\" has %lu bytes, expected %lu", messagename(al2name).text,
+               bytes, mapsize + 1);
       retcode = -2;
     } else {
       clearalphabet(alpha, UNDEFSYMBOL);
@@ -233,7 +235,8 @@ static int readal2file(Alphabet *alpha, const char *al2name)
       for (Uint i = 0; i < mapsize; i++) {
         const Uchar b = content[i + 1];
         if (seen[b]) {
-          ERRORMSG("alphabet file \"%s\" names byte %lu twice", al2name, (Uint)b);
+          ERRORMSG("alphabet file \"%s\" names byte %lu twice", messagename(al2name).text,
+                   (Uint)b);
           retcode = -2;
           break;
         }

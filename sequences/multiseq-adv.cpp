@@ -114,7 +114,7 @@ int makemultiseqfromtext(const Alphabet *alpha, bool keepdescriptions, Multiseq 
     const Uchar c = text[r];
     if (kind[c] == UNDEFINEDBYTE) {
       ERRORMSG("Illegal character '%c' in file \"%s\" line %lu", c,
-               nameoffile(multiseq, filenum), line);
+               messagename(nameoffile(multiseq, filenum)).text, line);
       return -1;
     }
     if (kind[c] == SYMBOLBYTE && firstsymbol == length) {
@@ -126,7 +126,7 @@ int makemultiseqfromtext(const Alphabet *alpha, bool keepdescriptions, Multiseq 
   }
   if (r < length && firstsymbol < length) {
     ERRORMSG("Illegal character '%c' in file \"%s\" line %lu", text[firstsymbol],
-             nameoffile(multiseq, filenum), firstsymbolline);
+             messagename(nameoffile(multiseq, filenum)).text, firstsymbolline);
     return -1;
   }
   while (r < length) {
@@ -154,12 +154,12 @@ int makemultiseqfromtext(const Alphabet *alpha, bool keepdescriptions, Multiseq 
         break;
       case UNDEFINEDBYTE:
         ERRORMSG("Illegal character '%c' in file \"%s\" line %lu", c,
-                 nameoffile(multiseq, filenum), line);
+                 messagename(nameoffile(multiseq, filenum)).text, line);
         return -1;
       default: {  // HEADERBYTE
         if (r > 0 && text[r - 1] != '\n') {
           ERRORMSG("Illegal character '%c' in file \"%s\" line %lu", c,
-                   nameoffile(multiseq, filenum), line);
+                   messagename(nameoffile(multiseq, filenum)).text, line);
           return -1;
         }
         if (keepdescriptions) {
@@ -368,7 +368,7 @@ Uchar *concatmanyfiles(Showverbose printer, Uint numoffiles, Fileinfo *fileinfo,
     }
     if (input.length != fileinfo[i].filelength ||
         w + contributedlength(&input, name) > total) {
-      ERRORMSG("file \"%s\" changed while it was read", name);
+      ERRORMSG("file \"%s\" changed while it was read", messagename(name).text);
       releaseinputfile(&input);
       FREESPACE(buffer);
       return nullptr;

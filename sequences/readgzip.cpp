@@ -42,7 +42,7 @@ int fillinput(Gzippass *pass)
   const size_t got = fread(pass->input, 1, GZIPCHUNK, pass->fp);
   if (got == 0) {
     if (ferror(pass->fp)) {
-      ERRORMSG("file system error when decompressing file \"%s\"", pass->name);
+      ERRORMSG("file system error when decompressing file \"%s\"", messagename(pass->name).text);
       return -1;
     }
     return 0;
@@ -84,7 +84,8 @@ int inflatefile(Gzippass *pass, Uchar *target, Uint capacity)
   }
   if (filled == 0 || nextismember(pass) != 1) {
     if (!ferror(pass->fp)) {
-      ERRORMSG("error when decompressing file \"%s\": not in gzip format", pass->name);
+      ERRORMSG("error when decompressing file \"%s\": not in gzip format",
+               messagename(pass->name).text);
     }
     return -1;
   }
@@ -112,7 +113,7 @@ int inflatefile(Gzippass *pass, Uchar *target, Uint capacity)
         return -1;
       }
       if (member == 0) {
-        ERRORMSG("error when decompressing file \"%s\": %s", pass->name,
+        ERRORMSG("error when decompressing file \"%s\": %s", messagename(pass->name).text,
                  "trailing garbage after the last gzip member");
         return -1;
       }
@@ -126,14 +127,14 @@ int inflatefile(Gzippass *pass, Uchar *target, Uint capacity)
         return -1;
       }
       if (filled == 0) {
-        ERRORMSG("error when decompressing file \"%s\": %s", pass->name,
+        ERRORMSG("error when decompressing file \"%s\": %s", messagename(pass->name).text,
                  "unexpected end of file");
         return -1;
       }
       continue;
     }
     if (ret != Z_OK) {
-      ERRORMSG("error when decompressing file \"%s\": %s", pass->name,
+      ERRORMSG("error when decompressing file \"%s\": %s", messagename(pass->name).text,
                pass->stream.msg != nullptr ? pass->stream.msg : "data error");
       return -1;
     }
@@ -145,7 +146,8 @@ int gzippass(const char *name, Uchar *target, Uint capacity, Uint *produced)
 {
   FILE *fp = CREATEFILEHANDLE(name, "rb");
   if (fp == nullptr) {
-    ERRORMSG("error when uncompressing file \"%s\": cannot open file \"%s\"", name, name);
+    ERRORMSG("error when uncompressing file \"%s\": cannot open file \"%s\"",
+             messagename(name).text, messagename(name).text);
     return -1;
   }
   Gzippass *pass = ALLOCSPACE(nullptr, Gzippass, 1);
@@ -157,7 +159,7 @@ int gzippass(const char *name, Uchar *target, Uint capacity, Uint *produced)
   if (inflateInit2(&pass->stream, 15 + 16) != Z_OK) {
     ERRORMSG("error when uncompressing file \"%s\": not enough memory to allocate the "
              "decompression state",
-             name);
+             messagename(name).text);
     FREESPACE(pass);
     (void)DELETEFILEHANDLE(fp);
     return -1;
@@ -167,7 +169,7 @@ int gzippass(const char *name, Uchar *target, Uint capacity, Uint *produced)
   (void)inflateEnd(&pass->stream);
   FREESPACE(pass);
   if (DELETEFILEHANDLE(fp) != 0 && retcode == 0) {
-    ERRORMSG("cannot close gzipped file \"%s\"", name);
+    ERRORMSG("cannot close gzipped file \"%s\"", messagename(name).text);
     retcode = -1;
   }
   return retcode;
@@ -188,7 +190,8 @@ Uchar *readgzipfile(const char *name, Uint *length)
     return nullptr;
   }
   if (got != total) {
-    ERRORMSG("error when decompressing file \"%s\": %s", name, "file changed while it was read");
+    ERRORMSG("error when decompressing file \"%s\": %s", messagename(name).text,
+             "file changed while it was read");
     FREESPACE(content);
     return nullptr;
   }

@@ -52,7 +52,8 @@ static Sint recogniseformat(Uchar *text, Uint length, const char *firstname)
     return -2;
   }
   if (fastalength == 0) {
-    ERRORMSG("input file \"%s\" is not in Fasta, GENBANK or EMBL format", firstname);
+    ERRORMSG("input file \"%s\" is not in Fasta, GENBANK or EMBL format",
+             messagename(firstname).text);
     return -2;
   }
   return fastalength;
@@ -96,7 +97,8 @@ int readmultiplefiles(bool keepdescriptions, bool sixframe, const char *dnamapfi
         return -3;
       }
       if (!isdnaalphabet(&dnaalpha)) {
-        ERRORMSG("symbol map file \"%s\" is not an alphabet mapping for DNA", dnamapfile);
+        ERRORMSG("symbol map file \"%s\" is not an alphabet mapping for DNA",
+                 messagename(dnamapfile).text);
         return -4;
       }
     } else {

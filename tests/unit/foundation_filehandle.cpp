@@ -105,11 +105,13 @@ TEST_F(Fileregistry, FailuresThatEndTheProgram) {
       },
       ::testing::ExitedWithCode(1),
       "file closer.cpp, line 37: cannot open file: fd=[0-9]+, file handle not occurpied\n");
-  // A name longer than the platform allows cannot be opened: a message, no crash.
+  // A name longer than the platform allows cannot be opened: a message quoting its start and
+  // end, no crash.
   const std::string toolong = dir + "/" + std::string(300, 'a');
   EXPECT_EQ(CREATEFILEHANDLE(toolong.c_str(), "wb"), nullptr);
   EXPECT_EQ(std::string(errormessagebuffer()),
-            "cannot open file \"" + toolong + "\": File name too long");
+            "cannot open file \"" + toolong.substr(0, 98) + "..." +
+                toolong.substr(toolong.size() - 99) + "\": File name too long");
 }
 
 TEST_F(Fileregistry, TemporaryFiles) {
@@ -260,7 +262,8 @@ TEST(Paths, StringsAndBaseNames) {
   strcpy(dest, "old");
   EXPECT_EQ(safestringcopy(dest, toolong.c_str(), sizeof(dest)), -1);
   EXPECT_EQ(std::string(errormessagebuffer()),
-            "string \"" + toolong + "\" is too long, cannot copy, maximum length is 260");
+            "string \"" + std::string(98, 'y') + "..." + std::string(99, 'y') +
+                "\" is too long, cannot copy, maximum length is 260");
   EXPECT_STREQ(dest, "old") << "nothing is copied";
   EXPECT_EQ(safestringcopy(dest, fits.c_str(), sizeof(dest)), 0);
   EXPECT_EQ(std::string(dest), fits);

@@ -219,6 +219,34 @@ TEST(Errorbuffer, MessagesUpTo1023CharactersFit) {
   EXPECT_STREQ(errormessagebuffer(), "reading index: value 42 of x");
 }
 
+TEST(Errorbuffer, LongNamesAreQuotedVisiblyShortened) {
+  for (Uint length : {(Uint)0, (Uint)1, MESSAGENAMEMAX - 1, MESSAGENAMEMAX}) {
+    const std::string name(length, 'x');
+    EXPECT_EQ(std::string(messagename(name.c_str()).text), name) << length;
+  }
+  for (Uint length : {MESSAGENAMEMAX + 1, (Uint)4096, (Uint)100000}) {
+    std::string name;
+    for (Uint i = 0; i < length; i++) {
+      name += (char)('a' + i % 26);
+    }
+    const std::string shown = messagename(name.c_str()).text;
+    ASSERT_EQ(shown.size(), MESSAGENAMEMAX) << length;
+    const size_t dots = shown.find("...");
+    ASSERT_NE(dots, std::string::npos) << shown;
+    const std::string tail = shown.substr(dots + 3);
+    EXPECT_EQ(shown.substr(0, dots), name.substr(0, dots)) << length;
+    EXPECT_EQ(tail, name.substr(name.size() - tail.size())) << length;
+    EXPECT_GE(dots, MESSAGENAMEMAX / 2 - 3);
+    EXPECT_GE(tail.size(), MESSAGENAMEMAX / 2 - 3);
+  }
+  // Four shortened names and the text around them fit the buffer.
+  const std::string name(5000, 'n');
+  ERRORMSG("cannot read \"%s\" or \"%s\" with \"%s\" into \"%s\": %s",
+           messagename(name.c_str()).text, messagename(name.c_str()).text,
+           messagename(name.c_str()).text, messagename(name.c_str()).text, "no such file");
+  EXPECT_EQ(strlen(errormessagebuffer()), 4 * MESSAGENAMEMAX + 50);
+}
+
 TEST(ErrorbufferDeathTest, MessagesOf1024CharactersEndTheProgram) {
   const std::string toolong(1024, 'b');
   EXPECT_EXIT(formaterrormessage("writer.cpp", 77, "%s", toolong.c_str()),

@@ -157,7 +157,7 @@ TEST(FrontendParsekx, StoredValues) {
     EXPECT_EQ(p.mo.outinfo.showstring, 0x1FBu);
   }
   {
-    Parse p(1, "-mum cand -l 20 idx");
+    Parse p(1, "-q qf -mum cand -l 20 idx");
     ASSERT_EQ(p.rval, 0) << p.message;
     EXPECT_EQ(p.mo.searchkind, SEARCHMUM | SEARCHMUMCAND);
   }
@@ -500,16 +500,15 @@ TEST(FrontendParsekx, LongNames) {
       << errormessagebuffer();
   EXPECT_EQ(std::string(mo.programname), program);
   EXPECT_EQ(freematchoptions(&mo), 0);
-  // A name of 4096 characters or more is refused (the run ends at the too long message).
+  // A name of 4096 characters or more is refused with a message that quotes it shortened.
   const std::string toolong(4096, 'y');
   argv = {"tolvex", "-l", "20", toolong.c_str()};
-  EXPECT_EXIT(
-      {
-        Matchoptions refused;
-        parsekx(1, (int)argv.size(), argv.data(), nullptr, nullptr, nullptr, &refused);
-        exit(0);
-      },
-      ::testing::ExitedWithCode(1), "space for errormessage too small");
+  Matchoptions refused;
+  EXPECT_LT(parsekx(1, (int)argv.size(), argv.data(), nullptr, nullptr, nullptr, &refused), 0);
+  EXPECT_EQ(std::string(errormessagebuffer()),
+            "string \"" + std::string(98, 'y') + "..." + std::string(99, 'y') +
+                "\" is too long, cannot copy, maximum length is 4096");
+  EXPECT_EQ(freematchoptions(&refused), 0);
 }
 
 TEST(FrontendParsekx, SelfunWithCallersBundle) {
@@ -924,20 +923,31 @@ TEST(FrontendPreparation, VerifySubstring) {
     Uint start, end;
     bool okay;
     Uint newend;
-  } cases[] = {{5, 0, true, 99},   {5, 5, false, 5},   {5, 200, true, 99}, {5, 99, true, 99},
-               {99, 0, false, 99}, {150, 0, false, 99}, {0, 1, true, 1},   {7, 3, false, 3}};
+  } cases[] = {{5, 0, true, 99},    {5, 5, false, 5},    {5, 200, true, 99},
+               {5, 99, true, 99},   {99, 0, false, 99},  {150, 0, false, 99},
+               {0, 1, true, 1},     {7, 3, false, 3},    {150, 200, false, 99},
+               {99, 100, false, 99}};
   for (const auto &c : cases) {
     Querysubstring qs{1, c.start, c.end};
     Sint rval = verifysubstring(&qs, &query);
     EXPECT_EQ(rval == 0, c.okay) << c.start << "," << c.end;
     EXPECT_EQ(qs.end, c.newend);
     if (!c.okay) {
+      // The window is quoted as given; an end that stood for the last position names it.
+      const std::string window =
+          "illegal substring specification (" + std::to_string(c.start) + "," +
+          std::to_string(c.end) + "): left boundary must be smaller than ";
       EXPECT_EQ(std::string(errormessagebuffer()),
-                "illegal substring specification (" + std::to_string(c.start) + "," +
-                    std::to_string(c.newend) +
-                    "): left boundary must be smaller than right boundary");
+                window + (c.end == c.newend ? "right boundary"
+                                            : "the query's last position " +
+                                                  std::to_string(c.newend)));
     }
   }
+  query.totallength = 0;
+  Querysubstring empty{1, 0, 0};
+  EXPECT_EQ(verifysubstring(&empty, &query), -2);
+  EXPECT_STREQ(errormessagebuffer(), "illegal substring specification (0,0): the query is empty");
+  query.totallength = 100;
   Querysubstring none{0, 5, 5};
   EXPECT_EQ(verifysubstring(&none, &query), 0);
   query.numofsequences = 2;

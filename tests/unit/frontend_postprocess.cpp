@@ -473,12 +473,20 @@ TEST_F(FrontendPostprocess, DatabaseClusterFiles) {
     files++;
   }
   EXPECT_EQ(files, 2u);
-  // A cluster file that cannot be created fails the run with the open message.
+  // A prefix in a folder that does not exist is refused with the options, before any output.
   Runresult nodir = tolvex("-dbcluster 10 10 " + dir.path + "/missing/pre -l 30", planted);
   EXPECT_EQ(nodir.status, 1);
-  EXPECT_NE(nodir.err.find("cannot open file \"" + dir.path + "/missing/pre."),
-            std::string::npos)
-      << nodir.err;
+  EXPECT_EQ(nodir.err, "tolvex: cannot create files with prefix \"" + dir.path +
+                           "/missing/pre\" of option -dbcluster: folder \"" + dir.path +
+                           "/missing\": No such file or directory\n");
+  EXPECT_EQ(nodir.out, "");
+  // A cluster file that cannot be created fails the run when it is written.
+  Runresult toolong = tolvex("-dbcluster 10 10 " + dir.path + "/" + std::string(4090, 'p') +
+                                 " -l 30",
+                             planted);
+  EXPECT_EQ(toolong.status, 1);
+  EXPECT_NE(toolong.err.find("name of cluster file with a prefix of"), std::string::npos)
+      << toolong.err;
 }
 
 TEST_F(FrontendPostprocess, NonRedundantSet) {
@@ -519,7 +527,8 @@ TEST_F(FrontendPostprocess, LibraryRunsReleaseTheirState) {
   } cases[] = {
       {"-dbcluster 10 10 " + dir.path + "/pre -s -l 30 " + planted, 0},
       {"-dbcluster 10 10 -nonredundant " + dir.path + "/nr -l 30 " + planted, 0},
-      {"-dbcluster 10 10 " + dir.path + "/missing/pre -l 30 " + planted, -6},
+      {"-dbcluster 10 10 " + dir.path + "/missing/pre -l 30 " + planted, -2},
+      {"-dbcluster 10 10 " + dir.path + "/" + std::string(4090, 'p') + " -l 30 " + planted, -6},
       {"-dbcluster 10 10 pre -l 10 " + single, -6},
       {"-dbcluster 10 10 -nonredundant nr -l 10 " + single, -6},
       {"-dbnomatch 5 -l 20 " + example, 0},
@@ -527,7 +536,10 @@ TEST_F(FrontendPostprocess, LibraryRunsReleaseTheirState) {
       {"-dbmaskmatch toupper -l 20 " + example, -6},
       {"-qnomatch 5 -l 20 " + example, -6},
       {"-pp tolvexgroup overlap 10 outprefix " + dir.path + "/o -l 20 " + example, 0},
-      {"-pp tolvexgroup gapsize 500 outprefix " + dir.path + "/missing/o -l 20 " + example, -6},
+      {"-pp tolvexgroup gapsize 500 outprefix " + dir.path + "/missing/o -l 20 " + example, -2},
+      {"-pp tolvexgroup gapsize 500 outprefix " + dir.path + "/" + std::string(4090, 'o') +
+           " -l 20 " + example,
+       -6},
   };
   for (const auto &c : cases) {
     std::vector<std::string> argv = words("tolvex " + c.args);

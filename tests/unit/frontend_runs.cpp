@@ -302,8 +302,8 @@ TEST_F(FrontendRuns, MissingSearchesFailClearly) {
   std::ofstream(single) << ">one\nACGTACGTACGTACGTACGTACGTACGTACGTACGTACGTACGTACGTAC\n";
   Runresult wrapped = tolvex("-q " + single + " (49,0) -l 20");
   EXPECT_EQ(wrapped.status, 1);
-  EXPECT_EQ(wrapped.err, "tolvex: illegal substring specification (49,49): left boundary must "
-                         "be smaller than right boundary\n");
+  EXPECT_EQ(wrapped.err, "tolvex: illegal substring specification (49,0): left boundary must "
+                         "be smaller than the query's last position 49\n");
   Runresult fine = tolvex("-q " + single + " (5,0) -l 20");
   EXPECT_EQ(fine.status, 0) << fine.err;
 }

@@ -226,6 +226,27 @@ TEST_F(Finalmatch, MatchokayBounds) {
               "matchokay: startpos1 = 101 > 100 = startpos2 not expected");
   EXPECT_EXIT(matchokay(10, 100, 10, 100, 0, 0.0, 0, &params), ::testing::ExitedWithCode(1),
               "matchokay: startpos1 = 100 == 100 = startpos2 not expected for direct matches");
+  // Six-frame matches (a translation table in the flags) are mapped back to the DNA: the gap
+  // runs from the left instance to the right one in either order, and instances on opposite
+  // strands may start at the same base.
+  const Uint sixframe = (Uint)1 << MATCHTRANSNUMSHIFT;
+  const struct {
+    Uint position1, position2, flags;
+    bool okay;
+  } sixframecases[] = {
+      {100, 115, sixframe, true},                    // gap 5
+      {115, 100, sixframe | FLAGREVERSE1, true},     // gap 5, right instance first
+      {116, 100, sixframe | FLAGREVERSE1, false},    // gap 6
+      {100, 108, sixframe | FLAGREVERSE2, true},     // gap -2
+      {107, 100, sixframe, false},                   // gap -3
+      {100, 100, sixframe | FLAGREVERSE2, false},    // gap -10
+  };
+  for (const auto &c : sixframecases) {
+    EXPECT_EQ(matchokay(10, c.position1, 10, c.position2, 0, 0.0, c.flags, &params), c.okay)
+        << c.position1 << " " << c.position2;
+  }
+  params.gapbounds.lowerfixed = -10;
+  EXPECT_TRUE(matchokay(10, 100, 10, 100, 0, 0.0, sixframe | FLAGREVERSE2, &params));
 }
 
 TEST_F(Finalmatch, DerivedValues) {

@@ -1,7 +1,8 @@
 // The XML document: prolog and index and query names, the global parameters of the DNA
 // alphabet, Match elements with and without edit operations, escaping of every input text, and
-// whole documents checked with an XML parser; the match writer's alignment of a palindromic
-// match, whose second instance is shown reverse complemented.
+// whole documents checked with an XML parser, also those of runs that stop early; the match
+// writer's alignment of a palindromic match, whose second instance is shown reverse
+// complemented.
 #include "search_testutil.h"
 
 #include <cstdlib>
@@ -338,6 +339,62 @@ TEST_F(Xmloutput, WholeDocumentsAreWellFormed) {
                                      "</Tolvexoutput>\n"))
           << document;
     }
+  }
+}
+
+// A document whose run stops after any of its pieces (also inside a Match element whose
+// alignment cannot be shown) is closed when it goes out of scope; one never begun stays empty.
+TEST_F(Xmloutput, DocumentsStoppedEarlyAreClosed) {
+  if (system("xmllint --version >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "xmllint is not installed (Debian package libxml2-utils)";
+  }
+  Testindex index({">a\n" + thirty + "\n>d\nggg" + thirty + "\n"}, Alphakind::dna);
+  ASSERT_TRUE(index.built);
+  const std::vector<const char *> argv = {"tolvex", "-s", "xml", "-l", "20", "idx"};
+  const Showdescinfo desc{0, 0, 0, 0, 0};
+  const Storematch match = selfmatch(30, 0, 0, 0, 1, 3, 34);
+  Storematch unalignable = match;
+  unalignable.length2 = 29;  // an exact match of two lengths has no alignment
+  enum Stop { never, afterheader, afterparams, aftermatch, afterfailedmatch, complete };
+  // Writes the pieces up to stop; the document goes out of scope at the return.
+  auto write = [&](FILE *fp, int stop) {
+    Xmldocument document(fp);
+    if (stop == never) {
+      return;
+    }
+    document.header((int)argv.size(), const_cast<const char **>(argv.data()));
+    if (stop == afterheader) {
+      return;
+    }
+    document.globalparams(&index.vt.alpha, &index.vt.multiseq, nullptr);
+    if (stop == afterparams) {
+      return;
+    }
+    EXPECT_EQ(echoxmlmatch(fp, &desc, SHOWMODEXML | 60, &index.vt.multiseq, nullptr,
+                           &index.vt.alpha, &match),
+              0);
+    if (stop == aftermatch) {
+      return;
+    }
+    EXPECT_NE(echoxmlmatch(fp, &desc, SHOWMODEXML | 60, &index.vt.multiseq, nullptr,
+                           &index.vt.alpha, &unalignable),
+              0);
+    if (stop == afterfailedmatch) {
+      return;
+    }
+    document.footer();
+  };
+  for (int stop = never; stop <= complete; stop++) {
+    Capture capture;
+    write(capture.fp, stop);
+    const std::string document = capture.text();
+    if (stop == never) {
+      EXPECT_EQ(document, "");
+      continue;
+    }
+    EXPECT_TRUE(xmllintaccepts(document)) << stop << "\n" << document;
+    EXPECT_TRUE(endswith(document, "\n</Tolvexoutput>\n")) << stop;
+    EXPECT_EQ(document.find("</Tolvexoutput>"), document.rfind("</Tolvexoutput>")) << stop;
   }
 }
 
