@@ -194,8 +194,15 @@ Sint mapfurthertables(Mapcontext *context, Virtualtree *virtualtree, Uint demand
   }
   if (demand & BCKTAB) {
     if (virtualtree->prefixlength == 0) {
-      ERRORMSG("cannot open file %.900s.bck: use option -pl when constructing the index",
-               context->indexname);
+      // An alphabet whose symbols are all wildcards cannot have buckets (see the builder).
+      if (numofcharsvirtualtree(virtualtree) == 0 && virtualtree->alpha.mapsize > 0) {
+        ERRORMSG("cannot open file %.900s.bck: the index has no bucket table, as its alphabet "
+                 "has no class besides the wildcards",
+                 context->indexname);
+      } else {
+        ERRORMSG("cannot open file %.900s.bck: use option -pl when constructing the index",
+                 context->indexname);
+      }
       return -21;
     }
     if (maptableof(context, &virtualtree->bcktab, "bck", virtualtree->numofbuckets,
@@ -371,7 +378,8 @@ Sint mapvirtualtree(Virtualtree *virtualtree, const char *indexname, Uint demand
   }
   Uint numofchars = numofcharsvirtualtree(virtualtree);
   if (virtualtree->prefixlength > 0) {
-    if (numofchars == 0) {
+    // An alphabet without regular symbol has the maximal prefix length 0 (checked below).
+    if (virtualtree->alpha.mapsize == 0) {
       // Buckets are codes over the alphabet: an index with buckets has an alphabet file.
       ERRORMSG("index \"%.900s\" has prefix length %lu but no alphabet file (%s or %s)",
                indexname, virtualtree->prefixlength, AL1SUFFIX, AL2SUFFIX);
