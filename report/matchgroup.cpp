@@ -185,6 +185,7 @@ struct Positionlinks {
   }
 
   // The items by which a cluster's links are found again: the places of a member's instances.
+  static constexpr Uint itemspermatch = 2;
   void additems(Uint match, Uint *items, Uint *count) const {
     items[(*count)++] = sorted->place[2 * match];
     items[(*count)++] = sorted->place[2 * match + 1];
@@ -301,6 +302,8 @@ struct Edistlinks {
     }
   }
 
+  // A cluster's links are found again from its members.
+  static constexpr Uint itemspermatch = 1;
   void additems(Uint match, Uint *items, Uint *count) const { items[(*count)++] = match; }
 
   // The links among the members of one cluster, last found first. Sorts the members.
@@ -399,8 +402,8 @@ Sint closeclusterfile(void *info, Uint) {
 // long; -3 a cluster file could not be named, opened, written or closed.
 template <typename Links>
 Sint clustermatches(const Multiseq *database, const Alphabet *alpha, const Multiseq *query,
-                    const ArrayStorematch *matches, const Links &links, Uint itemspermatch,
-                    const char *prefix, const char *argstext) {
+                    const ArrayStorematch *matches, const Links &links, const char *prefix,
+                    const char *argstext) {
   Clusterwriter<Links> writer;
   // The prefix itself would not fit a message, so the refusal names its length.
   const Uint prefixlength = strlen(prefix);
@@ -418,7 +421,7 @@ Sint clustermatches(const Multiseq *database, const Alphabet *alpha, const Multi
   writer.argstext = argstext;
   writer.clusterfile = nullptr;
   const Uint n = matches->count;
-  writer.items = ALLOCSPACE(nullptr, Uint, itemspermatch * n);
+  writer.items = ALLOCSPACE(nullptr, Uint, Links::itemspermatch * n);
   writer.numofitems = 0;
   Clusterset set;
   initclusterset(&set, n);
@@ -455,7 +458,7 @@ Sint clusterbyposition(const Multiseq *database, const Alphabet *alpha, const Mu
   initsortedinstances(&sorted, database, matches);
   const Positionlinks<Criterion> links{&sorted, criterion};
   const Sint rval =
-      clustermatches(database, alpha, query, matches, links, 2, prefix, argstext);
+      clustermatches(database, alpha, query, matches, links, prefix, argstext);
   freesortedinstances(&sorted);
   return clusteringresult(rval);
 }
@@ -481,7 +484,7 @@ Sint clusterbyedist(const Multiseq *database, const Alphabet *alpha, const Multi
                     Uint erate) {
   const Edistlinks links{database, query, matches, erate};
   return clusteringresult(
-      clustermatches(database, alpha, query, matches, links, 1, prefix, argstext));
+      clustermatches(database, alpha, query, matches, links, prefix, argstext));
 }
 
 Sint clusterallmatches(const Clustercallinfo *clustercallinfo, const Multiseq *database,
