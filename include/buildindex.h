@@ -38,7 +38,8 @@ struct Buildinfo {
 // 1 when k >= n/d, else floor(log(n/d)/log(k)), and 1 when that is 0 (also for k <= 1).
 Uint recommendedprefixlength(Uint numofchars, Uint totallength, Uint d);
 // The smallest of: 1 when k >= n/4 else floor(log(n/4)/log(k)); 15;
-// floor(log(2^60-1)/log(k)). For k <= 1 the first two rules decide.
+// floor(log(2^60-1)/log(k)). For k = 1 the first two rules decide; k = 0 (no regular symbol,
+// no bucket) gives 0.
 Uint maximalprefixlength(Uint numofchars, Uint totallength);
 // 0, or -1 with "prefix length %lu is too large, maximal prefix length for this input size and
 // alphabet size is %lu".
@@ -70,8 +71,10 @@ void countspecialsymbols(Multiseq *multiseq);
 
 // Parses the options, reads the input into virtualtree and builds the tables.
 // 1 help or version shown; 0 success; -1 usage or bare -maxdepth without prefix length (print
-// "%s\n"); -2 other option error; -3 alphabet selection; -4 reading the input; -6 building the
-// tables; -7 maxdepth below the prefix length (print "%s: %s\n").
+// "%s\n"); -2 other option error; -3 alphabet selection, or a prefix length asked for with a
+// symbol map that has no class besides the wildcard line (checked before the input is read);
+// -4 reading the input; -6 building the tables; -7 maxdepth below the prefix length (print
+// "%s: %s\n").
 // *transnum receives the -transnum value when given (the caller presets its default).
 // usebucketsort is passed on to Buildinfo.usebucketsort.
 int buildindexwithflags(bool firstvariant, bool secondvariant, int argc, const char **argv,

@@ -50,6 +50,8 @@ typedef Sint (*Clustersingletfunction)(void *info, Uint element, Uint numofeleme
 void initclusterset(Clusterset *set, Uint numofelements);
 // Puts a and b (a != b, both < n) into one cluster. Returns 0.
 Sint linkelements(Clusterset *set, Uint a, Uint b);
+// Whether a and b (both < n) lie in one cluster: a link between them changes no membership.
+bool inonecluster(const Clusterset *set, Uint a, Uint b);
 // Records the payload of a link between a and b. 0; -1 with
 // "elem %lu and %lu do not belong to the same cluster" when they lie in different clusters or
 // not in a cluster; -2 with "no edge left for elem %lu and %lu" when no payload slot is left

@@ -12,6 +12,12 @@
 //    its query part. Instances of the database and of the queries are never compared by
 //    position, and their text is read from the store that holds them.
 //  - The match table is read only; match number i is the record's index in it.
+//  - The clusters are those of single linkage over every linked pair, taken in the order in
+//    which the pairs are found (edit distance: pairs i < j by i, then j; gap size and overlap:
+//    the instances sorted by store and position, each with the later instances within its
+//    reach); a cluster file lists its members in the order of the cluster set's list and its
+//    links last found first. Memory is linear in the number of matches: the links are not kept
+//    but found again while each cluster is written.
 //  - Every failure writes one message into the error-message buffer; files written before a
 //    failure stay.
 #pragma once
@@ -38,14 +44,6 @@ struct Clustercallinfo {
   char *matchfile;  // the match file (tolvexgroup) or "indexname" (-pp), owned, or NULL
 };
 
-// One link between two matches.
-struct Matchedge {
-  Uint match1, match2;  // match numbers
-  Uint value;           // edit distance: the smallest of the four instance lengths; gap: the gap
-  double percentage;    // overlap: the overlap percentage
-  Uint distance;        // edit distance: the distance of the linked instances
-};
-
 // Runs the clustering of clustercallinfo->kind on the matches, writing the files with the prefix
 // clustercallinfo->outprefix and the "# args=" line of argstext. query may be NULL when no
 // match has FLAGQUERY. 0; -1 edit-distance clustering failed; -2 gap-size clustering failed; -3
@@ -65,13 +63,3 @@ Sint clusterbygapsize(const Multiseq *database, const Alphabet *alpha, const Mul
 Sint clusterbyoverlap(const Multiseq *database, const Alphabet *alpha, const Multiseq *query,
                       const ArrayStorematch *matches, const char *prefix, const char *argstext,
                       Uint overlap);
-
-// Edge labels written after "# linked %lu and %lu with ".
-typedef void (*Edgelabelfunction)(FILE *fp, const Matchedge *edge);
-
-// The common back end: single linkage of the edges over the matches and the cluster files.
-// 0; -1 the prefix is too long; -2 an edge could not be added; -3 a cluster file could not be
-// named, opened, written or closed.
-Sint clustermatches(const Multiseq *database, const Alphabet *alpha, const Multiseq *query,
-                    const ArrayStorematch *matches, const Matchedge *edges, Uint numofedges,
-                    const char *prefix, const char *argstext, Edgelabelfunction label);

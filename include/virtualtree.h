@@ -83,11 +83,13 @@ void initvirtualtree(Virtualtree *virtualtree);
 //  -2  project file refused (parseprojectfile), or numbers in it that describe no possible
 //      index (no sequence, totallength too small for the sequences, more large lcp values than
 //      positions, a prefix length above the maximum for the text and alphabet, a number of
-//      buckets that overflows);
+//      buckets that overflows; a prefix length for an alphabet without regular symbol, whose
+//      maximal prefix length is 0);
 //  -3  alphabet file refused, or an index with a prefix length but no alphabet file;
 //  -4  tis, ois, ssp, des or sds as for -1;
 //  -18 skp as for -1;
-//  -21 bck demanded from an index built without prefix length;
+//  -21 bck demanded from an index built without prefix length (which is every index whose
+//      alphabet has no class besides the wildcards: it has no bucket);
 //  -32 cfr and crf demanded together;
 //  -33 TOLVEXSHOWTIMESPACE neither on nor off.
 // On failure the record holds what was mapped so far; release it with freevirtualtree.

@@ -197,6 +197,11 @@ Uint recommendedprefixlength(Uint numofchars, Uint totallength, Uint d) {
 }
 
 Uint maximalprefixlength(Uint numofchars, Uint totallength) {
+  // Without a regular symbol there are numofchars^prefixlength = 0 buckets for a positive
+  // prefix length: only the sort without buckets remains.
+  if (numofchars == 0) {
+    return 0;
+  }
   const double size = (double)totallength / 4.0;
   Uint maxlen;
   if ((double)numofchars >= size) {
@@ -634,6 +639,14 @@ int buildindexwithflags(bool firstvariant, bool secondvariant, int argc, const c
         selectalphabet(&virtualtree->alpha, buildinfo.smapfile, buildinfo.dna,
                        buildinfo.protein) != 0) {
       retcode = -3;
+    } else if (alphabetgiven && prefixlength != 0 &&
+               numofcharsvirtualtree(virtualtree) == 0) {
+      // Bucket codes are numbers over the regular symbols; a map whose only class line is the
+      // wildcard line (or that has none) maps every symbol to a wildcard and has no bucket.
+      ERRORMSG("symbol map %s has no class besides the wildcard line: option -pl needs at "
+               "least one class of regular symbols",
+               messagename(buildinfo.smapfile).text);
+      retcode = -3;
     }
   }
   if (retcode == 0 &&
@@ -644,7 +657,7 @@ int buildindexwithflags(bool firstvariant, bool secondvariant, int argc, const c
     retcode = -4;
   }
   if (retcode == 0) {
-    buildinfo.numofchars = virtualtree->alpha.mapsize - (alphabetgiven ? 1 : 0);
+    buildinfo.numofchars = numofcharsvirtualtree(virtualtree);
     if (prefixlength == AUTOMATICPREFIXLENGTH) {
       prefixlength =
           automaticprefixlength(buildinfo.numofchars, virtualtree->multiseq.totallength);

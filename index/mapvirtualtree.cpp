@@ -197,8 +197,15 @@ Sint mapfurthertables(Mapcontext *context, Virtualtree *virtualtree, Uint demand
   }
   if (demand & BCKTAB) {
     if (virtualtree->prefixlength == 0) {
-      ERRORMSG("cannot open file %s.bck: use option -pl when constructing the index",
-               messagename(context->indexname).text);
+      // An alphabet whose symbols are all wildcards cannot have buckets (see the builder).
+      if (numofcharsvirtualtree(virtualtree) == 0 && virtualtree->alpha.mapsize > 0) {
+        ERRORMSG("cannot open file %s.bck: the index has no bucket table, as its alphabet "
+                 "has no class besides the wildcards",
+                 messagename(context->indexname).text);
+      } else {
+        ERRORMSG("cannot open file %s.bck: use option -pl when constructing the index",
+                 messagename(context->indexname).text);
+      }
       return -21;
     }
     if (maptableof(context, &virtualtree->bcktab, "bck", virtualtree->numofbuckets,
@@ -374,7 +381,8 @@ Sint mapvirtualtree(Virtualtree *virtualtree, const char *indexname, Uint demand
   }
   Uint numofchars = numofcharsvirtualtree(virtualtree);
   if (virtualtree->prefixlength > 0) {
-    if (numofchars == 0) {
+    // An alphabet without regular symbol has the maximal prefix length 0 (checked below).
+    if (virtualtree->alpha.mapsize == 0) {
       // Buckets are codes over the alphabet: an index with buckets has an alphabet file.
       ERRORMSG("index \"%s\" has prefix length %lu but no alphabet file (%s or %s)",
                messagename(indexname).text, virtualtree->prefixlength, AL1SUFFIX, AL2SUFFIX);

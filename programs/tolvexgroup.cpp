@@ -1,6 +1,7 @@
 // tolvexgroup: clusters the matches of a match file by error rate, gap size or overlap into
 // cluster files named from a prefix.
 #include <cstring>
+#include <new>
 
 #include "frontend.h"
 #include "matchfile.h"
@@ -24,10 +25,19 @@ int main(int argc, const char **argv) {
     return rval == 1 ? checkstandardoutput(argv[0]) : showprogramfailure(argv[0]);
   }
   Matchfileinfo info;
-  rval = determinematchtable(&info, clustercallinfo.matchfile, nullptr, true, showverboseline);
-  if (rval == 0) {
-    rval = clusterallmatches(&clustercallinfo, info.outputinfo.database, info.outputinfo.alpha,
-                             info.outputinfo.query, &info.matchtable, info.argstext);
+  try {
+    rval = determinematchtable(&info, clustercallinfo.matchfile, nullptr, true,
+                               showverboseline);
+    if (rval == 0) {
+      rval = clusterallmatches(&clustercallinfo, info.outputinfo.database,
+                               info.outputinfo.alpha, info.outputinfo.query, &info.matchtable,
+                               info.argstext);
+    }
+  } catch (const std::bad_alloc &) {
+    // The accounted memory reports its own failures; this is the rest (texts of the reader).
+    ERRORMSG("out of memory while reading or clustering the matches of %s",
+             messagename(clustercallinfo.matchfile).text);
+    return showprogramfailure(argv[0]);
   }
   if (freematchtable(&info) != 0 && rval == 0) {
     rval = -1;

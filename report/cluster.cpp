@@ -87,9 +87,13 @@ Sint linkelements(Clusterset *set, Uint a, Uint b) {
   return 0;
 }
 
+bool inonecluster(const Clusterset *set, Uint a, Uint b) {
+  return isbittableset(set->inclusterbits, a) && isbittableset(set->inclusterbits, b) &&
+         set->elements[a].cluster == set->elements[b].cluster;
+}
+
 Sint addclusteredge(Clusterset *set, Uint a, Uint b, Uint payload) {
-  if (!isbittableset(set->inclusterbits, a) || !isbittableset(set->inclusterbits, b) ||
-      set->elements[a].cluster != set->elements[b].cluster) {
+  if (!inonecluster(set, a, b)) {
     ERRORMSG("elem %lu and %lu do not belong to the same cluster", a, b);
     return -1;
   }

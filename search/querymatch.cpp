@@ -233,7 +233,10 @@ Sint findquerymatchesdriver(bool mum, bool candidates, bool reverse, Virtualtree
   const Uchar *codes = reverse ? query->rcsequence : query->sequence;
   const Speedupfunction level = speedupfunctions[params->speedup];
   Sint retcode = 0;
-  for (Uint seqnum = 0; seqnum < query->numofsequences && retcode == 0; seqnum++) {
+  // An index whose symbols are all wildcards (a symbol map of a wildcard line only) has no
+  // bucket table, and no position can match it.
+  const Uint numofsequences = context.numofchars == 0 ? 0 : query->numofsequences;
+  for (Uint seqnum = 0; seqnum < numofsequences && retcode == 0; seqnum++) {
     Uint firstpos, lastpos;
     if (getsequencerange(&firstpos, &lastpos, query, seqnum) != 0) {
       retcode = -2;

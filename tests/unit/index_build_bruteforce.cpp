@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
@@ -73,8 +74,12 @@ std::vector<Uint> naivesuffixarray(const std::vector<Uchar> &codes, bool special
   return suf;
 }
 
-// The log-based prefix-length rules as the builder documents them.
+// The log-based prefix-length rules as the builder documents them; without a regular symbol
+// (k = 0) there is no bucket and no prefix length.
 Uint maxprefix(Uint k, Uint n) {
+  if (k == 0) {
+    return 0;
+  }
   Uint m = (double)k >= n / 4.0 ? 1 : k <= 1 ? 15 : (Uint)floor(log(n / 4.0) / log((double)k));
   m = std::min<Uint>(m, 15);
   if (k > 1) {
@@ -538,6 +543,96 @@ TEST_F(Buildbruteforce, OneSymbolTexts) {
   }
 }
 
+// Names of the files in dir that begin with prefix.
+std::vector<std::string> filesnamed(const std::string &dir, const std::string &prefix) {
+  std::vector<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) == 0) {
+      names.push_back(name);
+    }
+  }
+  return names;
+}
+
+TEST_F(Buildbruteforce, MapsOfOneAndTwoClasses) {
+  // A map of one class line: that line is the wildcard line, so every symbol is a wildcard
+  // and there is no regular symbol (and no bucket); a map of two lines has one regular symbol.
+  // Each with one or several sequences in one or two files, with and without wildcards.
+  std::mt19937 gen(1214);
+  struct Mapcase {
+    Charmap map;
+    Bytes text;
+  };
+  const std::vector<Mapcase> maps = {
+      {Charmap{{}, "a"}, "a\n"},
+      {Charmap{{}, "aAcCgGtT"}, "aAcCgGtT\n"},
+      {Charmap{{"a"}, "n"}, "a\nn\n"},
+      {Charmap{{"aAcCgGtT"}, "nN"}, "aAcCgGtT\nnN\n"},
+  };
+  for (Uint round = 0; round < 32; round++) {
+    const Mapcase &mapcase = maps[round % maps.size()];
+    const Charmap &map = mapcase.map;
+    Expected e;
+    e.al1 = mapcase.text;
+    const std::string mapname = dir + "/map" + std::to_string(round);
+    writefile(mapname, e.al1);
+    // Without a regular class the sequences are wildcards only; with one, wildcards in every
+    // other round.
+    Charmap used = map;
+    if (map.classes.empty()) {
+      used.classes = {map.wildcards};
+      used.wildcards.clear();
+    } else if (round % 8 >= 4) {
+      used.wildcards.clear();
+    }
+    const Uint numfiles = 1 + round % 2;
+    std::vector<std::vector<Sequencecase>> files(numfiles);
+    Uint seqnum = 0;
+    for (auto &f : files) {
+      for (Uint s = 1 + gen() % 3; s > 0; s--) {
+        const bool repeat = gen() % 4 == 0;
+        f.push_back(randomsequence(gen, used, 1 + gen() % (repeat ? 200 : 60), 0.1, repeat,
+                                   seqnum++));
+      }
+    }
+    makefastacase(dir, map, files, &e);
+    std::vector<std::string> args = {"-db"};
+    for (const auto &file : e.files) {
+      args.push_back(file.first);
+    }
+    args.push_back("-smap");
+    args.push_back(mapname);
+    const std::string context = "map " + std::to_string(round);
+    const Uint maxpl = maxprefix(e.numofchars, e.codes.size());
+    for (Uint pl = 0; pl <= maxpl; pl++) {
+      for (const Runvariant &variant : variantsfor(gen, pl)) {
+        buildandcheck(dir, args, e, pl, false, variant, context + " pl " + std::to_string(pl));
+      }
+    }
+    if (e.numofchars > 0) {
+      const Uint autopl = std::min(recprefix(e.numofchars, e.codes.size()), maxpl);
+      buildandcheck(dir, args, e, autopl, true, {false, false, 0}, context + " bare -pl");
+      continue;
+    }
+    // A prefix length is refused before any file of the index is written.
+    for (const std::vector<std::string> &pl :
+         {std::vector<std::string>{"-pl", "1", "-allout"}, {"-pl", "-suf"}, {"-pl", "2", "-tis"}}) {
+      std::vector<std::string> refused = args;
+      refused.insert(refused.end(), pl.begin(), pl.end());
+      refused.push_back("-indexname");
+      refused.push_back(dir + "/refused");
+      EXPECT_EQ(runbuild(refused, false), -3) << context;
+      EXPECT_EQ(std::string(errormessagebuffer()),
+                "symbol map " + mapname +
+                    " has no class besides the wildcard line: option -pl needs at least one "
+                    "class of regular symbols")
+          << context;
+      EXPECT_TRUE(filesnamed(dir, "refused").empty()) << context;
+    }
+  }
+}
+
 TEST(Buildprefixlength, RulesAndAutomaticChoice) {
   // A one-symbol alphabet takes no logarithm of 1 as divisor.
   EXPECT_EQ(recommendedprefixlength(1, 1000000, 16), 1u);
@@ -546,6 +641,11 @@ TEST(Buildprefixlength, RulesAndAutomaticChoice) {
   EXPECT_EQ(maximalprefixlength(4, 1000000), 8u);
   EXPECT_EQ(maximalprefixlength(4, 2000000000000UL), 15u);
   EXPECT_EQ(maximalprefixlength(20, 16), 1u);
+  // No regular symbol: no bucket, so no prefix length, also when chosen automatically.
+  for (Uint n : {1UL, 4UL, 5UL, 1000000UL}) {
+    EXPECT_EQ(maximalprefixlength(0, n), 0u) << n;
+    EXPECT_EQ(automaticprefixlength(0, n), 0u) << n;
+  }
   // The automatic choice never exceeds the maximal prefix length.
   for (Uint k = 1; k < 300; k += 7) {
     for (Uint n = 1; n < 100000000; n = n * 3 + 1) {

@@ -139,6 +139,14 @@ TEST(ReportCluster, SingleLinkageMatchesUnionFind) {
       EXPECT_EQ(issinglet(&set, e),
                 std::find(singlets.begin(), singlets.end(), e) != singlets.end());
     }
+    // Two elements share a cluster when the reference joins them, a singlet shares none.
+    for (Uint a = 0; a < n; a += 1 + n / 20) {
+      for (Uint b = 0; b < n; b++) {
+        const bool single = std::find(singlets.begin(), singlets.end(), a) != singlets.end();
+        EXPECT_EQ(inonecluster(&set, a, b), !single && reference.find(a) == reference.find(b))
+            << a << " " << b;
+      }
+    }
     freeclusterset(&set);
   }
   EXPECT_EQ(getspacecurrent(), 0u);

@@ -5,9 +5,11 @@
 #include "search_testutil.h"
 #include "sequences_testutil.h"
 
+#include <filesystem>
 #include <map>
 #include <numeric>
 
+#include "cluster.h"
 #include "matchgroup.h"
 #include "matchoptions.h"
 
@@ -42,6 +44,32 @@ bool before(const Refinstance &a, const Refinstance &b) {
 // The "# linked" lines a criterion gives: every pair of instances of different matches in one
 // store, named from the earlier instance, with its label, or none.
 typedef std::function<bool(const Refinstance &, const Refinstance &, std::string *)> Criterion;
+
+// Gap size: a later instance within the gap size after the end of the earlier one (or starting
+// before that end, gap 0). Overlap: a later instance starting at most at the end of the earlier
+// one, by at least the percentage of the longer one.
+Criterion positioncriterion(int32_t kind, Uint parameter) {
+  if (kind == CLUSTERGAPSIZE) {
+    return [parameter](const Refinstance &x, const Refinstance &y, std::string *label) {
+      const Uint end = x.position + x.length;
+      const Uint gap = y.position > end ? y.position - end : 0;
+      *label = "gapsize " + std::to_string(gap);
+      return gap <= parameter;
+    };
+  }
+  return [parameter](const Refinstance &x, const Refinstance &y, std::string *label) {
+    const Uint end = x.position + x.length;
+    if (y.position > end) {
+      return false;
+    }
+    const Uint common = end - y.position;
+    const double percentage = 100.0 * (double)common / (double)std::max(x.length, y.length);
+    char text[64];
+    snprintf(text, sizeof text, "overlap percentage %.2f", percentage);
+    *label = text;
+    return percentage >= (double)parameter;
+  };
+}
 
 std::multiset<std::string> referencelinks(const std::vector<Refinstance> &instances,
                                           const Criterion &criterion,
@@ -215,29 +243,7 @@ TEST(ReportMatchgroup, GapAndOverlapMatchSingleLinkage) {
     for (const Criterioncase c : {Criterioncase{CLUSTERGAPSIZE, 0}, {CLUSTERGAPSIZE, 7},
                                   {CLUSTERGAPSIZE, 40}, {CLUSTEROVERLAP, 0},
                                   {CLUSTEROVERLAP, 50}, {CLUSTEROVERLAP, 90}}) {
-      Criterion criterion;
-      if (c.kind == CLUSTERGAPSIZE) {
-        criterion = [&](const Refinstance &x, const Refinstance &y, std::string *label) {
-          const Uint end = x.position + x.length;
-          const Uint gap = y.position > end ? y.position - end : 0;
-          *label = "gapsize " + std::to_string(gap);
-          return gap <= c.parameter;
-        };
-      } else {
-        criterion = [&](const Refinstance &x, const Refinstance &y, std::string *label) {
-          const Uint end = x.position + x.length;
-          if (y.position > end) {
-            return false;
-          }
-          const Uint common = end - y.position;
-          const double percentage =
-              100.0 * (double)common / (double)std::max(x.length, y.length);
-          char text[64];
-          snprintf(text, sizeof text, "overlap percentage %.2f", percentage);
-          *label = text;
-          return percentage >= (double)c.parameter;
-        };
-      }
+      const Criterion criterion = positioncriterion(c.kind, c.parameter);
       std::vector<std::pair<Uint, Uint>> pairs;
       const std::multiset<std::string> expectedlinks =
           referencelinks(instances, criterion, &pairs);
@@ -379,6 +385,184 @@ TEST(ReportMatchgroup, EditDistanceMatchesSingleLinkage) {
       EXPECT_EQ(files.clusters, unionfindclusters(count, pairs))
           << "round " << round << " erate " << erate;
       EXPECT_EQ(files.links, expectedlinks) << "round " << round << " erate " << erate;
+    }
+  }
+}
+
+// One link of the reference: the two match numbers and the label.
+struct Reflink {
+  Uint match1, match2;
+  std::string label;
+};
+
+// The links of gap size or overlap in the order in which the clustering finds them: the
+// instances sorted by store, position, match and instance, each followed by every later one of
+// its store (of another match) that the criterion links with it.
+std::vector<Reflink> orderedpositionlinks(std::vector<Refinstance> instances,
+                                          const Criterion &criterion) {
+  std::sort(instances.begin(), instances.end(), [](const Refinstance &a, const Refinstance &b) {
+    return std::tie(a.space, a.position, a.match, a.instance) <
+           std::tie(b.space, b.position, b.match, b.instance);
+  });
+  std::vector<Reflink> links;
+  for (Uint k = 0; k < instances.size(); k++) {
+    for (Uint l = k + 1; l < instances.size(); l++) {
+      std::string label;
+      if (instances[l].space == instances[k].space && instances[l].match != instances[k].match &&
+          criterion(instances[k], instances[l], &label)) {
+        links.push_back(Reflink{instances[k].match, instances[l].match, label});
+      }
+    }
+  }
+  return links;
+}
+
+// What the clustering writes when every link is handed to a cluster set in the given order and
+// given its number as payload: the standard output, and per cluster file its skeleton, the
+// "# args=" line, the "# id" lines of the members in list order and the "# linked" lines in
+// payload order (the match lines left out).
+struct Referencewriter {
+  const std::vector<Reflink> *links;
+  const std::vector<Storematch> *table;
+  std::string out;
+  std::map<std::string, std::string> files;
+  std::string current;
+};
+
+std::pair<std::string, std::map<std::string, std::string>> referenceoutput(
+    const std::vector<Storematch> &table, const std::vector<Reflink> &links) {
+  Clusterset set;
+  initclusterset(&set, table.size());
+  for (const Reflink &link : links) {
+    linkelements(&set, link.match1, link.match2);
+  }
+  for (Uint e = 0; e < links.size(); e++) {
+    EXPECT_EQ(addclusteredge(&set, links[e].match1, links[e].match2, e), 0);
+  }
+  Referencewriter writer{&links, &table, "# cluster " + std::to_string(table.size()) +
+                                             " matches\n", {}, ""};
+  iterateclusters(
+      &set, 0, table.size(), &writer,
+      [](void *info, Uint number, Uint size) -> Sint {
+        Referencewriter *w = static_cast<Referencewriter *>(info);
+        w->out += "# create cluster " + std::to_string(number) + " of size " +
+                  std::to_string(size) + "\n";
+        w->current = "c." + std::to_string(size) + "." + std::to_string(number) + ".match";
+        w->files[w->current] = "# args=-l 20 idx\n";
+        return 0;
+      },
+      &writer,
+      [](void *info, Uint element) -> Sint {
+        Referencewriter *w = static_cast<Referencewriter *>(info);
+        w->files[w->current] += "# id " + std::to_string((*w->table)[element].idnumber) + "\n";
+        return 0;
+      },
+      nullptr, nullptr, &writer,
+      [](void *info, void *, Uint payload) -> Sint {
+        Referencewriter *w = static_cast<Referencewriter *>(info);
+        const Reflink &link = (*w->links)[payload];
+        w->files[w->current] += "# linked " + std::to_string((*w->table)[link.match1].idnumber) +
+                                " and " + std::to_string((*w->table)[link.match2].idnumber) +
+                                " with " + link.label + "\n";
+        return 0;
+      });
+  freeclusterset(&set);
+  return {writer.out, writer.files};
+}
+
+// Clusters the table and compares standard output and the skeleton of every file with the
+// reference of the links.
+void expectreferencefiles(int32_t kind, Uint parameter, const std::vector<Storematch> &table,
+                          Virtualtree *database, const Multiseq *query,
+                          const std::vector<Reflink> &links, const std::string &context) {
+  seqtest::Scratchdir dir;
+  std::string out;
+  ASSERT_EQ(clusterrun(kind, parameter, table, dir.path("c"), &out, database, query,
+                       "-l 20 idx"),
+            0)
+      << errormessagebuffer();
+  const auto [expectedout, expectedfiles] = referenceoutput(table, links);
+  EXPECT_EQ(out, expectedout) << context;
+  Uint files = 0;
+  for (const auto &entry : std::filesystem::directory_iterator(dir.path(""))) {
+    const std::string name = entry.path().filename().string();
+    std::istringstream in(seqtest::readwholefile(entry.path().string()));
+    std::string skeleton, line;
+    while (std::getline(in, line)) {
+      if (line.rfind("#", 0) == 0) {
+        skeleton += line + "\n";
+      }
+    }
+    const auto expected = expectedfiles.find(name);
+    ASSERT_NE(expected, expectedfiles.end()) << context << ": " << name;
+    EXPECT_EQ(skeleton, expected->second) << context << ": " << name;
+    files++;
+  }
+  EXPECT_EQ(files, expectedfiles.size()) << context;
+}
+
+TEST(ReportMatchgroup, FilesFollowTheSingleLinkageOfEveryPairInOrder) {
+  // Many matches crowded into a short database (and query), so that clusters grow from many
+  // places and merge: the files must be those of linking every pair in the order found. Every
+  // instance ends inside its sequence.
+  Randomsource rand(29);
+  const std::string dbtext(140, 'a'), querytext(100, 'c');
+  Testindex plain({fastarecord("db", dbtext)}, Alphakind::dna);
+  Testindex withpart({fastarecord("db", dbtext), fastarecord("q", querytext)}, Alphakind::dna, 1);
+  Testindex query({fastarecord("q", querytext)}, Alphakind::dna);
+  for (int round = 0; round < 24; round++) {
+    const int scenario = round % 3;  // 0 database only, 1 query files, 2 query part
+    Testindex *database = scenario == 2 ? &withpart : &plain;
+    const Uint count = 2 + rand.next(round < 12 ? 20 : 70);
+    std::vector<Storematch> table =
+        randommatches(&rand, count, 100, scenario == 0 ? 0 : 60, scenario == 1);
+    // Instances of the same place and length (copies of a match line) now and then.
+    for (Uint i = 1; i < count; i++) {
+      if (rand.next(5) == 0) {
+        const Uint from = rand.next(i);
+        table[i].position1 = table[i].relpos1 = table[from].position1;
+        table[i].length1 = table[i].length2 = table[from].length1;
+      }
+    }
+    const std::vector<Refinstance> instances =
+        refinstances(table, scenario == 2 ? dbtext.size() + 1 : 0);
+    const std::string context = "round " + std::to_string(round);
+    for (const Criterioncase c : {Criterioncase{CLUSTERGAPSIZE, 0}, {CLUSTERGAPSIZE, 3},
+                                  {CLUSTERGAPSIZE, 25}, {CLUSTEROVERLAP, 0},
+                                  {CLUSTEROVERLAP, 40}, {CLUSTEROVERLAP, 80}}) {
+      expectreferencefiles(c.kind, c.parameter, table, &database->vt, &query.vt.multiseq,
+                           orderedpositionlinks(instances, positioncriterion(c.kind, c.parameter)),
+                           context + " kind " + std::to_string(c.kind) + " parameter " +
+                               std::to_string(c.parameter));
+    }
+    // Edit distance over a text of one symbol: instances differ by their lengths only.
+    for (Uint erate : {0u, 10u, 34u}) {
+      std::vector<Reflink> links;
+      for (Uint i = 0; i < count; i++) {
+        for (Uint j = i + 1; j < count; j++) {
+          const Uint m = std::min({table[i].length1, table[i].length2, table[j].length1,
+                                   table[j].length2});
+          const Uint maxdist = (Uint)((double)m * erate / 100.0);
+          for (auto [a, b] : {std::pair<int, int>{0, 0}, {0, 1}, {1, 0}, {1, 1}}) {
+            const Refinstance &x = instances[2 * i + a], &y = instances[2 * j + b];
+            if (x.space != y.space) {
+              continue;  // 'a' against 'c': every symbol differs
+            }
+            const Uint distance = std::max(x.length, y.length) - std::min(x.length, y.length);
+            if (distance <= maxdist) {
+              char label[96];
+              snprintf(label, sizeof label, "edit distance %lu (error rate %.2f%%)", distance,
+                       100.0 * (double)distance / (double)m);
+              links.push_back(Reflink{i, j, label});
+              break;
+            }
+          }
+        }
+      }
+      if (scenario == 0) {
+        expectreferencefiles(CLUSTERERATE, erate, table, &database->vt, &query.vt.multiseq,
+                             links, context + " erate " + std::to_string(erate));
+      }
     }
   }
 }
