@@ -439,7 +439,7 @@ Sint processoption(Sint optval, int argc, const char **argv, int *argnum, Matcho
       if (parsequalifiedinteger(&qualint, optname, argv[*argnum]) != 0) {
         return -3;
       }
-      mp->distancekind = optval == OPTHAMMING ? 1 : 2;
+      mp->distancekind = optval == OPTHAMMING ? DISTANCEHAMMING : DISTANCEEDIT;
       mp->distanceargkind = qualint.qualtag;
       mp->distancevalue = qualint.integervalue;
       return 0;
@@ -705,7 +705,7 @@ bool checkcombinations(const Optiondesc *o, const Matchoptions *mo) {
   }
   if (isset(OPTCOMPLETE)) {
     if (isset(OPTONLINE)) {
-      if (mp->remred && mp->distancekind == 0) {
+      if (mp->remred && mp->distancekind == DISTANCENONE) {
         ERRORMSG("argument \"%s\" of option %s requires options %s or %s", "remred",
                  name(OPTCOMPLETE), name(OPTEDIT), name(OPTHAMMING));
         return false;

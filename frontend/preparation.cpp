@@ -17,9 +17,9 @@
 // Highest speed-up level of the query search.
 constexpr Uint MAXSPEEDUP = 5;
 
-// The option that set a distance kind of the match parameters (1 hamming, 2 edit).
+// The option that set a distance kind of the match parameters (hamming or edit).
 static const char *distanceoptionname(int32_t distancekind) {
-  return distancekind == 1 ? "-h" : "-e";
+  return distancekind == DISTANCEHAMMING ? "-h" : "-e";
 }
 
 Sint speedupdemand(Uint speedup) {
@@ -52,7 +52,7 @@ bool countpathonly(Uint searchkind, bool lowergapdefined, bool clusteringon,
                    const Nomatchinfo *nomatchinfo, Uint showstring, bool matchlimits) {
   return (searchkind & (SEARCHMUM | SEARCHSUPERMAX | SEARCHTANDEM | SEARCHCOUNTONLY)) ==
              SEARCHCOUNTONLY &&
-         !lowergapdefined && !clusteringon && distancekind == 0 && xdrop == 0 &&
+         !lowergapdefined && !clusteringon && distancekind == DISTANCENONE && xdrop == 0 &&
          !maskinfo->set && !nomatchinfo->set && !(showstring & SHOWPALINDROMIC) && !matchlimits;
 }
 
@@ -80,7 +80,7 @@ Sint getdemandflags(Uint searchkind, bool verbose, bool lowergapdefined, bool cl
       }
       demand = TISTAB;
     } else if (searchkind & SEARCHCOMPLETE) {
-      demand = TISTAB | SUFTAB | LCPTAB | BCKTAB | (distancekind != 0 ? SKPTAB : 0);
+      demand = TISTAB | SUFTAB | LCPTAB | BCKTAB | (distancekind != DISTANCENONE ? SKPTAB : 0);
     } else {
       Sint extra = speedupdemand(speedup);
       if (extra < 0) {
@@ -89,7 +89,7 @@ Sint getdemandflags(Uint searchkind, bool verbose, bool lowergapdefined, bool cl
       demand = TISTAB | SUFTAB | LCPTAB | (Uint)extra;
     }
   } else if ((searchkind & SEARCHSUPERMAX) && !verbose && !maskinfo->set && !nomatchinfo->set &&
-             xdrop == 0 && distancekind == 0 && !clusteringon &&
+             xdrop == 0 && distancekind == DISTANCENONE && !clusteringon &&
              !(showstring & SHOWPALINDROMIC)) {
     demand = SSPTAB | BWTTAB | SUFTAB | LCPTAB;
   } else if (countpathonly(searchkind, lowergapdefined, clusteringon, distancekind, xdrop,
@@ -537,7 +537,7 @@ Sint checkdistancebounds(const Matchoptions *matchoptions, const Virtualtree *vi
   const Matchparams *mp = &matchoptions->matchparams;
   // Complete matching bounds the count by the length of each query itself: the indexed search
   // refuses a query not longer than the count, the online search takes any count.
-  if (mp->distancekind == 0 || mp->distanceargkind != QUALIFIEDPLAIN ||
+  if (mp->distancekind == DISTANCENONE || mp->distanceargkind != QUALIFIEDPLAIN ||
       (matchoptions->searchkind & SEARCHCOMPLETE)) {
     return 0;
   }
@@ -580,7 +580,7 @@ Sint checkmatchlengthparams(Uint numofqueryfiles, Matchparams *matchparams,
       matchparams->searchlength = seedlength;
     }
   }
-  if (matchparams->distancekind != 0 && showverbose != nullptr) {
+  if (matchparams->distancekind != DISTANCENONE && showverbose != nullptr) {
     char line[256];
     snprintf(line, sizeof line,
              "search with minimal length %lu, maximal distance %lu,  and seed length %lu",

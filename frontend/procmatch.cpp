@@ -195,8 +195,8 @@ Sint runpalindromicself(Matchoptions *mo, Virtualtree *virtualtree,
   if (findquerymatches(virtualtree, 0, &queryinfo, (mo->searchkind & SEARCHMUM) != 0,
                        (mo->searchkind & SEARCHMUMCAND) != 0, true, &mo->matchparams,
                        oi->bestmode, (oi->showstring & SHOWNOEVALUE) != 0, true,
-                       oi->selbundle, finalmatchinfo, 2, false, processfinalmatch,
-                       evaluetable, keeptableof(mo), mo->showverbose) != 0) {
+                       oi->selbundle, finalmatchinfo, DIRECTIONPALINDROMIC, false,
+                       processfinalmatch, evaluetable, keeptableof(mo), mo->showverbose) != 0) {
     return -2;
   }
   return 0;
@@ -338,7 +338,7 @@ Sint runselfcomparison(Matchoptions *mo, Virtualtree *virtualtree,
         return -1;
       }
     } else if (findselfmatches(kind, virtualtree, mp, oi->bestmode, noevalue, false,
-                               oi->selbundle, finalmatchinfo, 1, processfinalmatch,
+                               oi->selbundle, finalmatchinfo, DIRECTIONDIRECT, processfinalmatch,
                                evaluetable, keeptable) != 0) {
       return -1;
     }
@@ -366,8 +366,9 @@ Sint runquerymatching(Matchoptions *mo, Virtualtree *virtualtree, Uint queryseqn
     Querywindow window(query, queryinfo, oi, substring, false);
     if (findquerymatches(virtualtree, queryseqnum, queryinfo, mum, candidates, false, mp,
                          oi->bestmode, (oi->showstring & SHOWNOEVALUE) != 0, false,
-                         oi->selbundle, finalmatchinfo, 1, rolesswapped, processfinalmatch,
-                         evaluetable, keeptableof(mo), mo->showverbose) != 0) {
+                         oi->selbundle, finalmatchinfo, DIRECTIONDIRECT, rolesswapped,
+                         processfinalmatch, evaluetable, keeptableof(mo),
+                         mo->showverbose) != 0) {
       return -2;
     }
   }
@@ -382,8 +383,9 @@ Sint runquerymatching(Matchoptions *mo, Virtualtree *virtualtree, Uint queryseqn
     Querywindow window(query, queryinfo, oi, substring, true);
     if (findquerymatches(virtualtree, queryseqnum, queryinfo, mum, candidates, true, mp,
                          oi->bestmode, (oi->showstring & SHOWNOEVALUE) != 0, false,
-                         oi->selbundle, finalmatchinfo, 2, rolesswapped, processfinalmatch,
-                         evaluetable, keeptableof(mo), mo->showverbose) != 0) {
+                         oi->selbundle, finalmatchinfo, DIRECTIONPALINDROMIC, rolesswapped,
+                         processfinalmatch, evaluetable, keeptableof(mo),
+                         mo->showverbose) != 0) {
       return -3;
     }
   }
@@ -398,12 +400,13 @@ Sint runcompletematching(Matchoptions *mo, Virtualtree *virtualtree, Queryinfo *
   const bool keeptable = keeptableof(mo);
   const Completepluginsearch pluginsearch =
       mo->pfxscanplugin.libraryhandle != nullptr ? pfxscansearch : nullptr;
-  // One strand: direction 1 direct, 2 palindromic (against the reverse complement).
+  // One strand: direct, or palindromic (against the reverse complement).
   auto matchstrand = [&](bool palindromic, const char *text) -> bool {
     showverbosetext(mo->showverbose, text);
     const Sint rval = matchcompletequeries(virtualtree, queryinfo, palindromic, online,
                                            &mo->matchparams, oi->bestmode, noevalue,
-                                           oi->selbundle, finalmatchinfo, palindromic ? 2 : 1,
+                                           oi->selbundle, finalmatchinfo,
+                                           palindromic ? DIRECTIONPALINDROMIC : DIRECTIONDIRECT,
                                            processfinalmatch, pluginsearch, mo, evaluetable,
                                            keeptable);
     mo->pfxscancontext.matchinfo = nullptr;

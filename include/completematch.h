@@ -7,11 +7,12 @@
 //
 // Contract of the whole module:
 //  - Every occurrence is handed to the final handler of the Matchinfo as a Foundmatch: flags
-//    0x1100 (0x1300 in the palindromic pass, direction 2), distance 0 (exact), minus the
-//    mismatches (hamming) or plus the differences (edit), position1 the start in the index
-//    text, length1 m (exact, hamming) or the length of the occurrence (edit), position2 0,
-//    length2 m, seqnum2 the query number, relpos2 0. A nonzero handler result ends the search
-//    with a negative code; matches reported before stay reported.
+//    FLAGQUERY | FLAGCOMPLETEMATCH (with FLAGPALINDROMIC in the palindromic pass, direction
+//    DIRECTIONPALINDROMIC), distance 0 (exact), minus the mismatches (hamming) or plus the
+//    differences (edit), position1 the start in the index text, length1 m (exact, hamming) or
+//    the length of the occurrence (edit), position2 0, length2 m, seqnum2 the query number,
+//    relpos2 0. A nonzero handler result ends the search with a negative code; matches reported
+//    before stay reported.
 //  - Symbols: exact searches and every edit distance never match a wildcard or separator; the
 //    hamming searches compare codes, so two wildcards match there, and a separator drops a
 //    window. No occurrence spans a separator.
@@ -63,7 +64,8 @@ constexpr Uint COMPLETECOLUMNS = 0x4;  // column and scancolumn (accounted, m+1 
 void initcomplete(Completematchstate *state, Evalsmallestscore evalsmallest, Uint request,
                   Matchinfo *matchinfo, const Uchar *pattern, Uint queryseqnum, Uint m);
 void freecompletecolumns(Completematchstate *state);
-// Flags 0x1100 (0x1300 when palindromic), position2 0, length2 m, seqnum2, relpos2 0.
+// Flags FLAGQUERY | FLAGCOMPLETEMATCH (and FLAGPALINDROMIC when palindromic), position2 0,
+// length2 m, seqnum2, relpos2 0.
 void initcompletematch(Foundmatch *match, Uint queryseqnum, Uint m, bool palindromic);
 
 // ---------------------------------------------------------------- driver

@@ -138,7 +138,7 @@ void freestoredmatches(ArrayFoundmatch *store);
 // Empties a store for reuse, keeping the storage of its matches.
 void emptystoredmatches(ArrayFoundmatch *store);
 
-// The wrap-up of a run in -allmax mode with a distance (best mode 0): hands every match of the
+// The wrap-up of a run in -allmax mode (BESTMODEALLMAX) with a distance: hands every match of the
 // run's storedmatches to the final handler in store order, then releases both stores of the
 // context. Returns 0, or -1 when the handler failed (both stores are released also then).
 Sint handoverstoredmatches(Matchinfo *matchinfo);
@@ -176,13 +176,14 @@ Sint extendseededist(bool palindromic, bool query, Evaluetable *evaluetable, Uin
 Uint hammingtable(Uint *table, Uint k, const Uchar *useq, Uint ulength, const Uchar *vseq,
                   Uint vlength, Sint step, Uint seedlength);
 
-// The dispatcher of the seed extensions: extendseededist for distance kind 2, otherwise
+// The dispatcher of the seed extensions: extendseededist for DISTANCEEDIT, otherwise
 // extendseedhamming, with k = distancevalue, the minimal and search length of the context's
 // parameters. selfmatch: the second instance is read from the index too (not palindromic, no
-// query); otherwise from the query Multiseq, palindromic when the direction is 2. storeflag: the
-// extensions go to addnoncontainedmatch with target as the store (an ArrayFoundmatch); otherwise
-// the best one of the seed goes through reportextensiononce (unless another seed handed on the
-// same match) with target (the Matchinfo) as its argument. Returns 0 or -1.
+// query); otherwise from the query Multiseq, palindromic when the direction is
+// DIRECTIONPALINDROMIC. storeflag: the extensions go to addnoncontainedmatch with target as the
+// store (an ArrayFoundmatch); otherwise the best one of the seed goes through
+// reportextensiononce (unless another seed handed on the same match) with target (the
+// Matchinfo) as its argument. Returns 0 or -1.
 Sint extendmatch(bool selfmatch, Matchinfo *matchinfo, const Foundmatch *seed,
                  Foundmatch *result, void *target, bool storeflag);
 

@@ -1,7 +1,7 @@
-// Final match processing: the Storematch record every later step works on, the match flags, the
-// entry points of a selection bundle, the final match handler of all searches, the
-// length/identity/score/E-value/gap bounds, the store of the N best matches and the removal of
-// contained matches.
+// Final match processing: the Storematch record every later step works on (its flag bits are
+// those of matchflags.h), the entry points of a selection bundle, the final match handler of all
+// searches, the length/identity/score/E-value/gap bounds, the store of the N best matches and the
+// removal of contained matches.
 //
 // Ownership: a Finalmatchinfo belongs to the front end for one run; the records of its
 // best-match store and of its match table are accounted memory, released by the front end with
@@ -12,23 +12,11 @@
 #include <cstdint>
 
 #include "foundation.h"
+#include "matchflags.h"
 #include "matchinfo.h"
 #include "dictmaxsize.h"
 
 struct Alphabet;
-
-// ---------------------------------------------------------------- match flags
-constexpr Uint MATCHXDROPMASK = 0xFF;          // bits 0-7: X-drop value of the extension
-constexpr Uint FLAGQUERY = 0x100;              // instance 2 lies in a query sequence
-constexpr Uint FLAGPALINDROMIC = 0x200;        // instance 2 is the reverse complement
-constexpr Uint FLAGSELFPALINDROMIC = 0x400;    // self match found through the query route
-constexpr Uint FLAGNOALIGNMENT = 0x800;        // no alignment can be shown
-constexpr Uint FLAGCOMPLETEMATCH = 0x1000;     // complete match of a whole query sequence
-constexpr Uint FLAGSEQNUMRELPOS = 0x2000;      // instance 2 given by seqnum2 and relpos2
-constexpr Uint FLAGREVERSE1 = 0x4000;          // instance 1 on the reverse strand
-constexpr Uint FLAGREVERSE2 = 0x8000;          // instance 2 on the reverse strand
-constexpr Uint MATCHTRANSNUMSHIFT = 16;        // bits 16-20: translation-table number
-constexpr Uint MATCHTRANSNUMMASK = 0x1F;
 
 // ---------------------------------------------------------------- records
 
@@ -88,7 +76,7 @@ struct Finalmatchinfo {
   Multiseq *sixframequery;  // six-frame translation of DNA queries (-dnavsprot) or NULL
   int32_t translationmode;  // 0 six-frame index, 1 translated query, 2 none
   Processmatchinfo processmatchinfo;
-  Bestmatchstore bestmatches;  // best mode 2
+  Bestmatchstore bestmatches;  // BESTMODEBEST
   ArrayStorematch matchtable;  // accepted matches kept for chaining or match clustering
 };
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "foundation.h"
+#include "matchflags.h"
 
 struct Virtualtree;      // an opened index (virtualtree.h)
 struct Multiseq;         // a sequence store (multiseq.h)
@@ -29,8 +30,8 @@ struct Redblacknode;     // red-black tree node (redblack.h)
 
 // A match as a search reports it: eight 64-bit words in this order.
 struct Foundmatch {
-  Uint flags;      // match flag bits (finalmatch.h): X-drop value, 0x100 query, 0x200 palindromic,
-                   // 0x400 self match via the query route, 0x1000 complete match
+  Uint flags;      // match flag bits (matchflags.h): X-drop value, FLAGQUERY, FLAGPALINDROMIC,
+                   // FLAGSELFPALINDROMIC, FLAGCOMPLETEMATCH
   Sint distance;   // 0 exact; negative: minus the mismatches (hamming); positive: differences (edit)
   Uint position1;  // start of instance 1 in the index
   Uint length1;
@@ -84,8 +85,8 @@ struct Matchparams {
   Uint transnum;       // translation-table number of a six-frame search, 0 otherwise
   char *dnavsprotsmap; // owned copy of the symbol-map file name of -dnavsprot, or NULL
   Gapbounds gapbounds;
-  int32_t distancekind;     // 0 exact, 1 hamming (-h), 2 edit (-e)
-  int32_t distanceargkind;  // how the distance value is stated (plain, percentage, best)
+  int32_t distancekind;     // DISTANCENONE (exact), DISTANCEHAMMING (-h), DISTANCEEDIT (-e)
+  int32_t distanceargkind;  // how the distance value is stated: QUALIFIED*
   Uint distancevalue;       // maximal number of errors (or percentage)
   Sint xdrop;               // 0 none, negative hamming X-drop, positive edit X-drop; |xdrop| <= 255
   Sint leastscore;          // -leastscore, 0 none
@@ -124,18 +125,18 @@ struct Matchinfo {
   Uint transnum;         // translation-table number from the match parameters
   Virtualtree *virtualtree;
   Queryinfo *queryinfo;  // NULL for a self comparison
-  ArrayFoundmatch storedmatches;  // extended matches of the run no other contains (best mode 0)
+  ArrayFoundmatch storedmatches;  // extended matches of the run no other contains (-allmax)
   ArrayFoundmatch seedmatches;    // the extensions of the current seed
   ArrayFoundmatch reportedmatches;  // extensions handed to the final handler at once (X-drop,
                                     // best extension of a seed), each distinct match once
   Matchparams matchparams;        // copy of the run's parameters
-  int32_t bestmode;               // 0 -allmax, 1 default, 2 -best
+  int32_t bestmode;               // BESTMODE*
   Selectionbundle *selectionbundle;
   Uchar selfviaquery;  // self comparison streaming the index's own sequences as queries
   Uchar noevalue;      // no E-value for this run's matches
   Uchar keeptable;     // accepted matches go to the table of stored matches
   Uchar rolesswapped;  // roles of index and query swapped (online mode)
-  int32_t direction;   // 1 direct, 2 palindromic
+  int32_t direction;   // DIRECTIONDIRECT or DIRECTIONPALINDROMIC
   Finalmatchinfo *finalmatchinfo;
   Finalmatchhandler finalhandler;
   Evaluetable *evaluetable;
@@ -148,9 +149,10 @@ struct Matchinfo {
 };
 
 // Fills every field but databaselength and the complete-match fields; matchcounter 0, transnum
-// from params. storedmatches and seedmatches are emptied (no storage) when bestmode is 0 and the
-// distance kind is not 0; otherwise they are left as they are. reportedmatches is always
-// emptied; the search that filled the context releases it (freestoredmatches). Returns 0.
+// from params. storedmatches and seedmatches are emptied (no storage) when bestmode is
+// BESTMODEALLMAX and the distance kind is not DISTANCENONE; otherwise they are left as they
+// are. reportedmatches is always emptied; the search that filled the context releases it
+// (freestoredmatches). Returns 0.
 Sint initmatchinfo(Matchinfo *matchinfo, Virtualtree *virtualtree, Queryinfo *queryinfo,
                    const Matchparams *params, int32_t bestmode, bool noevalue,
                    bool selfviaquery, Selectionbundle *selectionbundle, Uint indexedseqnum,

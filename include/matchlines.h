@@ -50,11 +50,6 @@ constexpr Uint SHOWMODEABBREV = Uint(1) << 61;
 constexpr Uint SHOWMODEABBREVIUB = Uint(1) << 60;
 constexpr Uint SHOWMODEXML = Uint(1) << 59;
 
-// Best modes of Matchoutputinfo.bestmode.
-constexpr int BESTMODEALLMAX = 0;  // -allmax
-constexpr int BESTMODEDEFAULT = 1;
-constexpr int BESTMODEBEST = 2;    // -best
-
 // One instance of a match ready for display.
 struct Instance {
   const Uchar *characters;  // input characters as read (before symbol mapping), or NULL
@@ -70,7 +65,7 @@ struct Matchoutputinfo {
   Uint showstring;           // output flags SHOW*
   Uint showmode;             // -s, 0 none
   Uint sortmode;             // -sort; numofsortmodes (12) means no sorting
-  int32_t bestmode;          // BESTMODE*
+  int32_t bestmode;          // BESTMODE* (matchflags.h)
   Uint bestnumber;           // -best
   Fieldwidths fieldwidths;   // 5, 6, 6, 3, 3 until the index sets them
   FILE *outfp;               // stream of the match output, or NULL

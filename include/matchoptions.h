@@ -13,6 +13,7 @@
 
 #include "alphabet.h"
 #include "foundation.h"
+#include "matchflags.h"
 #include "matchinfo.h"
 #include "matchlines.h"
 #include "multiseq.h"
@@ -39,11 +40,8 @@ constexpr Uint SEARCHTANDEM = 0x20;     // -tandem
 constexpr Uint SEARCHCOUNTONLY = 0x40;  // -i
 
 // The distance of -h or -e: "n", "np" (percentage) or "nb" (best).
-constexpr int QUALIFIEDPLAIN = 0;
-constexpr int QUALIFIEDPERCENTAGE = 1;
-constexpr int QUALIFIEDBEST = 2;
 struct Qualifiedinteger {
-  int32_t qualtag;  // QUALIFIEDPLAIN, QUALIFIEDPERCENTAGE or QUALIFIEDBEST
+  int32_t qualtag;  // QUALIFIEDPLAIN, QUALIFIEDPERCENTAGE or QUALIFIEDBEST (matchflags.h)
   Uint integervalue;  // > 0; at most 100 for the percentage and best forms
 };
 

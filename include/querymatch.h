@@ -166,7 +166,7 @@ Sint reportnoncontainedintervals(Querymatchcontext *context, Queryreporter query
 //  -1 initmatchinfo failed;
 //  -2 "illegal speedup value %lu" (level above 5), "searchlength=%lu must be >= %lu=prefixlen",
 //     "alphabet size must not be 0", or a reporter failed;
-//  -3 handing over the stored matches of best mode 0 failed.
+//  -3 handing over the stored matches of BESTMODEALLMAX failed.
 Sint findquerymatchesdriver(bool mum, bool candidates, bool reverse, Virtualtree *virtualtree,
                             Uint indexedseqnum, const Matchparams *params,
                             Queryinfo *queryinfo, int32_t bestmode, bool noevalue,
@@ -178,8 +178,8 @@ Sint findquerymatchesdriver(bool mum, bool candidates, bool reverse, Virtualtree
 
 // Maximal exact matches (mum off), maximal unique matches (mum on) or their candidates (mum and
 // candidates on) of every query sequence against the index, each handed to processquerymatch.
-// reverse 0 with direction 1 for direct matches, reverse 1 with direction 2 for palindromic
-// ones. 0, or -1 when the driver failed (its message in the buffer).
+// reverse 0 with DIRECTIONDIRECT for direct matches, reverse 1 with DIRECTIONPALINDROMIC for
+// palindromic ones. 0, or -1 when the driver failed (its message in the buffer).
 Sint findquerymatches(Virtualtree *virtualtree, Uint indexedseqnum, Queryinfo *queryinfo,
                       bool mum, bool candidates, bool reverse, const Matchparams *params,
                       int32_t bestmode, bool noevalue, bool selfviaquery,

@@ -372,12 +372,13 @@ class Matchfileparser {
   }
 
   static Uint flagsoftype(char type, bool withqueries) {
+    const Uint query = withqueries ? FLAGQUERY : 0;
     switch (type) {
-      case 'G': return withqueries ? 0x8100 : 0x8000;
-      case 'H': return withqueries ? 0x4100 : 0x4000;
-      case 'I': return withqueries ? 0xC100 : 0xC000;
-      case 'P': return withqueries ? 0x300 : 0x600;
-      default: return withqueries ? 0x100 : 0;
+      case 'G': return query | FLAGREVERSE2;
+      case 'H': return query | FLAGREVERSE1;
+      case 'I': return query | FLAGREVERSE1 | FLAGREVERSE2;
+      case 'P': return FLAGPALINDROMIC | (withqueries ? FLAGQUERY : FLAGSELFPALINDROMIC);
+      default: return query;
     }
   }
 

@@ -297,7 +297,7 @@ Sint processfinalmatch(Matchinfo *matchinfo, Foundmatch *found) {
     matchinfo->matchcounter--;
     return 0;
   }
-  if (matchinfo->bestmode == 2) {
+  if (matchinfo->bestmode == BESTMODEBEST) {
     if (addbestmatch(&finalmatchinfo->bestmatches, &match) != 0) {
       matchinfo->matchcounter--;
       return -5;

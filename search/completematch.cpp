@@ -10,15 +10,12 @@
 
 namespace {
 
-constexpr Uint COMPLETEFLAGS = 0x1100;             // second instance a query, complete match
-constexpr Uint COMPLETEPALINDROMICFLAGS = 0x1300;  // the same, palindromic
+constexpr Uint COMPLETEFLAGS = FLAGQUERY | FLAGCOMPLETEMATCH;
+constexpr Uint COMPLETEPALINDROMICFLAGS = COMPLETEFLAGS | FLAGPALINDROMIC;
 
-// Distance arguments of the match parameters.
-constexpr int32_t DISTANCEPLAIN = 0;
-constexpr int32_t DISTANCEPERCENTAGE = 1;
-constexpr int32_t DISTANCEBEST = 2;
-
-bool palindromicpass(const Matchinfo *matchinfo) { return matchinfo->direction == 2; }
+bool palindromicpass(const Matchinfo *matchinfo) {
+  return matchinfo->direction == DIRECTIONPALINDROMIC;
+}
 
 int completeonesequence(void *info, Uint seqnum, const Uchar *start, Uint length) {
   return completematchquery(static_cast<Matchinfo *>(info), seqnum, start, length) == 0 ? 0 : 1;
@@ -56,10 +53,10 @@ void initcomplete(Completematchstate *state, Evalsmallestscore evalsmallest, Uin
   }
   Matchparams *params = &matchinfo->matchparams;
   switch (params->distanceargkind) {
-    case DISTANCEPERCENTAGE:
+    case QUALIFIEDPERCENTAGE:
       state->maxdist = m * params->distancevalue / 100;
       break;
-    case DISTANCEBEST: {
+    case QUALIFIEDBEST: {
       if (evalsmallest == nullptr) {
         fprintf(stderr, "program error: function evalsmallestscore undefined\n");
         exit(EXIT_FAILURE);
@@ -115,7 +112,7 @@ Sint completematchquery(Matchinfo *matchinfo, Uint queryseqnum, const Uchar *pat
   }
   Sint rval;
   switch (matchinfo->matchparams.distancekind) {
-    case 0:
+    case DISTANCENONE:
       if (matchinfo->online) {
         rval = onlineexactcomplete(matchinfo, queryseqnum, pattern, m);
       } else if (matchinfo->pluginsearch != nullptr) {
@@ -124,7 +121,7 @@ Sint completematchquery(Matchinfo *matchinfo, Uint queryseqnum, const Uchar *pat
         rval = indexexactcomplete(matchinfo, queryseqnum, pattern, m);
       }
       break;
-    case 1:
+    case DISTANCEHAMMING:
       rval = matchinfo->online ? onlinehammingcomplete(matchinfo, queryseqnum, pattern, m)
                                : approxcomplete(false, matchinfo, queryseqnum, pattern, m);
       break;

@@ -18,7 +18,7 @@ Sint initmatchinfo(Matchinfo *matchinfo, Virtualtree *virtualtree, Queryinfo *qu
   matchinfo->transnum = params->transnum;
   matchinfo->virtualtree = virtualtree;
   matchinfo->queryinfo = queryinfo;
-  if (bestmode == 0 && params->distancekind != 0) {
+  if (bestmode == BESTMODEALLMAX && params->distancekind != DISTANCENONE) {
     matchinfo->storedmatches = ArrayFoundmatch{nullptr, 0, 0, nullptr, 0};
     matchinfo->seedmatches = ArrayFoundmatch{nullptr, 0, 0, nullptr, 0};
   }
@@ -54,7 +54,7 @@ Sint handonseed(Matchinfo *matchinfo, Foundmatch *match, bool selfmatch, Uint nu
     extended.seqnum2 = numofseqs;
     const Multiseq *database = &matchinfo->virtualtree->multiseq;
     const Multiseq *second = selfmatch ? database : matchinfo->queryinfo->querymultiseq;
-    if (xdropextendmatch(!selfmatch && matchinfo->direction == 2, !selfmatch,
+    if (xdropextendmatch(!selfmatch && matchinfo->direction == DIRECTIONPALINDROMIC, !selfmatch,
                          matchinfo->rolesswapped != 0, xdrop, match, 2 * (Sint)match->length1,
                          database, second, matchinfo->matchparams.searchlength, &extended) &&
         reportextensiononce(matchinfo, &extended) != 0) {
@@ -62,7 +62,7 @@ Sint handonseed(Matchinfo *matchinfo, Foundmatch *match, bool selfmatch, Uint nu
     }
     return 0;
   }
-  if (matchinfo->matchparams.distancekind == 0) {
+  if (matchinfo->matchparams.distancekind == DISTANCENONE) {
     if (matchinfo->finalhandler(matchinfo, match) != 0) {
       return handlerfailure;
     }
@@ -71,7 +71,7 @@ Sint handonseed(Matchinfo *matchinfo, Foundmatch *match, bool selfmatch, Uint nu
   Foundmatch extended = *match;
   extended.distance = 0;
   extended.seqnum2 = numofseqs;
-  if (matchinfo->bestmode != 0) {
+  if (matchinfo->bestmode != BESTMODEALLMAX) {
     return extendmatch(selfmatch, matchinfo, match, &extended, matchinfo, false) != 0 ? -1 : 0;
   }
   emptystoredmatches(&matchinfo->seedmatches);
@@ -120,11 +120,8 @@ Sint processquerymatch(Matchinfo *matchinfo, Uint length, Uint dbposition, Uint 
     return -1;
   }
   Foundmatch match;
-  if (matchinfo->selfviaquery) {
-    match.flags = matchinfo->direction == 2 ? 0x600 : 0x400;
-  } else {
-    match.flags = matchinfo->direction == 2 ? 0x300 : 0x100;
-  }
+  match.flags = (matchinfo->selfviaquery ? FLAGSELFPALINDROMIC : FLAGQUERY) |
+                (matchinfo->direction == DIRECTIONPALINDROMIC ? FLAGPALINDROMIC : 0);
   match.distance = 0;
   match.position1 = dbposition;
   match.length1 = length;
@@ -185,13 +182,13 @@ Sint findselfmatches(Uint kind, Virtualtree *virtualtree, const Matchparams *par
   }
   freestoredmatches(&matchinfo.reportedmatches);
   if (retcode != 0) {
-    if (bestmode == 0 && matchinfo.matchparams.distancekind != 0) {
+    if (bestmode == BESTMODEALLMAX && matchinfo.matchparams.distancekind != DISTANCENONE) {
       freestoredmatches(&matchinfo.storedmatches);
       freestoredmatches(&matchinfo.seedmatches);
     }
     return -4;
   }
-  if (bestmode == 0 && matchinfo.matchparams.distancekind != 0 &&
+  if (bestmode == BESTMODEALLMAX && matchinfo.matchparams.distancekind != DISTANCENONE &&
       handoverstoredmatches(&matchinfo) != 0) {
     return -5;
   }

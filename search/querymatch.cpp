@@ -255,7 +255,7 @@ Sint findquerymatchesdriver(bool mum, bool candidates, bool reverse, Virtualtree
   }
   FREESPACE(context.candidates.items);
   freestoredmatches(&matchinfo.reportedmatches);
-  if (bestmode == 0 && params->distancekind != 0) {
+  if (bestmode == BESTMODEALLMAX && params->distancekind != DISTANCENONE) {
     if (retcode == 0) {
       if (handoverstoredmatches(&matchinfo) != 0) {
         retcode = -3;

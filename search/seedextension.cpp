@@ -489,8 +489,8 @@ Sint extendmatch(bool selfmatch, Matchinfo *matchinfo, const Foundmatch *seed,
   const Matchparams *mp = &matchinfo->matchparams;
   const Multiseq *database = &matchinfo->virtualtree->multiseq;
   const Multiseq *second = selfmatch ? database : matchinfo->queryinfo->querymultiseq;
-  const bool palindromic = !selfmatch && matchinfo->direction == 2;
-  auto extension = mp->distancekind == 2 ? extendseededist : extendseedhamming;
+  const bool palindromic = !selfmatch && matchinfo->direction == DIRECTIONPALINDROMIC;
+  auto extension = mp->distancekind == DISTANCEEDIT ? extendseededist : extendseedhamming;
   if (extension(palindromic, !selfmatch, matchinfo->evaluetable, mp->distancevalue,
                 mp->minimallength, mp->searchlength, seed, database, second, result, target,
                 storeflag ? addnoncontainedmatch : nullptr,

@@ -111,8 +111,8 @@ Sint findtandemrepeats(Virtualtree *virtualtree, const Matchparams *params, int3
   Matchinfo matchinfo;
   memset(&matchinfo, 0, sizeof matchinfo);
   initmatchinfo(&matchinfo, virtualtree, nullptr, params, bestmode, noevalue, selfviaquery,
-                selectionbundle, 0, finalmatchinfo, 1, false, finalhandler, evaluetable,
-                keeptable);
+                selectionbundle, 0, finalmatchinfo, DIRECTIONDIRECT, false, finalhandler,
+                evaluetable, keeptable);
   Tandemfinder finder(&matchinfo);
   if (bottomupwalk<Nopayload>(virtualtree, &finder) != 0) {
     return -2;

@@ -22,8 +22,8 @@ static Sint pfxsearch(void *record) {
   if (getenv("PFXSCANTESTSEARCHFAIL") != nullptr) {
     return 1;
   }
-  Foundmatch match = {0x1100, 0, 0, context->querylength, 0, context->querylength,
-                      context->queryseqnum, 0};
+  Foundmatch match = {FLAGQUERY | FLAGCOMPLETEMATCH, 0, 0, context->querylength, 0,
+                      context->querylength, context->queryseqnum, 0};
   return context->processfinalmatch(context->matchinfo, &match);
 }
 

@@ -159,7 +159,8 @@ TEST_F(Finalmatch, PalindromicSelfMatchesThroughTheQueryRouteAreReportedOnce) {
   context.matchinfo.queryinfo = &queryinfo;
   context.finalmatchinfo.query = &index.vt.multiseq;
   auto offer = [&](Uint position1, Uint length, Uint seqnum2, Uint relpos2) {
-    Foundmatch found{0x600, 0, position1, length, 0, length, seqnum2, relpos2};
+    Foundmatch found{FLAGSELFPALINDROMIC | FLAGPALINDROMIC, 0, position1, length, 0, length,
+                     seqnum2, relpos2};
     return processfinalmatch(&context.matchinfo, &found);
   };
   // Instance 2 counted from the end of sequence 1 (length 24): relpos 24 - 6 - 2 = 16.

@@ -67,7 +67,7 @@ TEST_F(Matchlines, ColumnsAlignForEvaluesIdentitiesAndLargePositions) {
   match.flags = FLAGPALINDROMIC;
   EXPECT_EQ(echoline(SHOWDIRECT, widths, match, &database),
             "   60    12 4000000000   P    60    13 4999999999  -2   5.30e-120   -114    96.67\n");
-  match.flags = FLAGPALINDROMIC | 0x20000 | FLAGREVERSE1;
+  match.flags = FLAGPALINDROMIC | (Uint(2) << MATCHTRANSNUMSHIFT) | FLAGREVERSE1;
   match.distance = 3;
   EXPECT_EQ(echoline(SHOWDIRECT, widths, match, &database),
             "   60    12 4000000000   H    60    13 4999999999   3   5.30e-120    111    95.00\n");

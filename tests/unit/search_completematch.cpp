@@ -114,7 +114,7 @@ void checkpass(searchtest::Testindex *index, Querystore *queries, const Mode &mo
     }
     for (const Completehit &hit : hits) {
       Foundmatch match;
-      match.flags = palindromic ? 0x1300 : 0x1100;
+      match.flags = FLAGQUERY | FLAGCOMPLETEMATCH | (palindromic ? FLAGPALINDROMIC : 0);
       match.distance = std::get<2>(hit);
       match.position1 = std::get<0>(hit);
       match.length1 = std::get<1>(hit);

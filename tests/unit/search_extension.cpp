@@ -514,7 +514,7 @@ TEST_F(Extension, QuerySeedsAreExtendedInQueryCoordinates) {
     freestoredmatches(&matchinfo.reportedmatches);
     ASSERT_FALSE(matches.empty());
     for (const Foundmatch &m : matches) {
-      EXPECT_EQ(m.flags, (Uint)0x100);
+      EXPECT_EQ(m.flags, FLAGQUERY);
       EXPECT_EQ(m.seqnum2, (Uint)1);
       EXPECT_EQ(m.relpos2 + q1.size() + 1, m.position2);
       EXPECT_GE(std::min(m.length1, m.length2), (Uint)40);

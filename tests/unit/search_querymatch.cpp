@@ -362,7 +362,7 @@ Matchcounts expectlevelsequalbruteforce(Testindex *index, Multiseq *query, Uint 
   const std::vector<Uchar> text = index->codes();
   for (bool reverse : {false, true}) {
     const std::vector<std::vector<Uchar>> queries = querycodes(query, reverse);
-    const Uint flags = reverse ? 0x300 : 0x100;
+    const Uint flags = reverse ? FLAGQUERY | FLAGPALINDROMIC : FLAGQUERY;
     const std::vector<Querymatch> mems = brutemems(text, queries, searchlength, flags);
     const std::vector<Querymatch> mums = brutemums(text, queries, searchlength, flags, false);
     const std::vector<Querymatch> cands = brutemums(text, queries, searchlength, flags, true);

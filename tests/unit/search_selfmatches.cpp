@@ -242,7 +242,10 @@ TEST_F(Selfmatches, QueryReporterBuildsQueryMatches) {
     int32_t direction;
     Uint flags;
   };
-  const Flagcase cases[] = {{false, 1, 0x100}, {false, 2, 0x300}, {true, 1, 0x400}, {true, 2, 0x600}};
+  const Flagcase cases[] = {{false, DIRECTIONDIRECT, FLAGQUERY},
+                            {false, DIRECTIONPALINDROMIC, FLAGQUERY | FLAGPALINDROMIC},
+                            {true, DIRECTIONDIRECT, FLAGSELFPALINDROMIC},
+                            {true, DIRECTIONPALINDROMIC, FLAGSELFPALINDROMIC | FLAGPALINDROMIC}};
   for (const Flagcase &c : cases) {
     std::vector<Foundmatch> matches;
     collected = &matches;
