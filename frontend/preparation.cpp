@@ -262,7 +262,7 @@ Sint readqueries(Matchoutputinfo *outinfo, Finalmatchinfo *finalmatchinfo,
     outinfo->alpha = &dnavirtualtree->alpha;
     if (finalmatchinfo != nullptr) {
       finalmatchinfo->database = &dnavirtualtree->multiseq;
-      finalmatchinfo->translationmode = 0;
+      finalmatchinfo->translationmode = TRANSLATIONSIXFRAMEINDEX;
     }
     return 0;
   }
@@ -651,7 +651,7 @@ Sint initprocmatch(Matchoptions *mo, Finalmatchinfo *finalmatchinfo, Virtualtree
       initpfxscancontext(&mo->pfxscancontext, mo, virtualtree) != 0) {
     return -2;
   }
-  finalmatchinfo->translationmode = 2;
+  finalmatchinfo->translationmode = TRANSLATIONNONE;
   const bool dnavsprot = mp->transnum != 0;
   const bool readdescriptions =
       oi->showdesc.defined ||
@@ -686,7 +686,7 @@ Sint initprocmatch(Matchoptions *mo, Finalmatchinfo *finalmatchinfo, Virtualtree
       }
       copyalphabet(&sixframeofqueryvirtualtree->alpha, &virtualtree->alpha);
       finalmatchinfo->sixframequery = &sixframeofqueryvirtualtree->multiseq;
-      finalmatchinfo->translationmode = 1;
+      finalmatchinfo->translationmode = TRANSLATIONQUERY;
       *queryvirtualtreeinuse = sixframeofqueryvirtualtree;
     } else {
       *queryvirtualtreeinuse = queryvirtualtree;

@@ -69,12 +69,19 @@ struct Bestmatchstore {
   Uint freeslot;
 };
 
+// How the matches of a run are translated: the positions of a six-frame index are mapped back
+// to its DNA sequences, the second instance of a translated query (-dnavsprot) is read from the
+// query's DNA, or nothing is translated.
+constexpr int32_t TRANSLATIONSIXFRAMEINDEX = 0;
+constexpr int32_t TRANSLATIONQUERY = 1;
+constexpr int32_t TRANSLATIONNONE = 2;
+
 // The state of final processing of one matcher run.
 struct Finalmatchinfo {
   Multiseq *database;       // database sequences (for a six-frame index the DNA behind it)
   Multiseq *query;          // query sequences or NULL
   Multiseq *sixframequery;  // six-frame translation of DNA queries (-dnavsprot) or NULL
-  int32_t translationmode;  // 0 six-frame index, 1 translated query, 2 none
+  int32_t translationmode;  // TRANSLATIONSIXFRAMEINDEX, TRANSLATIONQUERY or TRANSLATIONNONE
   Processmatchinfo processmatchinfo;
   Bestmatchstore bestmatches;  // BESTMODEBEST
   ArrayStorematch matchtable;  // accepted matches kept for chaining or match clustering

@@ -205,7 +205,7 @@ Sint processfinalmatch(Matchinfo *matchinfo, Foundmatch *found) {
 
   Storematch match;
   if (matchinfo->rolesswapped) {
-    const Multiseq *queryseq = finalmatchinfo->translationmode == 1
+    const Multiseq *queryseq = finalmatchinfo->translationmode == TRANSLATIONQUERY
                                    ? finalmatchinfo->sixframequery
                                    : finalmatchinfo->query;
     Uint firstpos, lastpos;
@@ -242,13 +242,13 @@ Sint processfinalmatch(Matchinfo *matchinfo, Foundmatch *found) {
   match.flags = found->flags;
   match.distance = found->distance;
 
-  if (finalmatchinfo->translationmode == 1) {
+  if (finalmatchinfo->translationmode == TRANSLATIONQUERY) {
     match.flags |= matchinfo->transnum << MATCHTRANSNUMSHIFT;
     if (sixframeinstancetodna(finalmatchinfo->query, &match.position2, &match.length2,
                               &match.seqnum2, &match.relpos2, &match.flags, FLAGREVERSE2) != 0) {
       return -2;
     }
-  } else if (finalmatchinfo->translationmode == 0) {
+  } else if (finalmatchinfo->translationmode == TRANSLATIONSIXFRAMEINDEX) {
     match.flags |= matchinfo->transnum << MATCHTRANSNUMSHIFT;
     if (sixframeinstancetodna(finalmatchinfo->database, &match.position1, &match.length1,
                               &match.seqnum1, &match.relpos1, &match.flags, FLAGREVERSE1) != 0 ||

@@ -32,7 +32,7 @@ struct Context {
           Selectionbundle *bundle = nullptr) {
     memset(&finalmatchinfo, 0, sizeof finalmatchinfo);
     finalmatchinfo.database = &index->vt.multiseq;
-    finalmatchinfo.translationmode = 2;
+    finalmatchinfo.translationmode = TRANSLATIONNONE;
     finalmatchinfo.processmatchinfo.function = collectstorematch;
     initevalues(&evaluetable, 0.25);
     memset(&matchinfo, 0, sizeof matchinfo);
