@@ -241,12 +241,7 @@ int writeprojectfile(Buildinfo *buildinfo, const Virtualtree *virtualtree) {
   if (buildinfo->transtable != 0) {
     fprintf(fp, "%s=%lu\n", PRJSPECIALINDEX, buildinfo->transtable);
   }
-  if (ferror(fp)) {
-    ERRORMSG("cannot write file \"%s.%s\": %s", messagename(buildinfo->indexname).text,
-             PRJSUFFIX, strerror(errno));
-    DELETEFILEHANDLE(fp);
-    return -1;
-  }
+  // A failed write is reported by the close, which names the file.
   return DELETEFILEHANDLE(fp) == 0 ? 0 : -1;
 }
 

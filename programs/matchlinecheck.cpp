@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "seqinput.h"
 #include "translation.h"
 
 namespace {
@@ -10,9 +11,6 @@ namespace {
 // The banded edit distance keeps one front of cells per difference, (d+1)^2 cells in all: above
 // this many cells the distance is taken bit-parallel over the whole lengths instead.
 constexpr Uint MAXBANDEDCELLS = Uint(1) << 22;
-
-// Codes of a DNA instance and of its reverse complement compare by 3 - code; special codes stay.
-constexpr Uint DNASYMBOLS = 4;
 
 // A symbol pair as the exact searches, the extensions and every edit distance compare them.
 bool symbolsmatch(Uchar a, Uchar b) { return a == b && a < (Uchar)WILDCARD; }
@@ -104,10 +102,11 @@ bool Matchlinechecker::instancecodes(const Storematch *match, std::string *reaso
       *reason = "palindromic match of an index that is not DNA";
       return false;
     }
+    // The codes of a DNA index have a complement but for the separator.
     reversed_.resize(length2_);
-    for (Uint i = 0; i < length2_; i++) {
-      const Uchar code = codes2_[length2_ - 1 - i];
-      reversed_[i] = code < DNASYMBOLS ? (Uchar)(DNASYMBOLS - 1 - code) : code;
+    if (reversecomplementcodes(reversed_.data(), length2_, codes2_) != 0) {
+      *reason = "an instance holds a separator";
+      return false;
     }
     codes2_ = reversed_.data();
   }

@@ -90,7 +90,7 @@ Sint clusterdatabase(Matchoptions *options, Matchfileinfo *info) {
         !gapboundsapply(match->position1, match->position2, match->flags)) {
       ERRORMSG("matchfile \"%s\", match line %lu: gap bounds need instance 1 to start before "
                "instance 2",
-               options->indexname, match->idnumber + 1);
+               messagename(options->indexname).text, match->idnumber + 1);
       rval = -1;
     } else if (matchokay(match->length1, match->position1, match->length2, match->position2,
                          match->distance, match->evalue, match->flags, &options->matchparams) &&

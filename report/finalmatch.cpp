@@ -81,23 +81,22 @@ bool matchokay(Uint length1, Uint position1, Uint length2, Uint position2, Sint 
   // instances of a six-frame match are mapped back to the DNA, where they lie on either strand:
   // they come in either order, and two on opposite strands may start at the same base. The
   // self comparisons of an ordinary index report the left instance first.
-  Uint leftposition = position1, leftlength = length1, rightposition = position2;
-  if (((flags >> MATCHTRANSNUMSHIFT) & MATCHTRANSNUMMASK) != 0) {
+  if (!gapboundsapply(position1, position2, flags)) {
     if (position1 > position2) {
-      leftposition = position2;
-      leftlength = length2;
-      rightposition = position1;
+      fprintf(stderr, "matchokay: startpos1 = %lu > %lu = startpos2 not expected\n", position1,
+              position2);
+    } else {
+      fprintf(stderr,
+              "matchokay: startpos1 = %lu == %lu = startpos2 not expected for direct matches\n",
+              position1, position2);
     }
-  } else if (position1 > position2) {
-    fprintf(stderr, "matchokay: startpos1 = %lu > %lu = startpos2 not expected\n", position1,
-            position2);
-    exit(EXIT_FAILURE);
-  } else if (!gapboundsapply(position1, position2, flags)) {
-    fprintf(stderr,
-            "matchokay: startpos1 = %lu == %lu = startpos2 not expected for direct matches\n",
-            position1, position2);
     exit(EXIT_FAILURE);
   }
+  // Only a six-frame match reaches here with its instances in the other order.
+  const bool swapped = position1 > position2;
+  const Uint leftposition = swapped ? position2 : position1;
+  const Uint leftlength = swapped ? length2 : length1;
+  const Uint rightposition = swapped ? position1 : position2;
   const Sint gap = (Sint)rightposition - (Sint)(leftposition + leftlength);
   const Sint lower = gapbounds->lowerfunction != nullptr
                          ? gapbounds->lowerfunction(length1, gapbounds->lowerdata)

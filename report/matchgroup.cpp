@@ -399,7 +399,7 @@ Sint closeclusterfile(void *info, Uint) {
 }
 
 // Single linkage of the links over the matches and the cluster files. 0; -1 the prefix is too
-// long; -3 a cluster file could not be named, opened, written or closed.
+// long; -2 a cluster file could not be named, opened, written or closed.
 template <typename Links>
 Sint clustermatches(const Multiseq *database, const Alphabet *alpha, const Multiseq *query,
                     const ArrayStorematch *matches, const Links &links, const char *prefix,
@@ -438,16 +438,11 @@ Sint clustermatches(const Multiseq *database, const Alphabet *alpha, const Multi
       DELETEFILEHANDLE(writer.clusterfile);
       ERRORMSG("%s", message);
     }
-    rval = -3;
+    rval = -2;
   }
   freeclusterset(&set);
   FREESPACE(writer.items);
   return rval;
-}
-
-// The result of a clustering from the result of clustermatches.
-Sint clusteringresult(Sint backend) {
-  return backend == 0 ? 0 : backend == -1 ? -1 : -2;
 }
 
 template <typename Criterion>
@@ -460,7 +455,7 @@ Sint clusterbyposition(const Multiseq *database, const Alphabet *alpha, const Mu
   const Sint rval =
       clustermatches(database, alpha, query, matches, links, prefix, argstext);
   freesortedinstances(&sorted);
-  return clusteringresult(rval);
+  return rval;
 }
 
 }  // namespace
@@ -483,8 +478,7 @@ Sint clusterbyedist(const Multiseq *database, const Alphabet *alpha, const Multi
                     const ArrayStorematch *matches, const char *prefix, const char *argstext,
                     Uint erate) {
   const Edistlinks links{database, query, matches, erate};
-  return clusteringresult(
-      clustermatches(database, alpha, query, matches, links, prefix, argstext));
+  return clustermatches(database, alpha, query, matches, links, prefix, argstext);
 }
 
 Sint clusterallmatches(const Clustercallinfo *clustercallinfo, const Multiseq *database,

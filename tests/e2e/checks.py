@@ -1,4 +1,5 @@
-"""Helpers of the end-to-end scripts: running a program and counting the checks made."""
+"""Helpers of the end-to-end scripts: writing FASTA files, running a program and counting the
+checks made."""
 import subprocess
 import sys
 
@@ -12,6 +13,15 @@ def run(args):
     if result.returncode != 0:
         raise SystemExit("%s failed (%d): %s" % (" ".join(args), result.returncode, result.stderr))
     return result.stdout
+
+
+def fasta(path, sequences):
+    """Writes the sequences as FASTA records named s0, s1, ... in lines of 60 symbols."""
+    with open(path, "w") as out:
+        for number, sequence in enumerate(sequences):
+            out.write(">s%d\n" % number)
+            for i in range(0, len(sequence), 60):
+                out.write(sequence[i:i + 60] + "\n")
 
 
 def check(condition, what):

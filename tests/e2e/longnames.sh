@@ -40,6 +40,18 @@ single = "n" * 4500                                              # one component
 word = "w" * 4500
 assert 4000 <= len(below) < 4096 < len(above) <= 5000
 
+# A match file under a long name that exists: its first match line with the instances swapped,
+# which gap bounds refuse.
+swapped = os.path.join(work, "/".join([component] * 19), "swapped.match")
+assert 3800 <= len(swapped) < 4096
+os.makedirs(os.path.dirname(swapped))
+with open("m.match") as f:
+    lines = f.read().splitlines()
+fields = next(line for line in lines if not line.startswith("#")).split()
+with open(swapped, "w") as f:
+    f.write(next(line for line in lines if line.startswith("# args=")) + "\n")
+    f.write(" ".join(fields[4:7] + [fields[3]] + fields[0:3] + fields[7:]) + "\n")
+
 # (program, arguments, the long name the message quotes)
 cases = [
     ("tolvexbuild", ["-db", below, "-dna", "-pl", "-allout", "-indexname", "x"], below),
@@ -101,6 +113,8 @@ cases = [
     ("tolvexgroup", ["-erate", word, "-outprefix", "g", "m.match"], word),
     ("tolvexgroup", ["-erate", "5", "-outprefix", below, "m.match"], below),
     ("tolvexpick", ["-dbcluster", "50", "50", above, "m.match"], above),
+    ("tolvexpick", ["-l", "8", "3", swapped], swapped),
+    ("tolvexpick", ["-l", "8", "3", "-dbcluster", "50", "50", swapped], swapped),
 ]
 
 for program, args, name in cases:

@@ -16,17 +16,9 @@ from collections import Counter
 
 build, work = sys.argv[1:3]
 sys.path.insert(0, sys.argv[3])
-from checks import check, run, summary  # noqa: E402
+from checks import check, fasta, run, summary  # noqa: E402
 tolvexbuild = os.path.join(build, "tolvexbuild")
 tolvex = os.path.join(build, "tolvex")
-
-
-def fasta(path, sequences):
-    with open(path, "w") as out:
-        for number, sequence in enumerate(sequences):
-            out.write(">s%d\n" % number)
-            for i in range(0, len(sequence), 60):
-                out.write(sequence[i:i + 60] + "\n")
 
 
 def texts(seed, letters):
