@@ -69,18 +69,6 @@ bool readsint(const char *word, Sint *value) {
   return true;
 }
 
-bool readuint(const char *word, Uint *value) {
-  if (*word == '+') {
-    word++;
-  }
-  Uint read;
-  if (!readmagnitude(&word, UINT64_MAX, &read) || *word != '\0') {
-    return false;
-  }
-  *value = read;
-  return true;
-}
-
 bool readsintpair(const char *word, Sint *first, Sint *second) {
   Sint a, b;
   const char *s = word;

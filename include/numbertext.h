@@ -9,10 +9,6 @@
 // in [-2^63, 2^63-1]; false otherwise, *value unchanged.
 bool readsint(const char *word, Sint *value);
 
-// An unsigned decimal integer: an optional '+', then one or more digits, nothing else. True
-// with *value set when the number lies in [0, 2^64-1]; false otherwise, *value unchanged.
-bool readuint(const char *word, Uint *value);
-
 // A pair "(a,b)" of signed decimal integers as readsint reads them; blanks may stand before and
 // after each number. True with both set; false otherwise, both unchanged.
 bool readsintpair(const char *word, Sint *first, Sint *second);

@@ -42,34 +42,11 @@ TEST(Numbertext, SignedIntegers) {
     EXPECT_EQ(readsint(c.word, &value), c.okay) << '"' << c.word << '"';
     EXPECT_EQ(value, c.okay ? c.value : 12345) << '"' << c.word << '"';
   }
-}
-
-TEST(Numbertext, UnsignedIntegers) {
-  const struct {
-    const char *word;
-    bool okay;
-    Uint value;
-  } cases[] = {
-      {"0", true, 0},
-      {"+3", true, 3},
-      {"18446744073709551615", true, UINT64_MAX},
-      {"18446744073709551616", false, 0},
-      {"-1", false, 0},
-      {"-0", false, 0},
-      {"1x", false, 0},
-      {"1e1", false, 0},
-      {"", false, 0},
-  };
-  for (const auto &c : cases) {
-    Uint value = 12345;
-    EXPECT_EQ(readuint(c.word, &value), c.okay) << '"' << c.word << '"';
-    EXPECT_EQ(value, c.okay ? c.value : 12345u) << '"' << c.word << '"';
-  }
-  // Every value around a power of ten reads back as it was printed.
-  for (Uint v = 1; v < UINT64_MAX / 10; v *= 10) {
-    for (const Uint w : {v - 1, v, v + 1}) {
-      Uint read;
-      ASSERT_TRUE(readuint(std::to_string(w).c_str(), &read));
+  // Every value around a power of ten reads back as it was printed, with either sign.
+  for (Sint v = 1; v < INT64_MAX / 10; v *= 10) {
+    for (const Sint w : {v - 1, v, v + 1, -v - 1, -v, -v + 1}) {
+      Sint read;
+      ASSERT_TRUE(readsint(std::to_string(w).c_str(), &read)) << w;
       EXPECT_EQ(read, w);
     }
   }
