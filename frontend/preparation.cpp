@@ -711,5 +711,14 @@ Sint initprocmatch(Matchoptions *mo, Finalmatchinfo *finalmatchinfo, Virtualtree
   if (checkdistancebounds(mo, virtualtree) != 0) {
     return -8;
   }
+  // A self comparison of an index with query sequences pairs an instance in the database part
+  // with one in the query part: no gap lies between them, as none lies between a database
+  // instance and one in a query file of option -q.
+  if (mo->numofqueryfiles == 0 && mp->gapbounds.lowerset &&
+      virtualtree->multiseq.numofqueryfiles > 0) {
+    ERRORMSG("specification of gapwidth in option -l cannot be combined with query files in "
+             "the index");
+    return -9;
+  }
   return 0;
 }

@@ -158,7 +158,7 @@ bool matchlimitsset(const Matchoptions *matchoptions);
 
 // Demand flags, plug-in demand, index opening, column widths, alphabet checks, queries.
 // 0, or -1 .. -7 (see the implementation's steps); -8 checkdistancebounds refused the error
-// count of -h or -e.
+// count of -h or -e; -9 gap bounds of -l on an index with query sequences (without -q).
 Sint initprocmatch(Matchoptions *matchoptions, Finalmatchinfo *finalmatchinfo,
                    Virtualtree *virtualtree, Virtualtree *queryvirtualtree,
                    Virtualtree *sixframeofqueryvirtualtree, Virtualtree *dnavirtualtree,

@@ -277,6 +277,13 @@ class Matchfileparser {
       return linefailure(reason);
     }
     const Matchoutputinfo *oi = &info_->outputinfo;
+    // Gap bounds lie between the instances of a repeat; a query match joins an instance of the
+    // index with one in a query, between which there is no gap.
+    if (constraints_ != nullptr && constraints_->gapbounds.lowerset &&
+        (info_->numofqueryfiles > 0 || oi->database->numofqueryfiles > 0)) {
+      return linefailure("gap bounds of option -l cannot be applied to the query matches of "
+                         "this file");
+    }
     const bool sixframe = info_->transnum != 0 && info_->numofqueryfiles == 0;
     Matchsequences sequences{oi->database, oi->query,
                              sixframe ? &info_->virtualtree.multiseq : nullptr, oi->alpha,
