@@ -733,6 +733,12 @@ Sint determinematchtable(Matchfileinfo *info, const char *matchfile,
   initvirtualtree(&info->queryvirtualtree);
   initvirtualtree(&info->sixframeofqueryvirtualtree);
   initvirtualtree(&info->dnavirtualtree);
+  // The file is mapped whole: a FIFO would block the opening, and a pipe or a directory cannot
+  // be mapped.
+  if (irregularfile(matchfile)) {
+    ERRORMSG("matchfile \"%s\" is not a regular file", messagename(matchfile).text);
+    return -2;
+  }
   Uint size;
   const int fd = openfileformapping(TOLVEXFILE, (Uint)__LINE__, matchfile, &size);
   if (fd < 0) {
