@@ -508,6 +508,12 @@ TEST_F(FrontendPostprocess, NonRedundantSet) {
     const std::string number = r.description.substr(3, 1);
     EXPECT_EQ(r.symbols, collection[std::stoul(number)].symbols);
   }
+  // A folder of the file's name is refused with the options, before any output.
+  Runresult folder = tolvex("-dbcluster 10 10 -nonredundant " + dir.path + " -l 30", planted);
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_EQ(folder.err, "tolvex: cannot create file \"" + dir.path +
+                            "\" of option -nonredundant: Is a directory\n");
+  EXPECT_EQ(folder.out, "");
 }
 
 TEST_F(FrontendPostprocess, ClusteringNeedsTwoSequences) {
