@@ -369,6 +369,24 @@ TEST_F(FrontendPostprocess, QuerySideNeedsQuerySequences) {
     EXPECT_EQ(run.err, "tolvex: option " + name +
                            " requires index containing query sequences or option -q\n");
   }
+  // The query sequences held in an index have their no-match regions, but are not masked: that
+  // is refused before the search, and an XML document begun is closed.
+  fronttest::Scratchdir dir;
+  const std::string withqueries = dir.path + "/withq";
+  Runresult built = runprogram("tolvexbuild", {"-db", planted + ".fna", "-q", single + ".fna",
+                                               "-dna", "-pl", "-allout", "-indexname",
+                                               withqueries});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(tolvex("-qnomatch 10 -l 20", withqueries).status, 0);
+  for (const std::string show : {"", "-s xml "}) {
+    Runresult masked = tolvex(show + "-qmaskmatch X -l 20", withqueries);
+    EXPECT_EQ(masked.status, 1) << show;
+    EXPECT_EQ(masked.err, "tolvex: option -qmaskmatch requires option -q: the query sequences "
+                          "held in the index cannot be masked\n");
+    if (!show.empty()) {
+      EXPECT_EQ(masked.out.substr(masked.out.size() - 16), "</Tolvexoutput>\n") << masked.out;
+    }
+  }
 }
 
 // The clusters of a listing as sets of sequence numbers, from lines "k:  a b c".
