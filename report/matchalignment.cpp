@@ -101,8 +101,8 @@ bool sixframeindexmatch(const Storematch *match) {
 
 // The amino acids of a DNA instance of a six-frame match, read codon by codon from its start
 // (an instance on the reverse strand already reverse complemented), as symbols that compare as
-// the letters of the frames: a stop codon never matches. length * 3 DNA symbols give length
-// amino acids. 0, or -2 with the message of a codon that cannot be translated.
+// the letters of the frames: a stop codon never matches. 3 n bases give n amino acids. 0, or -2
+// with the message of a codon that cannot be translated.
 Sint aminoacidsofinstance(std::vector<Uchar> *aminoacids, Uint transnum, const Instance *inst) {
   aminoacids->assign(inst->length / 3 + 1, 0);
   const Sint translated =
@@ -121,9 +121,9 @@ Sint aminoacidsofinstance(std::vector<Uchar> *aminoacids, Uint transnum, const I
 
 // The alignment of a six-frame match computed on the amino acids of its frames, as the search
 // compared them, with every operation widened to the three bases of its codon, so that it
-// describes the DNA instances shown: never more differences than the search found, whatever
-// the bases of two codons of one amino acid. *diffcount receives the DNA columns of gaps and
-// replacements. 0, or -2 with a message.
+// describes the DNA instances shown (both of a length divisible by 3): never more differences
+// than the search found, whatever the bases of two codons of one amino acid. *diffcount
+// receives the DNA columns of gaps and replacements. 0, or -2 with a message.
 Sint makesixframeeops(Galignspace *space, Uint *diffcount, const Instance *inst1,
                       const Instance *inst2, const Storematch *match) {
   const Uint transnum = (match->flags >> MATCHTRANSNUMSHIFT) & MATCHTRANSNUMMASK;
@@ -132,24 +132,18 @@ Sint makesixframeeops(Galignspace *space, Uint *diffcount, const Instance *inst1
       aminoacidsofinstance(&amino2, transnum, inst2) != 0) {
     return -2;
   }
-  Editoperationlist aminoeops;
-  initeditoperationlist(&aminoeops);
+  Galignspace aminospace;
+  initgalignspace(&aminospace);
   if (match->distance < 0 && amino1.size() == amino2.size()) {
-    makehammingeops(&aminoeops, amino1.data(), amino2.data(), (Uint)amino1.size());
+    makehammingeops(&aminospace.eops, amino1.data(), amino2.data(), (Uint)amino1.size());
   } else {
-    Galignspace aminospace;
-    initgalignspace(&aminospace);
     makeedistalignment(&aminospace, false, 0, amino1.data(), (Uint)amino1.size(), amino2.data(),
                        (Uint)amino2.size());
-    for (Uint w = 0; w < aminospace.eops.count; w++) {
-      addeditoperation(&aminoeops, aminospace.eops.words[w]);
-    }
-    freegalignspace(&aminospace);
   }
   constexpr Uint CODONLENGTH = 3;
   *diffcount = 0;
-  for (Uint w = 0; w < aminoeops.count; w++) {
-    const Editoperation word = aminoeops.words[w];
+  for (Uint w = 0; w < aminospace.eops.count; w++) {
+    const Editoperation word = aminospace.eops.words[w];
     if ((word & EOPKINDMASK) == 0) {
       addidenticalrun(&space->eops, CODONLENGTH * word);
       continue;
@@ -159,7 +153,7 @@ Sint makesixframeeops(Galignspace *space, Uint *diffcount, const Instance *inst1
     }
     *diffcount += CODONLENGTH;
   }
-  freeeditoperationlist(&aminoeops);
+  freegalignspace(&aminospace);
   return 0;
 }
 
@@ -207,7 +201,7 @@ Sint showmatchalignment(FILE *outfp, Uint showmode, Instance *inst1, Instance *i
     return 0;
   }
   if (sixframeindexmatch(match) && match->distance != 0 && inst1->characters != nullptr &&
-      inst2->characters != nullptr) {
+      inst2->characters != nullptr && inst1->length % 3 == 0 && inst2->length % 3 == 0) {
     Galignspace space;
     initgalignspace(&space);
     Uint diffcount;
