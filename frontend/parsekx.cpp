@@ -1,6 +1,9 @@
 // The matcher's option table and parser: the 43 options of tolvex (and of tolvexpick in mode
 // 0), their ordered combination checks, the exclusion table, the defaults, the selection bundle
 // of -selfun, QUERYSPEEDUP, the header of the match output and the release of the options.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -813,6 +816,15 @@ Sint checkoutputfolders(const Optiondesc *options, const Matchoptions *mo) {
         checkoutputfolder(output.path, output.what, options[output.option].name) != 0) {
       return -1;
     }
+  }
+  // The non-redundant file is one file, which an existing folder of its name cannot become.
+  struct stat status;
+  if (mo->nonredundantfile != nullptr && stat(mo->nonredundantfile, &status) == 0 &&
+      S_ISDIR(status.st_mode)) {
+    ERRORMSG("cannot create file \"%s\" of option %s: %s",
+             messagename(mo->nonredundantfile).text, options[OPTNONREDUNDANT].name,
+             strerror(EISDIR));
+    return -1;
   }
   return 0;
 }

@@ -566,6 +566,51 @@ Sint checkdistancebounds(const Matchoptions *matchoptions, const Virtualtree *vi
   return 0;
 }
 
+namespace {
+
+// The bounds of checkcompletequeries for each query sequence.
+struct Completequerybounds {
+  const Matchparams *matchparams;
+  Uint prefixlength;
+};
+
+int checkcompletequery(void *info, Uint, const Uchar *, Uint m) {
+  const Completequerybounds *bounds = static_cast<const Completequerybounds *>(info);
+  const Matchparams *mp = bounds->matchparams;
+  if (m == 0) {
+    return 0;  // an empty query is not searched
+  }
+  Uint k = 0;
+  if (mp->distancekind != 0) {
+    k = mp->distanceargkind == QUALIFIEDPLAIN ? mp->distancevalue
+                                              : m * mp->distancevalue / 100;
+  }
+  if (k == 0 && m < bounds->prefixlength) {
+    ERRORMSG("patternlength=%lu must be >= %lu=prefixlen", m, bounds->prefixlength);
+    return -1;
+  }
+  if (k > 0 && k >= m) {
+    ERRORMSG("threshold=%lu>=%lu=patternlen not allowed", k, m);
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+Sint checkcompletequeries(const Matchoptions *matchoptions, const Virtualtree *virtualtree,
+                          const Multiseq *queries) {
+  const Matchparams *mp = &matchoptions->matchparams;
+  if (!(matchoptions->searchkind & SEARCHCOMPLETE) || (matchoptions->searchkind & SEARCHONLINE) ||
+      matchoptions->motifplugin.libraryhandle != nullptr ||
+      (mp->distancekind == 0 && matchoptions->pfxscanplugin.libraryhandle != nullptr) ||
+      (mp->distancekind != 0 && mp->distanceargkind == QUALIFIEDBEST)) {
+    return 0;
+  }
+  Completequerybounds bounds{mp, virtualtree->prefixlength};
+  return overallsequences(false, queries, &bounds, checkcompletequery) == 0 ? 0 : -1;
+}
+
 Sint checkmatchlengthparams(Uint numofqueryfiles, Matchparams *matchparams,
                             Showverbose showverbose) {
   if (matchparams->xdrop != 0) {
@@ -694,6 +739,9 @@ Sint initprocmatch(Matchoptions *mo, Finalmatchinfo *finalmatchinfo, Virtualtree
     if (verifysubstring(&mo->querysubstring, &queryvirtualtree->multiseq) != 0) {
       return -7;
     }
+    if (checkcompletequeries(mo, virtualtree, &(*queryvirtualtreeinuse)->multiseq) != 0) {
+      return -10;
+    }
   } else if (virtualtree->sixframetable != 0) {
     constexpr Uint minimalsixframelength = 3;
     if (mp->minimallength < minimalsixframelength) {
@@ -710,6 +758,15 @@ Sint initprocmatch(Matchoptions *mo, Finalmatchinfo *finalmatchinfo, Virtualtree
   }
   if (checkdistancebounds(mo, virtualtree) != 0) {
     return -8;
+  }
+  // A self comparison of an index with query sequences pairs an instance in the database part
+  // with one in the query part: no gap lies between them, as none lies between a database
+  // instance and one in a query file of option -q.
+  if (mo->numofqueryfiles == 0 && mp->gapbounds.lowerset &&
+      virtualtree->multiseq.numofqueryfiles > 0) {
+    ERRORMSG("specification of gapwidth in option -l cannot be combined with query files in "
+             "the index");
+    return -9;
   }
   return 0;
 }

@@ -115,6 +115,12 @@ Sint initmarks(Matchoptions *mo, Finalmatchinfo *finalmatchinfo) {
                nomatch ? "-qnomatch" : "-qmaskmatch");
       return -1;
     }
+    // The masked output writes whole sequence stores: the query part of an index is not one.
+    if (!mark->databaseside && !nomatch) {
+      ERRORMSG("option -qmaskmatch requires option -q: the query sequences held in the index "
+               "cannot be masked");
+      return -1;
+    }
   } else if (!mark->databaseside) {
     marked = finalmatchinfo->query;
   }
@@ -158,9 +164,7 @@ Sint wrapmask(Matchoptions *mo, Finalmatchinfo *finalmatchinfo) {
   Markinfo *mark = &mo->markstate;
   Matchoutputinfo *oi = &mo->outinfo;
   if (!mark->databaseside && mark->noqueryfiles) {
-    fprintf(stderr, "file %s, line %lu: this case is not implemented\n", TOLVEXFILE,
-            (Uint)__LINE__);
-    exit(EXIT_FAILURE);
+    NOTSUPPOSED;  // refused by initmarks
   }
   const Multiseq *multiseq = mark->databaseside ? finalmatchinfo->database : finalmatchinfo->query;
   const Sint rval = showmasked(false, oi->outfp == nullptr ? stdout : oi->outfp,

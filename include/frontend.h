@@ -158,7 +158,8 @@ bool matchlimitsset(const Matchoptions *matchoptions);
 
 // Demand flags, plug-in demand, index opening, column widths, alphabet checks, queries.
 // 0, or -1 .. -7 (see the implementation's steps); -8 checkdistancebounds refused the error
-// count of -h or -e.
+// count of -h or -e; -9 gap bounds of -l on an index with query sequences (without -q); -10
+// checkcompletequeries refused a query.
 Sint initprocmatch(Matchoptions *matchoptions, Finalmatchinfo *finalmatchinfo,
                    Virtualtree *virtualtree, Virtualtree *queryvirtualtree,
                    Virtualtree *sixframeofqueryvirtualtree, Virtualtree *dnavirtualtree,
@@ -214,6 +215,15 @@ Sint matchqueryonline(Virtualtree *queryindex, Uint seqnum, Matchoptions *matcho
 // refuses each query not longer than k itself. Called before the seed length is derived. 0, or
 // -1 with a message naming the option.
 Sint checkdistancebounds(const Matchoptions *matchoptions, const Virtualtree *virtualtree);
+
+// The query lengths that the indexed complete search (-complete without -online or a plug-in's
+// search) refuses, checked before the first match rather than at the query: with an error count
+// of 0 (exact matching, or a percentage that gives 0 for the query) a query shorter than the
+// prefix length of the index, with any other count a query not longer than the count. The count
+// of best mode depends on the occurrences and is left to the search. queries: the query
+// sequences searched. 0, or -1 with the search's message for the first such query.
+Sint checkcompletequeries(const Matchoptions *matchoptions, const Virtualtree *virtualtree,
+                          const Multiseq *queries);
 
 // Derives the seed length; 0 or -1.
 Sint checkmatchlengthparams(Uint numofqueryfiles, Matchparams *matchparams,

@@ -153,7 +153,10 @@ Sint echoalignment(FILE *outfp, Uint showmode, bool hamming, bool instance2index
                    const Instance *inst1, const Instance *inst2, const Storematch *match);
 // The alignment display after the match line: reverse complements the instances as the flags
 // ask (replacing them by owned copies; the caller frees both instances), then shows the
-// alignment of xdropalignment for a match with an X-drop value (flag bits 0-7), otherwise
+// alignment of xdropalignment for a match with an X-drop value (flag bits 0-7); for a hamming
+// or edit match of a six-frame index (translation table, no FLAGQUERY) whose DNA instances have
+// their input characters and whole codons, the alignment of their amino acids widened to
+// codons; otherwise
 // echoalignment. 0, or -2 with a message.
 Sint showmatchalignment(FILE *outfp, Uint showmode, Instance *inst1, Instance *inst2,
                         const Storematch *match);

@@ -277,6 +277,13 @@ class Matchfileparser {
       return linefailure(reason);
     }
     const Matchoutputinfo *oi = &info_->outputinfo;
+    // Gap bounds lie between the instances of a repeat; a query match joins an instance of the
+    // index with one in a query, between which there is no gap.
+    if (constraints_ != nullptr && constraints_->gapbounds.lowerset &&
+        (info_->numofqueryfiles > 0 || oi->database->numofqueryfiles > 0)) {
+      return linefailure("gap bounds of option -l cannot be applied to the query matches of "
+                         "this file");
+    }
     const bool sixframe = info_->transnum != 0 && info_->numofqueryfiles == 0;
     Matchsequences sequences{oi->database, oi->query,
                              sixframe ? &info_->virtualtree.multiseq : nullptr, oi->alpha,
@@ -727,6 +734,12 @@ Sint determinematchtable(Matchfileinfo *info, const char *matchfile,
   initvirtualtree(&info->queryvirtualtree);
   initvirtualtree(&info->sixframeofqueryvirtualtree);
   initvirtualtree(&info->dnavirtualtree);
+  // The file is mapped whole: a FIFO would block the opening, and a pipe or a directory cannot
+  // be mapped.
+  if (irregularfile(matchfile)) {
+    ERRORMSG("matchfile \"%s\" is not a regular file", messagename(matchfile).text);
+    return -2;
+  }
   Uint size;
   const int fd = openfileformapping(TOLVEXFILE, (Uint)__LINE__, matchfile, &size);
   if (fd < 0) {

@@ -2,6 +2,7 @@
 // edit operations of an exact, hamming, edit-distance or X-drop match and the writer of the XML
 // form.
 #include <cstdlib>
+#include <vector>
 
 #include "alignmentdisplay.h"
 #include "editoperation.h"
@@ -9,6 +10,7 @@
 #include "matchlines.h"
 #include "multiseq.h"
 #include "seqinput.h"
+#include "translation.h"
 #include "xmloutput.h"
 
 namespace {
@@ -90,6 +92,71 @@ void showmatcheops(FILE *outfp, Uint showmode, bool instance2indexed,
                 match->relpos1, match->relpos2);
 }
 
+// Whether a match lies in the frames of a six-frame index: the search compared amino acids, and
+// its distance counts them, while its instances are shown by their DNA.
+bool sixframeindexmatch(const Storematch *match) {
+  return ((match->flags >> MATCHTRANSNUMSHIFT) & MATCHTRANSNUMMASK) != 0 &&
+         !(match->flags & FLAGQUERY);
+}
+
+// The amino acids of a DNA instance of a six-frame match, read codon by codon from its start
+// (an instance on the reverse strand already reverse complemented), as symbols that compare as
+// the letters of the frames: a stop codon never matches. 3 n bases give n amino acids. 0, or -2
+// with the message of a codon that cannot be translated.
+Sint aminoacidsofinstance(std::vector<Uchar> *aminoacids, Uint transnum, const Instance *inst) {
+  aminoacids->assign(inst->length / 3 + 1, 0);
+  const Sint translated =
+      translateframe(transnum, 0, aminoacids->data(), inst->characters, inst->length);
+  if (translated < 0) {
+    return -2;
+  }
+  aminoacids->resize((size_t)translated);
+  for (Uchar &letter : *aminoacids) {
+    if (letter == '*') {
+      letter = (Uchar)WILDCARD;
+    }
+  }
+  return 0;
+}
+
+// The alignment of a six-frame match computed on the amino acids of its frames, as the search
+// compared them, with every operation widened to the three bases of its codon, so that it
+// describes the DNA instances shown (both of a length divisible by 3): never more differences
+// than the search found, whatever the bases of two codons of one amino acid. *diffcount
+// receives the DNA columns of gaps and replacements. 0, or -2 with a message.
+Sint makesixframeeops(Galignspace *space, Uint *diffcount, const Instance *inst1,
+                      const Instance *inst2, const Storematch *match) {
+  const Uint transnum = (match->flags >> MATCHTRANSNUMSHIFT) & MATCHTRANSNUMMASK;
+  std::vector<Uchar> amino1, amino2;
+  if (aminoacidsofinstance(&amino1, transnum, inst1) != 0 ||
+      aminoacidsofinstance(&amino2, transnum, inst2) != 0) {
+    return -2;
+  }
+  Galignspace aminospace;
+  initgalignspace(&aminospace);
+  if (match->distance < 0 && amino1.size() == amino2.size()) {
+    makehammingeops(&aminospace.eops, amino1.data(), amino2.data(), (Uint)amino1.size());
+  } else {
+    makeedistalignment(&aminospace, false, 0, amino1.data(), (Uint)amino1.size(), amino2.data(),
+                       (Uint)amino2.size());
+  }
+  constexpr Uint CODONLENGTH = 3;
+  *diffcount = 0;
+  for (Uint w = 0; w < aminospace.eops.count; w++) {
+    const Editoperation word = aminospace.eops.words[w];
+    if ((word & EOPKINDMASK) == 0) {
+      addidenticalrun(&space->eops, CODONLENGTH * word);
+      continue;
+    }
+    for (Uint b = 0; b < CODONLENGTH; b++) {
+      addeditoperation(&space->eops, word);
+    }
+    *diffcount += CODONLENGTH;
+  }
+  freegalignspace(&aminospace);
+  return 0;
+}
+
 }  // namespace
 
 Sint echoalignment(FILE *outfp, Uint showmode, bool hamming, bool instance2indexed,
@@ -132,6 +199,19 @@ Sint showmatchalignment(FILE *outfp, Uint showmode, Instance *inst1, Instance *i
     showmatcheops(outfp, showmode, instance2indexed, &eops, indels, inst1, inst2, match);
     freeeditoperationlist(&eops);
     return 0;
+  }
+  if (sixframeindexmatch(match) && match->distance != 0 && inst1->characters != nullptr &&
+      inst2->characters != nullptr && inst1->length % 3 == 0 && inst2->length % 3 == 0) {
+    Galignspace space;
+    initgalignspace(&space);
+    Uint diffcount;
+    const Sint rval = makesixframeeops(&space, &diffcount, inst1, inst2, match);
+    if (rval == 0) {
+      showmatcheops(outfp, showmode, instance2indexed, &space.eops, diffcount, inst1, inst2,
+                    match);
+    }
+    freegalignspace(&space);
+    return rval;
   }
   return echoalignment(outfp, showmode, match->distance < 0, instance2indexed, inst1, inst2,
                        match);

@@ -6,7 +6,8 @@
 # whose difference marks count the distance; -s xml writes one well-formed document (checked
 # with Python's XML parser and with xmllint when installed) holding one Match element per match
 # line, escaped descriptions, and nothing but the prolog, parameters and end without matches;
-# -s xml with an abbreviating keyword is refused.
+# -s xml with an abbreviating keyword is refused. The matches of a six-frame index are shown by
+# their DNA, codon by codon.
 set -euo pipefail
 BUILD_DIR=$1
 work=$(mktemp -d)
@@ -255,6 +256,73 @@ for args, marks in ((["-e", "3", "-allmax"], True), (["-hxdrop", "4", "-leastsco
     checkalignments(matches, 60, marks)
     wellformed(run([tolvex, "-l", "40", "-s", "xml"] + args + [index]).stdout,
                "-s xml %s" % args)
+
+# A six-frame index: its matches compare amino acids, and their distance counts amino acids,
+# while the alignment shows the DNA instances (reverse complemented on the reverse strand). A
+# gene and copies of it with a codon inserted, a codon replaced, synonymous codons and a reverse
+# complement: every approximate match is shown codon by codon (gaps of whole codons), with at
+# most as many differing codons as its distance, by tolvex and by tolvexpick, also in XML.
+tolvexframes = os.path.join(build, "tolvexframes")
+tolvexpick = os.path.join(build, "tolvexpick")
+codons = {}
+for k, a in enumerate("FFLLSSSSYY**CC*WLLLLPPPPHHQQRRRRIIIMTTTTNNKKSSRRVVVVAAAADDEEGGGG"):
+    codons["tcag"[k // 16] + "tcag"[k // 4 % 4] + "tcag"[k % 4]] = a
+synonyms = {}
+for codon, a in codons.items():
+    synonyms.setdefault(a, []).append(codon)
+gene = [rng.choice([c for c in codons if codons[c] != "*"]) for _ in range(60)]
+inserted = gene[:20] + ["tgg"] + gene[20:]
+replaced = list(gene)
+replaced[30] = next(c for c in codons if codons[c] not in ("*", codons[gene[30]]) and
+                    sum(x != y for x, y in zip(c, gene[30])) == 3)
+synonymous = [rng.choice(synonyms[codons[c]]) for c in gene]
+framesequences = [randomdna(31) + "".join(gene) + randomdna(40) + "".join(inserted),
+                  randomdna(20) + "".join(replaced) + randomdna(25) +
+                  reversecomplement("".join(synonymous)) + randomdna(17)]
+framefasta = os.path.join(work, "frames.fna")
+with open(framefasta, "w") as f:
+    for k, sequence in enumerate(framesequences):
+        f.write(">f%d\n%s\n" % (k, sequence))
+frames = os.path.join(work, "frames")
+run([tolvexframes, "-db", framefasta, "-indexname", frames])
+
+
+def framecodonsdiffer(c1, c2):
+    if "-" in c1 or "-" in c2:
+        return True
+    return codons[c1] == "*" or codons[c1] != codons[c2]
+
+
+for args in (["-e", "1"], ["-h", "1"], ["-e", "2", "-allmax"]):
+    matchfile = run([tolvex, "-l", "90"] + args + [frames + ".6fr"]).stdout
+    matches = parsematches(run([tolvex, "-l", "90", "-s"] + args + [frames + ".6fr"]).stdout, 60)
+    check(any(m["distance"] != 0 for m in matches), "six-frame matches with %s" % args)
+    for m in matches:
+        what = "%s: %s" % (args, m["line"])
+        first = framesequences[m["seqnum1"]][m["relpos1"]:m["relpos1"] + m["length1"]]
+        second = framesequences[m["seqnum2"]][m["relpos2"]:m["relpos2"] + m["length2"]]
+        if m["type"] in "HI":
+            first = reversecomplement(first)
+        if m["type"] in "GI":
+            second = reversecomplement(second)
+        rows1, rows2 = m["rows1"], m["rows2"]
+        check(rows1.replace("-", "") == first and rows2.replace("-", "") == second,
+              "the rows are the DNA instances: " + what)
+        check(len(rows1) == len(rows2) and len(rows1) % 3 == 0, "codon columns: " + what)
+        codonpairs = [(rows1[i:i + 3], rows2[i:i + 3]) for i in range(0, len(rows1), 3)]
+        check(all(c.count("-") in (0, 3) for pair in codonpairs for c in pair),
+              "gaps of whole codons: " + what)
+        check(sum(framecodonsdiffer(c1, c2) for c1, c2 in codonpairs) <= abs(m["distance"]),
+              "differing codons within the distance: " + what)
+    path = os.path.join(work, "frames.match")
+    with open(path, "w") as f:
+        f.write(matchfile)
+    picked = run([tolvexpick, "-s", path]).stdout
+    check(len(parsematches(picked, 60)) > 0, "tolvexpick -s of six-frame matches %s" % args)
+    wellformed(run([tolvex, "-l", "90", "-s", "xml"] + args + [frames + ".6fr"]).stdout,
+               "-s xml of six-frame matches %s" % args)
+    wellformed(run([tolvexpick, "-s", "xml", path]).stdout,
+               "tolvexpick -s xml of six-frame matches %s" % args)
 
 summary()
 PYTHON

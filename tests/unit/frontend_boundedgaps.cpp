@@ -1,7 +1,7 @@
 // Repeats with bounded gaps (tolvex -l length lower [upper]) end to end against a brute force:
 // on a six-frame index the pairs of the protein frames, mapped back to the DNA, are kept when
 // the gap between their DNA instances lies within the bounds, whichever strand and order they
-// have; with FASTBOUNDEDGAPS on the lines are the same.
+// have; with FASTBOUNDEDGAPS on the lines are the same. Query matches have no gap.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -183,6 +183,53 @@ TEST_F(Sixframegaps, PairsWithinTheBoundsOfTheirDnaGap) {
     EXPECT_EQ(freevirtualtree(&frames), 0);
   }
   EXPECT_GT(reported, 100u);
+}
+
+// Between an instance in the indexed sequences and one in a query there is no gap: gap bounds
+// are refused with query sequences in the index (as with query files of -q) before any output
+// but the "# args=" line, also in XML form, and a match file of query matches is refused at its
+// "# args=" line when tolvexpick is given gap bounds.
+TEST_F(Sixframegaps, QueryMatchesHaveNoGap) {
+  const std::string db = scratch.path + "/db.fna", query = scratch.path + "/q.fna";
+  std::ofstream(db) << ">d0\nacgtacgttgcaacgtgggcccatatttacgatcgatc\n"
+                    << ">d1\nttgacgtacgttgcaacgtggaatcgatcg\n";
+  std::ofstream(query) << ">q0\ncccacgtacgttgcaacgtgggtt\n";
+  const std::string withqueries = scratch.path + "/withq", plain = scratch.path + "/plain";
+  for (const auto &[name, extra] : {std::pair{withqueries, std::vector<std::string>{"-q", query}},
+                                    std::pair{plain, std::vector<std::string>{}}}) {
+    std::vector<std::string> args{"-db", db, "-dna", "-pl", "-allout", "-indexname", name};
+    args.insert(args.end(), extra.begin(), extra.end());
+    Runresult built = runprogram("tolvexbuild", args);
+    ASSERT_EQ(built.status, 0) << built.err;
+  }
+  for (const std::vector<std::string> &show : {std::vector<std::string>{},
+                                               std::vector<std::string>{"-s", "xml"}}) {
+    std::vector<std::string> args = show;
+    args.insert(args.end(), {"-l", "8", "0", "50", withqueries});
+    Runresult refused = runprogram("tolvex", args);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "tolvex: specification of gapwidth in option -l cannot be combined "
+                           "with query files in the index\n");
+    EXPECT_EQ(refused.out.find('<'), std::string::npos) << refused.out;
+    EXPECT_TRUE(listedpairs(refused.out).empty()) << refused.out;
+  }
+  const struct {
+    std::vector<std::string> run;  // the matcher run that writes the match file
+  } files[] = {{{"-l", "8", withqueries}}, {{"-l", "8", "-q", query, plain}}};
+  for (const auto &file : files) {
+    Runresult written = runprogram("tolvex", file.run);
+    ASSERT_EQ(written.status, 0) << written.err;
+    ASSERT_FALSE(listedpairs(written.out).empty()) << written.out;
+    const std::string matchfile = scratch.path + "/q.match";
+    std::ofstream(matchfile) << written.out;
+    EXPECT_EQ(runprogram("tolvexpick", {"-l", "8", matchfile}).status, 0);
+    Runresult refused = runprogram("tolvexpick", {"-l", "8", "0", "50", matchfile});
+    EXPECT_EQ(refused.status, 1) << file.run[1];
+    EXPECT_EQ(refused.err, "tolvexpick: matchfile \"" + matchfile +
+                               "\", line 1: gap bounds of option -l cannot be applied to the "
+                               "query matches of this file\n");
+    EXPECT_EQ(refused.out, "");
+  }
 }
 
 }  // namespace

@@ -340,6 +340,26 @@ TEST_F(FrontendComplete, Messages) {
     EXPECT_EQ(result.status, 1) << c.args;
     EXPECT_EQ(result.err, "tolvex: " + c.message + "\n") << c.args;
   }
+  // A query that the search would refuse after the matches of the queries before it is refused
+  // before the first match, also in XML form; the online search takes it.
+  const std::string longshort = scratch->path + "/longshort.fa";
+  std::ofstream(longshort) << ">long\n" << queries.back() << "\n>short\nAC\n";
+  const struct {
+    std::string args, message;
+  } late[] = {
+      {"-complete", "patternlength=2 must be >= 3=prefixlen"},
+      {"-complete -h 2", "threshold=2>=2=patternlen not allowed"},
+      {"-complete -e 2 -s xml", "threshold=2>=2=patternlen not allowed"},
+      {"-complete -h 5p -p", "patternlength=2 must be >= 3=prefixlen"},
+  };
+  for (const auto &c : late) {
+    Runresult result = tolvex("-q " + longshort + " " + c.args);
+    EXPECT_EQ(result.status, 1) << c.args;
+    EXPECT_EQ(result.err, "tolvex: " + c.message + "\n") << c.args;
+    EXPECT_TRUE(linefields(result.out).empty()) << c.args << ": " << result.out;
+    EXPECT_EQ(result.out.find('<'), std::string::npos) << c.args << ": " << result.out;
+  }
+  EXPECT_EQ(tolvex("-q " + longshort + " -complete -online -h 2").status, 0);
   // -e needs the skip table of the index, -online needs none.
   Runresult noskip = tolvex("-q Q -complete -e 1", "noskip");
   EXPECT_EQ(noskip.status, 1);

@@ -369,6 +369,24 @@ TEST_F(FrontendPostprocess, QuerySideNeedsQuerySequences) {
     EXPECT_EQ(run.err, "tolvex: option " + name +
                            " requires index containing query sequences or option -q\n");
   }
+  // The query sequences held in an index have their no-match regions, but are not masked: that
+  // is refused before the search, and an XML document begun is closed.
+  fronttest::Scratchdir dir;
+  const std::string withqueries = dir.path + "/withq";
+  Runresult built = runprogram("tolvexbuild", {"-db", planted + ".fna", "-q", single + ".fna",
+                                               "-dna", "-pl", "-allout", "-indexname",
+                                               withqueries});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(tolvex("-qnomatch 10 -l 20", withqueries).status, 0);
+  for (const std::string show : {"", "-s xml "}) {
+    Runresult masked = tolvex(show + "-qmaskmatch X -l 20", withqueries);
+    EXPECT_EQ(masked.status, 1) << show;
+    EXPECT_EQ(masked.err, "tolvex: option -qmaskmatch requires option -q: the query sequences "
+                          "held in the index cannot be masked\n");
+    if (!show.empty()) {
+      EXPECT_EQ(masked.out.substr(masked.out.size() - 16), "</Tolvexoutput>\n") << masked.out;
+    }
+  }
 }
 
 // The clusters of a listing as sets of sequence numbers, from lines "k:  a b c".
@@ -508,6 +526,12 @@ TEST_F(FrontendPostprocess, NonRedundantSet) {
     const std::string number = r.description.substr(3, 1);
     EXPECT_EQ(r.symbols, collection[std::stoul(number)].symbols);
   }
+  // A folder of the file's name is refused with the options, before any output.
+  Runresult folder = tolvex("-dbcluster 10 10 -nonredundant " + dir.path + " -l 30", planted);
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_EQ(folder.err, "tolvex: cannot create file \"" + dir.path +
+                            "\" of option -nonredundant: Is a directory\n");
+  EXPECT_EQ(folder.out, "");
 }
 
 TEST_F(FrontendPostprocess, ClusteringNeedsTwoSequences) {

@@ -741,6 +741,29 @@ TEST_F(Matchfilekinds, ArgumentLinesAreRefused) {
       << grouped.err;
 }
 
+// The match file itself must be a regular file, as the files its "# args=" line names: a FIFO
+// or a directory is refused with that reason before it is opened.
+TEST_F(Matchfilekinds, MatchFileMustBeRegular) {
+  const std::string fifo = scratch->path + "/matches.fifo", folder = scratch->path + "/folder";
+  ASSERT_EQ(system(("mkfifo '" + fifo + "' && mkdir -p '" + folder + "'").c_str()), 0);
+  // Both ends of the FIFO are held open, so that a reader that opened it would not block.
+  const int held = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(held, 0);
+  for (const std::string &path : {fifo, folder}) {
+    for (const std::vector<std::string> &run :
+         {std::vector<std::string>{"tolvexpick", path},
+          std::vector<std::string>{"tolvexgroup", "-gapsize", "5", "-outprefix",
+                                   scratch->path + "/g", path}}) {
+      Runresult refused =
+          runprogram(run[0], std::vector<std::string>(run.begin() + 1, run.end()));
+      EXPECT_EQ(refused.status, 1) << run[0] << " " << path;
+      EXPECT_EQ(refused.out, "");
+      EXPECT_EQ(refused.err, run[0] + ": matchfile \"" + path + "\" is not a regular file\n");
+    }
+  }
+  close(held);
+}
+
 // Gap bounds given to tolvexpick apply to matches whose instance 1 starts before instance 2, as
 // every search gives them; a line in the other order is refused, also with -dbcluster.
 TEST_F(Matchfilekinds, GapBoundsNeedOrderedInstances) {
