@@ -275,10 +275,11 @@ TEST_F(FrontendComplete, IndexedAndOnlineGiveTheSameMatches) {
     EXPECT_FALSE(a.empty()) << options;
   }
   // Queries shorter than, as long as and longer than the prefix length 3 of the index: with
-  // 1 <= k < m the indexed route searches them as the online route does.
+  // k < m the indexed route searches them as the online route does, also where a percentage or
+  // best mode gives k = 0 for a short one.
   const std::string shortqueries = scratch->path + "/shortqueries.fa";
   std::ofstream(shortqueries) << ">s2\nAC\n>s3\nCGT\n>s5\nGATCA\n";
-  for (const char *options : {"-h 1", "-e 1"}) {
+  for (const char *options : {"-h 1", "-e 1", "-h 50b", "-e 50b", "-h 40p", "-e 40p"}) {
     Runresult online = tolvex("-q " + shortqueries + " -complete -online -d -p " + options);
     Runresult indexed = tolvex("-q " + shortqueries + " -complete -d -p " + options);
     ASSERT_EQ(online.status, 0) << options << ": " << online.err;
