@@ -524,8 +524,19 @@ Sint matchqueryonline(Virtualtree *queryindex, Uint seqnum, Matchoptions *matcho
     matchoptions->querysubstring.start = pairs[seqnum].start;
     matchoptions->querysubstring.end = pairs[seqnum].end;
   }
+  // The seeds of palindromic matches are extended as in the indexed run, on the reverse
+  // complement of the query sequence.
+  Multiseq *query = &queryindex->multiseq;
+  if ((matchoptions->outinfo.showstring & SHOWPALINDROMIC) &&
+      matchoptions->matchparams.distancekind != 0) {
+    query->rcsequence = reversecomplementmultiseq(query);
+    if (query->rcsequence == nullptr) {
+      return -7;
+    }
+  }
   Sint rval = runquerymatching(matchoptions, queryindex, seqnum, queryinfo, finalmatchinfo,
                                true, evaluetable);
+  FREESPACE(query->rcsequence);
   matchoptions->querysubstring.defined = 0;
   if (freevirtualtables(queryindex) != 0) {
     return -5;
