@@ -734,12 +734,12 @@ bool checkcombinations(const Optiondesc *o, const Matchoptions *mo) {
         return false;
       }
       // With as many errors as the minimal length, any two strings of that length would match
-      // and the seeds, of length minimal length / (errors + 1) unless given, would be empty.
-      if (!isset(OPTSEEDLENGTH) && mp->distancevalue >= mp->minimallength) {
+      // (and the seeds, of length minimal length / (errors + 1) unless given, would be empty).
+      if (mp->distancevalue >= mp->minimallength) {
         ERRORMSG("argument %lu of option %s must be smaller than %lu, the minimal length of "
-                 "option %s, unless option %s is given",
+                 "option %s",
                  mp->distancevalue, name(distanceoption), mp->minimallength,
-                 name(OPTLEASTLENGTH), name(OPTSEEDLENGTH));
+                 name(OPTLEASTLENGTH));
         return false;
       }
     }

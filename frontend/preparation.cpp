@@ -524,8 +524,19 @@ Sint matchqueryonline(Virtualtree *queryindex, Uint seqnum, Matchoptions *matcho
     matchoptions->querysubstring.start = pairs[seqnum].start;
     matchoptions->querysubstring.end = pairs[seqnum].end;
   }
+  // The seeds of palindromic matches are extended as in the indexed run, on the reverse
+  // complement of the query sequence.
+  Multiseq *query = &queryindex->multiseq;
+  if ((matchoptions->outinfo.showstring & SHOWPALINDROMIC) &&
+      matchoptions->matchparams.distancekind != DISTANCENONE) {
+    query->rcsequence = reversecomplementmultiseq(query);
+    if (query->rcsequence == nullptr) {
+      return -7;
+    }
+  }
   Sint rval = runquerymatching(matchoptions, queryindex, seqnum, queryinfo, finalmatchinfo,
                                true, evaluetable);
+  FREESPACE(query->rcsequence);
   matchoptions->querysubstring.defined = 0;
   if (freevirtualtables(queryindex) != 0) {
     return -5;
@@ -546,15 +557,12 @@ Sint checkdistancebounds(const Matchoptions *matchoptions, const Virtualtree *vi
     const char *what;
   };
   std::vector<Bound> bounds;
-  // A seed length of 0 stands for the one derived from the minimal length.
-  if (mp->searchlength == 0) {
-    bounds.push_back({mp->minimallength,
-                      virtualtree->sixframetable != 0
-                          ? "the minimal length of option -l divided by 3 for a six frame "
-                            "index, unless option -seedlength is given"
-                          : "the minimal length of option -l, unless option -seedlength is "
-                            "given"});
-  }
+  // With as many errors as the minimal length any two strings of that length would match,
+  // whatever the seed length.
+  bounds.push_back({mp->minimallength,
+                    virtualtree->sixframetable != 0
+                        ? "the minimal length of option -l divided by 3 for a six frame index"
+                        : "the minimal length of option -l"});
   bounds.push_back({virtualtree->multiseq.totallength, "the total length of the index"});
   for (const Bound &bound : bounds) {
     if (mp->distancevalue >= bound.value) {
@@ -580,15 +588,17 @@ int checkcompletequery(void *info, Uint, const Uchar *, Uint m) {
   if (m == 0) {
     return 0;  // an empty query is not searched
   }
-  Uint k = 0;
-  if (mp->distancekind != 0) {
-    k = mp->distanceargkind == QUALIFIEDPLAIN ? mp->distancevalue
-                                              : m * mp->distancevalue / 100;
+  // Exact matching starts in a bucket; an approximate search of a short query does not, also
+  // when its count comes out as 0.
+  if (mp->distancekind == DISTANCENONE) {
+    if (m < bounds->prefixlength) {
+      ERRORMSG("patternlength=%lu must be >= %lu=prefixlen", m, bounds->prefixlength);
+      return -1;
+    }
+    return 0;
   }
-  if (k == 0 && m < bounds->prefixlength) {
-    ERRORMSG("patternlength=%lu must be >= %lu=prefixlen", m, bounds->prefixlength);
-    return -1;
-  }
+  const Uint k = mp->distanceargkind == QUALIFIEDPLAIN ? mp->distancevalue
+                                                       : m * mp->distancevalue / 100;
   if (k > 0 && k >= m) {
     ERRORMSG("threshold=%lu>=%lu=patternlen not allowed", k, m);
     return -1;
@@ -603,8 +613,8 @@ Sint checkcompletequeries(const Matchoptions *matchoptions, const Virtualtree *v
   const Matchparams *mp = &matchoptions->matchparams;
   if (!(matchoptions->searchkind & SEARCHCOMPLETE) || (matchoptions->searchkind & SEARCHONLINE) ||
       matchoptions->motifplugin.libraryhandle != nullptr ||
-      (mp->distancekind == 0 && matchoptions->pfxscanplugin.libraryhandle != nullptr) ||
-      (mp->distancekind != 0 && mp->distanceargkind == QUALIFIEDBEST)) {
+      (mp->distancekind == DISTANCENONE && matchoptions->pfxscanplugin.libraryhandle != nullptr) ||
+      (mp->distancekind != DISTANCENONE && mp->distanceargkind == QUALIFIEDBEST)) {
     return 0;
   }
   Completequerybounds bounds{mp, virtualtree->prefixlength};

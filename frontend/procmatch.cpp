@@ -207,8 +207,8 @@ Sint runpalindromicself(Matchoptions *mo, Virtualtree *virtualtree,
 }
 
 // The query narrowed to the substring (start,end) of -q for one search, restored at the end of
-// the scope: the codes (or their reverse complement) begin at the substring, the length is the
-// substring's, and the query offset is its start. Reported matches carry positions in the whole
+// the scope: the codes (and for a reverse search their reverse complement) begin at the
+// substring, the length is the substring's, and the query offset is its start. Reported matches carry positions in the whole
 // query, so the match lines read the whole query meanwhile: the output sees a copy of the query
 // as it was before the narrowing.
 class Querywindow {
@@ -238,9 +238,8 @@ class Querywindow {
     const Uint length = substring->end - substring->start + 1;
     if (reverse) {
       query->rcsequence += savedlength - substring->end - 1;
-    } else {
-      query->sequence += substring->start;
     }
+    query->sequence += substring->start;
     query->totallength = length;
     queryinfo->queryoffset = substring->start;
   }

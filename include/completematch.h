@@ -131,10 +131,11 @@ Sint reportedistcomplete(void *info, Uint start, Uint windowlength);
 // the number of mismatches (hamming) or the verification window (edit); nonzero stops.
 typedef Sint (*Approxreporter)(void *info, Uint position, Uint value);
 
-// The indexed approximate matcher of one query (edit flag clear: hamming); a query shorter than
-// the prefix length is searched as any other when 1 <= k < m. 0; -1 not used; -2 the exact
-// search of k = 0 failed (also for a query shorter than the prefix length:
-// "patternlength=%lu must be >= %lu=prefixlen"); -3 the split search failed (also for k >= m:
+// The indexed approximate matcher of one query (edit flag clear: hamming); k = 0 (a percentage
+// or the smallest count of best mode) is the exact search, except for a query shorter than the
+// prefix length, which has no bucket: it is searched with the direct search of the split search
+// as with any k < m (for hamming distance two wildcards match there). 0; -1 not used; -2 the
+// exact search of k = 0 failed; -3 the split search failed (also for k >= m:
 // "threshold=%lu>=%lu=patternlen not allowed").
 Sint approxcomplete(bool edit, Matchinfo *matchinfo, Uint queryseqnum, const Uchar *pattern,
                     Uint m);

@@ -183,7 +183,11 @@ Uint hammingtable(Uint *table, Uint k, const Uchar *useq, Uint ulength, const Uc
 // DIRECTIONPALINDROMIC. storeflag: the extensions go to addnoncontainedmatch with target as the
 // store (an ArrayFoundmatch); otherwise the best one of the seed goes through
 // reportextensiononce (unless another seed handed on the same match) with target (the
-// Matchinfo) as its argument. Returns 0 or -1.
+// Matchinfo) as its argument. With the roles swapped (the online
+// mode: the index holds one query sequence, the database is the query Multiseq) the seed is
+// extended as in the indexed run, database first and then the query (the reverse complement of
+// the index's sequence for palindromic matches, which must be there), and every extension is
+// turned back before it goes on. Returns 0 or -1.
 Sint extendmatch(bool selfmatch, Matchinfo *matchinfo, const Foundmatch *seed,
                  Foundmatch *result, void *target, bool storeflag);
 

@@ -135,10 +135,12 @@ bool isbranchinginterval(const Virtualtree *virtualtree, const Queryinterval *in
 
 // Walks *interval down along pattern[0..limit-1] by child intervals, up to depth limit; the
 // last branching interval met is stored in *branching. The descent stops at a pattern symbol
-// that is not regular (a wildcard never matches). Nothing when interval->depth >= limit.
+// that is not regular (a wildcard never matches). Nothing when interval->depth >= limit. With
+// known (or NULL), a single row left whose suffix is known->suffix is compared only after the
+// known->length symbols it shares with the pattern; the result is the same.
 void followpattern(const Virtualtree *virtualtree, Queryinterval *interval,
                    Queryinterval *branching, const Uchar *pattern, Uint limit,
-                   Uint numofchars);
+                   Uint numofchars, const Knownprefix *known = nullptr);
 
 // The reporter of maximal exact matches: every suffix of lowrow..highrow around row that shares
 // at least searchlength symbols with the query suffix and is left-maximal (database position 0,

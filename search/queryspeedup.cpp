@@ -34,7 +34,7 @@ bool isbranchinginterval(const Virtualtree *virtualtree, const Queryinterval *in
 
 void followpattern(const Virtualtree *virtualtree, Queryinterval *interval,
                    Queryinterval *branching, const Uchar *pattern, Uint limit,
-                   Uint numofchars) {
+                   Uint numofchars, const Knownprefix *known) {
   if (interval->depth >= limit) {
     return;
   }
@@ -71,6 +71,9 @@ void followpattern(const Virtualtree *virtualtree, Queryinterval *interval,
   }
   const Uint n = multiseq->totallength;
   const Uint suffix = virtualtree->suftab[interval->lb];
+  if (known != nullptr && suffix == known->suffix && known->length > interval->depth) {
+    interval->depth = known->length < limit ? known->length : limit;
+  }
   while (interval->depth < limit && suffix + interval->depth < n) {
     const Uchar symbol = multiseq->sequence[suffix + interval->depth];
     if (ISSPECIAL(symbol) || symbol != pattern[interval->depth]) {
@@ -215,11 +218,12 @@ Sint matchquerysuffixlinks(Virtualtree *virtualtree, const Uint *firstcodemultip
     Uint s;
     bool report;
     // The longest prefix of the rest of the pattern below interval (of the given depth): by the
-    // child-interval descent or by the binary search, then the rows around the match. The
-    // binary search skips the symbols that known (or NULL) shares with the pattern.
+    // child-interval descent or by the binary search, then the rows around the match. Both skip
+    // the symbols that known (or NULL) shares with the pattern.
     auto searchbelow = [&](Uint depth, const Knownprefix *known) {
       if (descent) {
-        followpattern(virtualtree, &interval, &branching, pattern, remaining, numofchars);
+        followpattern(virtualtree, &interval, &branching, pattern, remaining, numofchars,
+                      known);
         result.length = interval.depth;
         result.row = interval.lb;
       } else {

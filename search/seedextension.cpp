@@ -484,13 +484,128 @@ Sint extendseededist(bool palindromic, bool query, Evaluetable *evaluetable, Uin
 
 // ---------------------------------------------------------------- dispatch
 
+namespace {
+
+// The online mode swaps the roles: the index holds one query sequence and the database is
+// streamed as the query (its reverse complement for palindromic matches). A seed is extended as
+// the indexed run extends it, database first and the query second (its reverse complement for
+// palindromic matches), so that both routes find the same extensions: an extension treats the
+// two sides of a seed differently (the seed rule applies to the left side only, and of equal
+// candidates the later one wins), so read the other way round it would choose others. An
+// instance on a reverse complement is given in the coordinates of that reverse complement: the
+// instance (start, length) of the sequence first..last lies on the other strand at
+// first + last + 1 - start - length.
+struct Swappedroles {
+  const Multiseq *query;     // the index of the query sequence
+  const Multiseq *database;  // the streamed database
+  bool palindromic;
+};
+
+// Whether the second instances of a query search are read from the reverse complement.
+bool palindromicsearch(const Matchinfo *matchinfo) {
+  return matchinfo->direction == DIRECTIONPALINDROMIC;
+}
+
+Swappedroles swappedroles(const Matchinfo *matchinfo) {
+  return {&matchinfo->virtualtree->multiseq, matchinfo->queryinfo->querymultiseq,
+          palindromicsearch(matchinfo)};
+}
+
+// The instance (position, length) of multiseq on the other strand of its sequence.
+Sint turninstance(Uint *turned, const Multiseq *multiseq, Uint position, Uint length) {
+  const Sint seqnum = getseqnum(multiseq, position);
+  Uint first, last;
+  if (seqnum < 0 || getsequencerange(&first, &last, multiseq, (Uint)seqnum) != 0) {
+    return -1;
+  }
+  *turned = first + last + 1 - position - length;
+  return seqnum;
+}
+
+// Moves the instances of match from one orientation into the other: instance 1 becomes
+// instance 2 and back, turned for palindromic matches. toindexed: from the online search's
+// orientation (query first) into the indexed run's (database first), else back. seqnum2 and
+// relpos2 follow instance 2. 0, or -1 when a position lies in no sequence.
+Sint swapinstances(Foundmatch *match, const Swappedroles &roles, bool toindexed) {
+  const Multiseq *first = toindexed ? roles.query : roles.database;
+  const Multiseq *second = toindexed ? roles.database : roles.query;
+  Uint position1 = match->position1, position2 = match->position2;
+  // The instance that becomes instance 2 lies in first, the one becoming instance 1 in second.
+  Sint seqnum = getseqnum(first, position1);
+  if (seqnum < 0) {
+    return -1;
+  }
+  if (roles.palindromic && ((seqnum = turninstance(&position1, first, position1,
+                                                   match->length1)) < 0 ||
+                            turninstance(&position2, second, position2, match->length2) < 0)) {
+    return -1;
+  }
+  Uint seqstart, seqlast;
+  if (getsequencerange(&seqstart, &seqlast, first, (Uint)seqnum) != 0) {
+    return -1;
+  }
+  const Uint length1 = match->length1;
+  match->position1 = position2;
+  match->length1 = match->length2;
+  match->position2 = position1;
+  match->length2 = length1;
+  match->seqnum2 = (Uint)seqnum;
+  match->relpos2 = position1 - seqstart;
+  return 0;
+}
+
+// The final handler and the store function of the extensions of a swapped seed: each extension
+// goes back into the online search's orientation first.
+Sint reportswappedonce(Matchinfo *matchinfo, Foundmatch *match) {
+  Foundmatch swapped = *match;
+  if (swapinstances(&swapped, swappedroles(matchinfo), false) != 0) {
+    return -1;
+  }
+  return reportextensiononce(matchinfo, &swapped);
+}
+
+struct Swappedstore {
+  Matchinfo *matchinfo;
+  void *store;
+};
+
+Sint addswappednoncontained(void *target, Foundmatch *match) {
+  const Swappedstore *swappedstore = static_cast<const Swappedstore *>(target);
+  Foundmatch swapped = *match;
+  if (swapinstances(&swapped, swappedroles(swappedstore->matchinfo), false) != 0) {
+    return -1;
+  }
+  return addnoncontainedmatch(swappedstore->store, &swapped);
+}
+
+}  // namespace
+
 Sint extendmatch(bool selfmatch, Matchinfo *matchinfo, const Foundmatch *seed,
                  Foundmatch *result, void *target, bool storeflag) {
   const Matchparams *mp = &matchinfo->matchparams;
+  auto extension = mp->distancekind == DISTANCEEDIT ? extendseededist : extendseedhamming;
+  if (!selfmatch && matchinfo->rolesswapped) {
+    const Swappedroles roles = swappedroles(matchinfo);
+    if (roles.palindromic && roles.query->rcsequence == nullptr) {
+      NOTSUPPOSED;
+    }
+    Foundmatch indexedseed = *seed;
+    if (swapinstances(&indexedseed, roles, true) != 0) {
+      return -1;
+    }
+    Swappedstore swappedstore = {matchinfo, target};
+    if (extension(roles.palindromic, true, matchinfo->evaluetable, mp->distancevalue,
+                  mp->minimallength, mp->searchlength, &indexedseed, roles.database, roles.query,
+                  result, storeflag ? static_cast<void *>(&swappedstore) : target,
+                  storeflag ? addswappednoncontained : nullptr,
+                  storeflag ? nullptr : reportswappedonce) != 0) {
+      return -1;
+    }
+    return 0;
+  }
   const Multiseq *database = &matchinfo->virtualtree->multiseq;
   const Multiseq *second = selfmatch ? database : matchinfo->queryinfo->querymultiseq;
-  const bool palindromic = !selfmatch && matchinfo->direction == DIRECTIONPALINDROMIC;
-  auto extension = mp->distancekind == DISTANCEEDIT ? extendseededist : extendseedhamming;
+  const bool palindromic = !selfmatch && palindromicsearch(matchinfo);
   if (extension(palindromic, !selfmatch, matchinfo->evaluetable, mp->distancevalue,
                 mp->minimallength, mp->searchlength, seed, database, second, result, target,
                 storeflag ? addnoncontainedmatch : nullptr,

@@ -284,14 +284,14 @@ Uint indexedistsmallest(Completematchstate *state, Uint bound) {
 
 Sint approxcomplete(bool edit, Matchinfo *matchinfo, Uint queryseqnum, const Uchar *pattern,
                     Uint m) {
-  // Only the exact search of k = 0 needs the bucket of the first prefixlength symbols (and
-  // refuses a shorter query); the split search and its direct search of one part need none.
+  // Only the exact search of k = 0 needs the bucket of the first prefixlength symbols; the
+  // split search and its direct search of one part need none.
   Completematchstate state;
   initcomplete(&state, edit ? indexedistsmallest : indexhammingsmallest,
                edit ? COMPLETEFORWARD | COMPLETECOLUMNS : 0, matchinfo, pattern, queryseqnum, m);
   Sint rval = 0;
   if (state.found) {
-    if (state.maxdist == 0) {
+    if (state.maxdist == 0 && m >= matchinfo->virtualtree->prefixlength) {
       // Zero errors: the exact search alone, for both distances.
       rval = indexexactcomplete(matchinfo, queryseqnum, pattern, m) != 0 ? -2 : 0;
     } else if (splitesaapm(edit, edit ? reportedistcomplete : reporthammingcomplete, &state,

@@ -2,9 +2,10 @@
 # The online route against the indexed route end to end: tolvex -q Q with and without -online on
 # small random DNA databases and queries with pieces of the database (mutated, reverse
 # complemented): the same match lines byte for byte, E-values included, also where -evalue
-# keeps only some of them; exact matches of both strands, hamming seed extensions, X-drop
-# extensions, and complete matches (exact, -h, -e, percentages, best mode) of queries shorter
-# than, as long as and longer than the prefix length of the index.
+# keeps only some of them; exact matches of both strands, hamming and edit-distance seed
+# extensions of both strands (the best one of each seed, and all), X-drop extensions, and complete
+# matches (exact, -h, -e, percentages, best mode) of queries shorter than, as long as and longer
+# than the prefix length of the index.
 set -euo pipefail
 BUILD_DIR=$1
 work=$(mktemp -d)
@@ -87,10 +88,13 @@ for seed in range(6):
     run([tolvexbuild, "-db", index + ".fa", "-dna", "-pl", "4", "-allout", "-indexname", index])
     what = "seed %d" % seed
 
-    # Substring matches: exact on both strands, hamming seed extensions, X-drop extensions.
+    # Substring matches: exact on both strands, seed extensions, X-drop extensions.
     exact = compare(what, index, queryfile, ["-l", "15", "-d", "-p"])
     for options in (["-l", "20", "-h", "2"], ["-l", "16", "-h", "1"],
-                    ["-l", "20", "-h", "2", "-allmax"],
+                    ["-l", "20", "-h", "2", "-allmax"], ["-l", "16", "-h", "1", "-d", "-p"],
+                    ["-l", "16", "-e", "1", "-d", "-p"], ["-l", "24", "-e", "2", "-d", "-p"],
+                    ["-l", "20", "-h", "2", "-allmax", "-d", "-p"],
+                    ["-l", "20", "-e", "2", "-allmax", "-d", "-p"],
                     ["-l", "20", "-exdrop", "3", "-seedlength", "10", "-d", "-p"],
                     ["-l", "20", "-hxdrop", "3", "-seedlength", "10", "-d", "-p"]):
         compare(what, index, queryfile, options)
@@ -120,12 +124,12 @@ for seed in range(6):
         for options in (["-h", "1"], ["-e", "1"], ["-h", "2"], ["-e", "2"], ["-h", "50p"],
                         ["-e", "50b"], ["-h", "50b"]):
             if options[1].endswith("b"):
-                # Best mode searches with the smallest count that finds the query: 0 for the
-                # pieces that occur exactly, which the indexed route refuses below length 4.
-                k = 0 if m < 4 else 1
+                # Best mode searches with the smallest count that finds the query, at most
+                # m * 50 // 100 (0 for the pieces that occur exactly, also below length 4).
+                k = 0
             else:
                 k = m * 50 // 100 if options[1].endswith("p") else int(options[1])
-            if k >= m or (k == 0 and m < 4):
+            if k >= m:
                 continue  # refused by the indexed route, searched online
             compare("%s query %s" % (what, piece), index, piecefile,
                     ["-complete", "-d", "-p"] + options, False)

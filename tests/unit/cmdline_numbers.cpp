@@ -277,8 +277,7 @@ TEST_F(CmdlineNumbersRuns, ArgumentLineOfAMatchFile) {
        "if second argument is negative, the absolute value must not be larger than the user "
        "defined leastlength"},
       {"-l 20 -e 20",
-       "argument 20 of option -e must be smaller than 20, the minimal length of option -l, "
-       "unless option -seedlength is given"},
+       "argument 20 of option -e must be smaller than 20, the minimal length of option -l"},
       {"-l +20", nullptr},
   };
   for (const auto &l : lines) {
@@ -304,9 +303,15 @@ TEST_F(CmdlineNumbersRuns, ArgumentLineOfAMatchFile) {
 }
 
 TEST_F(CmdlineNumbersRuns, ErrorCountBounds) {
-  // A given seed length leaves the seeds: more errors than the minimal length are searched.
+  // A given seed length leaves seeds, but any two strings of the minimal length would match.
   const Runresult seeded = run("tolvex", "-l 20 -e 25 -seedlength 12 IDX");
-  EXPECT_EQ(seeded.status, 0) << seeded.err;
+  EXPECT_EQ(seeded.status, 1);
+  EXPECT_EQ(seeded.err,
+            "tolvex: argument 25 of option -e must be smaller than 20, the minimal length of "
+            "option -l\n");
+  EXPECT_EQ(seeded.out, "");
+  const Runresult below = run("tolvex", "-l 20 -e 19 -seedlength 12 IDX");
+  EXPECT_EQ(below.status, 0) << below.err;
   // No match is longer than the index.
   const Runresult beyond =
       run("tolvex", "-l 9223372036854775807 -h 9223372036854775806 -seedlength 3 IDX");
@@ -339,7 +344,7 @@ TEST_F(CmdlineNumbersRuns, ErrorCountBounds) {
   EXPECT_EQ(sixframe.status, 1);
   EXPECT_EQ(sixframe.err,
             "tolvex: argument 6 of option -e must be smaller than 6, the minimal length of "
-            "option -l divided by 3 for a six frame index, unless option -seedlength is given\n");
+            "option -l divided by 3 for a six frame index\n");
   EXPECT_EQ(matchlines(sixframe.out), "");
   const Runresult counted = run("tolvex", "-l 60 -e 5 -i DIR/frames.6fr");
   EXPECT_EQ(counted.status, 0) << counted.err;

@@ -114,17 +114,14 @@ const Cmdcase parsecases[] = {
      "p; if the number is followed by character p, then it must be <= 100"},
     // an error count at or above the minimal length leaves no seed
     {"-l 20 -e 20 idx",
-     "argument 20 of option -e must be smaller than 20, the minimal length of option -l, unless "
-     "option -seedlength is given"},
+     "argument 20 of option -e must be smaller than 20, the minimal length of option -l"},
     {"-h 1000 -l 20 idx",
-     "argument 1000 of option -h must be smaller than 20, the minimal length of option -l, "
-     "unless option -seedlength is given"},
+     "argument 1000 of option -h must be smaller than 20, the minimal length of option -l"},
     {"-l 20 -e 9223372036854775807 idx",
      "argument 9223372036854775807 of option -e must be smaller than 20, the minimal length of "
-     "option -l, unless option -seedlength is given"},
+     "option -l"},
     {"-q qf -l 1 -h 1 idx",
-     "argument 1 of option -h must be smaller than 1, the minimal length of option -l, unless "
-     "option -seedlength is given"},
+     "argument 1 of option -h must be smaller than 1, the minimal length of option -l"},
     // -q
     {"-q a.fna (10,20) b.fna -l 20 idx",
      "incorrect argument \"b.fna\" to option -q: if subequence specification is used, then only "

@@ -275,10 +275,11 @@ TEST_F(FrontendComplete, IndexedAndOnlineGiveTheSameMatches) {
     EXPECT_FALSE(a.empty()) << options;
   }
   // Queries shorter than, as long as and longer than the prefix length 3 of the index: with
-  // 1 <= k < m the indexed route searches them as the online route does.
+  // k < m the indexed route searches them as the online route does, also where a percentage or
+  // best mode gives k = 0 for a short one.
   const std::string shortqueries = scratch->path + "/shortqueries.fa";
   std::ofstream(shortqueries) << ">s2\nAC\n>s3\nCGT\n>s5\nGATCA\n";
-  for (const char *options : {"-h 1", "-e 1"}) {
+  for (const char *options : {"-h 1", "-e 1", "-h 50b", "-e 50b", "-h 40p", "-e 40p"}) {
     Runresult online = tolvex("-q " + shortqueries + " -complete -online -d -p " + options);
     Runresult indexed = tolvex("-q " + shortqueries + " -complete -d -p " + options);
     ASSERT_EQ(online.status, 0) << options << ": " << online.err;
@@ -350,7 +351,6 @@ TEST_F(FrontendComplete, Messages) {
       {"-complete", "patternlength=2 must be >= 3=prefixlen"},
       {"-complete -h 2", "threshold=2>=2=patternlen not allowed"},
       {"-complete -e 2 -s xml", "threshold=2>=2=patternlen not allowed"},
-      {"-complete -h 5p -p", "patternlength=2 must be >= 3=prefixlen"},
   };
   for (const auto &c : late) {
     Runresult result = tolvex("-q " + longshort + " " + c.args);
@@ -360,6 +360,8 @@ TEST_F(FrontendComplete, Messages) {
     EXPECT_EQ(result.out.find('<'), std::string::npos) << c.args << ": " << result.out;
   }
   EXPECT_EQ(tolvex("-q " + longshort + " -complete -online -h 2").status, 0);
+  // A percentage that comes out as 0 for the short query searches it without a bucket.
+  EXPECT_EQ(tolvex("-q " + longshort + " -complete -h 5p -p").status, 0);
   // -e needs the skip table of the index, -online needs none.
   Runresult noskip = tolvex("-q Q -complete -e 1", "noskip");
   EXPECT_EQ(noskip.status, 1);

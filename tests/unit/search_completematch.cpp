@@ -332,9 +332,9 @@ TEST(SearchCompletematch, RemredGroupsAdjacentStarts) {
 }
 
 // Queries shorter than, as long as and longer than the prefix length of the index: with
-// 1 <= k < m the indexed route searches each of them (the split search and its direct search
-// need no bucket) and finds what the online route and the brute force find; k = 0 (also as the
-// smallest count of best mode) is the exact search, which refuses a query shorter than the
+// k < m the indexed route searches each of them (the split search and its direct search need
+// no bucket, also for k = 0 as a percentage or the smallest count of best mode) and finds what
+// the online route and the brute force find; the exact search refuses a query shorter than the
 // prefix length, and k >= m is refused whatever the length.
 TEST(SearchCompletematch, QueriesAroundThePrefixLength) {
   searchtest::Randomsource rand(23);

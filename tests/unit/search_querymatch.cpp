@@ -328,6 +328,54 @@ TEST(Findmaxprefix, KnownPrefixGivesTheSameResult) {
   }
 }
 
+// The child-interval descent takes the same known prefixes: a single row left whose suffix is
+// the known one is compared only after the known symbols; the interval, its depth and the last
+// branching interval are those of the descent without it.
+TEST(Followpattern, KnownPrefixGivesTheSameInterval) {
+  for (Uint seed = 1; seed <= 6; seed++) {
+    Randomcase rc = makenearidentical(seed);
+    Randomsource rand(seed);
+    Testindex index({fastafile(rc.database, "db")}, Alphakind::dna, 0, 1, QUERYDEMAND);
+    ASSERT_TRUE(index.built);
+    const std::vector<Uchar> text = index.codes();
+    const Uint n = text.size();
+    const Uint numofchars = index.vt.alpha.mapsize - 1;
+    Testindex queryindex({fastafile(rc.queries, "q")}, Alphakind::dna);
+    ASSERT_TRUE(queryindex.built);
+    for (const std::vector<Uchar> &q : querycodes(&queryindex.vt.multiseq, false)) {
+      for (Uint i = 0; i < q.size(); i += 1 + rand.next(8)) {
+        const Uchar *pattern = q.data() + i;
+        const Uint m = q.size() - i;
+        Queryinterval expected{0, n - 1, 0}, expectedbranching{0, 0, 0};
+        followpattern(&index.vt, &expected, &expectedbranching, pattern, m, numofchars);
+        // The rows at the ends of the interval found (the one whose comparison is skipped when
+        // the interval ends as a single row) and rows elsewhere.
+        std::vector<Uint> rows = {expected.lb, expected.rb};
+        for (Uint r = 0; r < 6; r++) {
+          rows.push_back(rand.next(n));
+        }
+        for (Uint row : rows) {
+          const Uint suffix = index.vt.suftab[row];
+          const Uint common = commonlength(text.data(), n, suffix, pattern, m);
+          for (Uint length : {common, rand.next(common + 1)}) {
+            const Knownprefix known{suffix, length};
+            Queryinterval interval{0, n - 1, 0}, branching{0, 0, 0};
+            followpattern(&index.vt, &interval, &branching, pattern, m, numofchars, &known);
+            const std::string where =
+                "seed " + std::to_string(seed) + " position " + std::to_string(i);
+            ASSERT_EQ(interval.lb, expected.lb) << where;
+            ASSERT_EQ(interval.rb, expected.rb) << where;
+            ASSERT_EQ(interval.depth, expected.depth) << where;
+            ASSERT_EQ(branching.lb, expectedbranching.lb) << where;
+            ASSERT_EQ(branching.rb, expectedbranching.rb) << where;
+            ASSERT_EQ(branching.depth, expectedbranching.depth) << where;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(Findmaxprefix, WholeSuffixAndGreaterThanAll) {
   Testindex index({">a\nacgtacgg\n"}, Alphakind::dna, 0, 1024, QUERYDEMAND);
   ASSERT_TRUE(index.built);

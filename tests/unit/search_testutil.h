@@ -586,7 +586,7 @@ enum class Distancearg { plain = 0, percentage = 1, best = 2 };
 
 // The complete occurrences of one query as the matchers define them, or std::nullopt-like
 // "refused" (refused set) when the indexed search refuses the query: a threshold of at least
-// the query length, or the exact search (k = 0) of a query shorter than the prefix length of
+// the query length, or the exact search (kind 0) of a query shorter than the prefix length of
 // the index. kind 0 exact, 1 hamming, 2 edit.
 inline std::vector<Completehit> brutecompletequery(const std::vector<Uchar> &text,
                                                    const std::vector<Uchar> &pattern, int kind,
@@ -633,9 +633,10 @@ inline std::vector<Completehit> brutecompletequery(const std::vector<Uchar> &tex
     }
     k = smallest;
   }
-  if (!online && k == 0) {
-    *refused = shortindexed;
-    return shortindexed ? std::vector<Completehit>{} : bruteexactcomplete(text, pattern);
+  // With k = 0 the indexed route runs the exact search, but a query shorter than the prefix
+  // length as any other k: by the hamming or edit-distance search.
+  if (!online && k == 0 && !shortindexed) {
+    return bruteexactcomplete(text, pattern);
   }
   if (!online && k >= m) {
     *refused = true;
