@@ -544,7 +544,14 @@ Sint matchqueryonline(Virtualtree *queryindex, Uint seqnum, Matchoptions *matcho
   return rval == 0 ? 0 : -6;
 }
 
-Sint checkdistancebounds(const Matchoptions *matchoptions, const Virtualtree *virtualtree) {
+// Bounds of an error count given as a plain number (-h k or -e k; the forms kp and kb are
+// bounded by 100 percent). k must be smaller than the minimal length (divided by 3 for a
+// six-frame index), since otherwise any two strings of that length would match (and no seed of
+// the derived length would be left); and k must be smaller than the total length of the index,
+// since no match can be longer. Complete matching is not bounded here: it refuses each query
+// not longer than k itself. 0, or -1 with a message naming the option.
+static Sint checkdistancebounds(const Matchoptions *matchoptions,
+                                const Virtualtree *virtualtree) {
   const Matchparams *mp = &matchoptions->matchparams;
   // Complete matching bounds the count by the length of each query itself: the indexed search
   // refuses a query not longer than the count, the online search takes any count.
@@ -608,8 +615,14 @@ int checkcompletequery(void *info, Uint, const Uchar *, Uint m) {
 
 }  // namespace
 
-Sint checkcompletequeries(const Matchoptions *matchoptions, const Virtualtree *virtualtree,
-                          const Multiseq *queries) {
+// The query lengths that the indexed complete search (-complete without -online or a plug-in's
+// search) refuses, checked before the first match rather than at the query: in exact matching
+// a query shorter than the prefix length of the index, with -h or -e a query not longer than
+// its error count (a percentage taken of the query's length). The count of best mode depends
+// on the occurrences and is left to the search. queries: the query sequences searched. 0, or -1
+// with the search's message for the first such query.
+static Sint checkcompletequeries(const Matchoptions *matchoptions,
+                                const Virtualtree *virtualtree, const Multiseq *queries) {
   const Matchparams *mp = &matchoptions->matchparams;
   if (!(matchoptions->searchkind & SEARCHCOMPLETE) || (matchoptions->searchkind & SEARCHONLINE) ||
       matchoptions->motifplugin.libraryhandle != nullptr ||

@@ -208,9 +208,9 @@ Sint runpalindromicself(Matchoptions *mo, Virtualtree *virtualtree,
 
 // The query narrowed to the substring (start,end) of -q for one search, restored at the end of
 // the scope: the codes (and for a reverse search their reverse complement) begin at the
-// substring, the length is the substring's, and the query offset is its start. Reported matches carry positions in the whole
-// query, so the match lines read the whole query meanwhile: the output sees a copy of the query
-// as it was before the narrowing.
+// substring, the length is the substring's, and the query offset is its start. Reported
+// matches carry positions in the whole query, so the match lines read the whole query
+// meanwhile: the output sees a copy of the query as it was before the narrowing.
 class Querywindow {
  public:
   Querywindow(Multiseq *query, Queryinfo *queryinfo, Matchoutputinfo *outinfo,

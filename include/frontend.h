@@ -207,23 +207,6 @@ Sint matchqueryonline(Virtualtree *queryindex, Uint seqnum, Matchoptions *matcho
                       Querypositionpair *pairs, Queryinfo *queryinfo,
                       Finalmatchinfo *finalmatchinfo, Evaluetable *evaluetable);
 
-// Bounds of an error count given as a plain number (-h k or -e k; the forms kp and kb are
-// bounded by 100 percent). k must be smaller than the minimal length (divided by 3 for a
-// six-frame index), since otherwise any two strings of that length would match (and no seed of
-// the derived length would be left); and k must be smaller than the total length of the index,
-// since no match can be longer. Complete matching is not bounded here: it refuses each query
-// not longer than k itself. 0, or -1 with a message naming the option.
-Sint checkdistancebounds(const Matchoptions *matchoptions, const Virtualtree *virtualtree);
-
-// The query lengths that the indexed complete search (-complete without -online or a plug-in's
-// search) refuses, checked before the first match rather than at the query: in exact matching
-// a query shorter than the prefix length of the index, with -h or -e a query not longer than
-// its error count (a percentage taken of the query's length). The count of best mode depends
-// on the occurrences and is left to the search. queries: the query sequences searched. 0, or -1
-// with the search's message for the first such query.
-Sint checkcompletequeries(const Matchoptions *matchoptions, const Virtualtree *virtualtree,
-                          const Multiseq *queries);
-
 // Derives the seed length; 0 or -1.
 Sint checkmatchlengthparams(Uint numofqueryfiles, Matchparams *matchparams,
                             Showverbose showverbose);

@@ -56,9 +56,10 @@ struct Matchfileinfo {
 // Reads the match file into info (which need not be initialised). constraints, when not NULL,
 // drops the matches matchokay rejects (the next accepted match takes the idnumber); with gap
 // bounds, a file of query matches (query files, or an index with query sequences) is refused at
-// its "# args=" line, and a line to which they do not apply (gapboundsapply) is refused. readtables maps the
-// index with tis, ois, des and ssp (else tis, des and ssp: the lines are checked against the
-// codes) and keeps the input characters of the queries (always those of a -dnavsprot query).
+// its "# args=" line, and a line to which they do not apply (gapboundsapply) is refused.
+// readtables maps the index with tis, ois, des and ssp (else tis, des and ssp: the lines are
+// checked against the codes) and keeps the input characters of the queries (always those of a
+// -dnavsprot query).
 // showverbose, when not NULL, receives the index description and what is read once the whole
 // file has been read. A match file that exists but is not a regular file (a FIFO, a pipe, a
 // directory) is refused before it is opened. Returns 0, or -2 with a message naming the file
