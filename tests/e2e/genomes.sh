@@ -8,10 +8,19 @@
 set -u
 bin=$1
 genomes=${TOLVEX_DATA_DIR:-$4}
-if [ ! -d "$genomes" ]; then
-  echo "skipped: whole-genome data not found: $genomes is no folder; set TOLVEX_DATA_DIR to the data folder"
+declare -A files=(
+  [fasta]="dna/Ecoli536_NC_008253.fna.gz"
+  [genbank]="genbank/Ecoli536_NC_008253_seqret.gb.gz"
+  [embl]="embl/Ecoli536_NC_008253_seqret.embl.gz"
+)
+skip() {
+  echo "skipped: whole-genome data not found: $1; set TOLVEX_DATA_DIR to the data folder (see tests/data/README.md)"
   exit 77
-fi
+}
+[ -d "$genomes" ] || skip "$genomes is no folder"
+for format in fasta genbank embl; do
+  [ -f "$genomes/${files[$format]}" ] || skip "$genomes/${files[$format]} does not exist"
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -21,11 +30,6 @@ fail() {
   failures=$((failures + 1))
 }
 
-declare -A files=(
-  [fasta]="dna/Ecoli536_NC_008253.fna.gz"
-  [genbank]="genbank/Ecoli536_NC_008253_seqret.gb.gz"
-  [embl]="embl/Ecoli536_NC_008253_seqret.embl.gz"
-)
 declare -A descriptions=(
   [fasta]="gi|110640213|ref|NC_008253.1| Escherichia coli 536, complete genome"
   [genbank]="NC_008253.1 Escherichia coli 536, complete genome."

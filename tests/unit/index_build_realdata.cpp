@@ -122,7 +122,7 @@ TEST_F(Buildrealdata, EcoliPrefixBothSortsAndLinearCheck) {
 }
 
 TEST_F(Buildrealdata, WholeEcoliGenomeLinearCheck) {
-  GENOMEDATA_OR_SKIP(genomes);
+  GENOMEDATA_OR_SKIP(genomes, "dna/Ecoli536_NC_008253.fna.gz");
   const std::string name = dir + "/ecoli";
   ASSERT_EQ(runbuild({"-db", genomes + "/dna/Ecoli536_NC_008253.fna.gz", "-dna", "-suf", "-lcp",
                       "-tis", "-indexname", name},

@@ -451,7 +451,8 @@ TEST_F(Inputtest, EcoliGenbankEmblAndFastaGiveTheSameStore)
 {
   Alphabet dna;
   assigndnaalphabet(&dna);
-  GENOMEDATA_OR_SKIP(genomes);
+  GENOMEDATA_OR_SKIP(genomes, "genbank/Ecoli536_NC_008253_seqret.gb.gz",
+                     "embl/Ecoli536_NC_008253_seqret.embl.gz", "dna/Ecoli536_NC_008253.fna.gz");
   Readstore genbank({genomes + "/genbank/Ecoli536_NC_008253_seqret.gb.gz"}, &dna);
   Readstore embl({genomes + "/embl/Ecoli536_NC_008253_seqret.embl.gz"}, &dna);
   Readstore fasta({genomes + "/dna/Ecoli536_NC_008253.fna.gz"}, &dna);

@@ -61,26 +61,40 @@ inline std::string datafile(const std::string &relative)
 
 // Whole genomes are too large for the repository: they are looked for in the folder named by
 // $TOLVEX_DATA_DIR, else in ../shared/data beside the source tree. The folder, or "" when it
-// does not exist; whyabsent then says where it was looked for.
-inline std::string genomedatadir(std::string *whyabsent = nullptr)
+// does not exist or lacks one of the files (paths relative to it) a test needs; whyabsent then
+// says what is missing.
+inline std::string genomedatadir(const std::vector<std::string> &needed,
+                                 std::string *whyabsent = nullptr)
 {
   const char *fromenvironment = std::getenv("TOLVEX_DATA_DIR");
   const bool named = fromenvironment != nullptr && fromenvironment[0] != '\0';
   const std::string dir = named ? fromenvironment : TOLVEX_SHARED_DATA;
-  if (std::filesystem::is_directory(dir)) {
+  std::string missing;
+  if (!std::filesystem::is_directory(dir)) {
+    missing = dir + " is no folder";
+  } else {
+    for (const std::string &file : needed) {
+      if (!std::filesystem::is_regular_file(dir + "/" + file)) {
+        missing = dir + "/" + file + " does not exist";
+        break;
+      }
+    }
+  }
+  if (missing.empty()) {
     return dir;
   }
   if (whyabsent != nullptr) {
-    *whyabsent = "whole-genome data not found: " + dir +
-                 " is no folder; set TOLVEX_DATA_DIR to the data folder";
+    *whyabsent = "whole-genome data not found: " + missing +
+                 "; set TOLVEX_DATA_DIR to the data folder (see tests/data/README.md)";
   }
   return "";
 }
 
-// Declares dir as the folder of the whole genomes, or skips the calling test with the reason.
-#define GENOMEDATA_OR_SKIP(dir)                                     \
-  std::string dir##whyabsent;                                       \
-  const std::string dir = seqtest::genomedatadir(&dir##whyabsent); \
+// Declares dir as the folder of the whole genomes, or skips the calling test with the reason;
+// the further arguments are the files the test reads, relative to that folder.
+#define GENOMEDATA_OR_SKIP(dir, ...)                                              \
+  std::string dir##whyabsent;                                                     \
+  const std::string dir = seqtest::genomedatadir({__VA_ARGS__}, &dir##whyabsent); \
   if (dir.empty()) GTEST_SKIP() << dir##whyabsent
 
 // A scratch directory removed with everything in it at the end of its scope.
