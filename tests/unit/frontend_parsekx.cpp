@@ -480,7 +480,7 @@ TEST(FrontendParsekx, ModeZero) {
 }
 
 // Program, index and match file names are paths: they may be as long as any path of the suite
-// (below 4096 characters), not only below the 260 of other platforms.
+// (below 4096 characters), also longer than 260 characters.
 TEST(FrontendParsekx, LongNames) {
   const std::string longname = "/tmp/" + std::string(300, 'x') + "/idx";
   {

@@ -443,7 +443,7 @@ TEST(IndexOpenDamaged, IndexNameLengthLimit) {
   EXPECT_EQ(errormessage().substr(0, 12), "indexname \"x");
   EXPECT_NE(errormessage().find("\" too long"), std::string::npos);
   ASSERT_EQ(freevirtualtree(&vt), 0);
-  // Names longer than the 260 characters of other platforms open.
+  // Names longer than 260 characters open.
   naive::Scratchdir scratch;
   std::string directory = scratch.path + "/" + std::string(200, 'd');
   ASSERT_EQ(mkdir(directory.c_str(), 0700), 0);
