@@ -8,8 +8,9 @@
 //    that mapvirtualtree checked.
 //  - 0 when every value is possible; otherwise -1 with one line naming the file, the entry and
 //    its value in the error-message buffer. The first impossible entry is the one named.
-//  - One pass over the table (the lcp check: over lcp and suf together) and O(1) extra memory,
-//    so that an index of 10^9 symbols still opens in about a second per table.
+//  - One pass over the table (the lcp check: over lcp and suf together) and O(1) extra memory;
+//    the pass has no branch that depends on the values (about 1 to 2 ns per entry), and the
+//    entry to name is searched for only on a damaged table.
 #pragma once
 
 #include "foundation.h"
