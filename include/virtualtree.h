@@ -74,20 +74,28 @@ Uint numofcharsvirtualtree(const Virtualtree *virtualtree);
 void initvirtualtree(Virtualtree *virtualtree);
 
 // Opens the index with the tables named by demand (bits above 16 are ignored), checking the
-// size of every mapped file against the project file. Returns 0, or
+// size of every mapped file against the project file, and the values that the searches use as
+// positions, lengths or indexes in every demanded table (one pass per table, see
+// index/tablechecks.h): suffixes, lcp and large lcp values (against the suffixes when suf is
+// demanded too), bucket boundaries, skip targets, separator positions (against the text when
+// tis is demanded) and description offsets. The values of the other tables (bwt, sti1, cld,
+// cld1, iso, sti, cfr, crf, lsf) are compared or checked where a search uses them.
+// Returns 0, or
 //  -1  index name of TOLVEXPATHMAX characters or more ("indexname \"%s\" too long"), a table
 //      that cannot be mapped (the mapping layer's message), a table of the wrong size
-//      ("%lu bytes read from %s, but %lu expected"), or sizes that overflow 64 bits;
-//      the separator positions (ssp) and description offsets (sds) are checked to lie inside
-//      the text and the description table;
+//      ("%lu bytes read from %s, but %lu expected"; with largelcpvalues=0 an llv file that is
+//      not empty), sizes that overflow 64 bits, or an impossible value in suf, lcp, llv or bck
+//      (a message naming the file, the entry and the value);
 //  -2  project file refused (parseprojectfile), or numbers in it that describe no possible
 //      index (no sequence, totallength too small for the sequences, more large lcp values than
 //      positions, a prefix length above the maximum for the text and alphabet, a number of
 //      buckets that overflows; a prefix length for an alphabet without regular symbol, whose
 //      maximal prefix length is 0);
 //  -3  alphabet file refused, or an index with a prefix length but no alphabet file;
-//  -4  tis, ois, ssp, des or sds as for -1;
-//  -18 skp as for -1;
+//  -4  tis, ois, ssp, des or sds as for -1: separator positions that do not ascend inside the
+//      text (or, with tis, stand on a symbol) and description offsets that decrease are
+//      impossible values;
+//  -18 skp as for -1: a skip target before its row or beyond n is an impossible value;
 //  -21 bck demanded from an index built without prefix length (which is every index whose
 //      alphabet has no class besides the wildcards: it has no bucket);
 //  -32 cfr and crf demanded together;

@@ -1,10 +1,13 @@
 // Opening an index by name: the project file, the alphabet and every demanded table, each mapped
 // and checked against the size the project file implies; and the release of an opened index.
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "buildindex.h"
+#include "tablechecks.h"
 #include "virtualtree.h"
 
 namespace {
@@ -80,36 +83,15 @@ Sint mapifdemanded(Mapcontext *context, Virtualtree *virtualtree, Uint demand, U
   return 0;
 }
 
-// The separator positions must ascend strictly and lie inside the text, so that every sequence
-// range derived from them does too. Empty sequences are possible (two adjacent separators, or
-// one at either end): the six-frame builder writes them for frames without a complete codon.
-Sint checkseparators(const char *indexname, const Multiseq *multiseq) {
-  const Uint *ssp = multiseq->separatorpos;
-  Uint numofseparators = multiseq->numofsequences - 1;
-  for (Uint i = 0; i < numofseparators; i++) {
-    if ((i > 0 && ssp[i] <= ssp[i - 1]) || ssp[i] >= multiseq->totallength) {
-      ERRORMSG("%s.ssp: separator position %lu of sequence %lu is impossible",
-               messagename(indexname).text, ssp[i], i);
-      return -1;
-    }
-  }
-  return 0;
-}
-
-// The description offsets must start at 0 and never decrease.
-Sint checkdescriptionoffsets(const char *indexname, const Multiseq *multiseq) {
-  const Uint *sds = multiseq->sdstab;
-  if (sds[0] != 0) {
-    ERRORMSG("%s.sds: first description offset is %lu, but 0 expected",
-             messagename(indexname).text, sds[0]);
+// Without large lcp values the llv file is empty (the builders write it so) or absent: one that
+// holds records contradicts the project file. It is not mapped (an empty file cannot be).
+Sint checknolargelcpvalues(const Mapcontext *context) {
+  std::string path = std::string(context->indexname) + "." + LLVSUFFIX;
+  struct stat status;
+  if (stat(path.c_str(), &status) == 0 && status.st_size != 0) {
+    ERRORMSG("%lu bytes read from %s, but 0 expected", (Uint)status.st_size,
+             messagename(path.c_str()).text);
     return -1;
-  }
-  for (Uint k = 0; k < multiseq->numofsequences; k++) {
-    if (sds[k + 1] < sds[k]) {
-      ERRORMSG("%s.sds: description offsets decrease at sequence %lu",
-               messagename(indexname).text, k);
-      return -1;
-    }
   }
   return 0;
 }
@@ -135,7 +117,7 @@ Sint mapmultiseqtables(Mapcontext *context, Virtualtree *virtualtree, Uint deman
       }
       multiseq->allocatedseparatorpos = k - 1;
       multiseq->nextfreeseparatorpos = k - 1;
-      if (checkseparators(context->indexname, multiseq) != 0) {
+      if (checkseparatorpositions(context->indexname, multiseq) != 0) {
         return -1;
       }
     }
@@ -191,9 +173,21 @@ Sint mapfurthertables(Mapcontext *context, Virtualtree *virtualtree, Uint demand
                      sizeof(Largelcpvalue)) != 0) {
         return -1;
       }
+    } else if (checknolargelcpvalues(context) != 0) {
+      return -1;
     }
     virtualtree->llvback = nullptr;
     virtualtree->llvforward = nullptr;
+    // The lcp values are lengths of matches at the positions of the suffix array: checked
+    // against it in the same pass, which checks its entries too.
+    if (checklcptable(context->indexname, virtualtree->lcptab, virtualtree->llvtab,
+                      virtualtree->largelcpvalues,
+                      (demand & SUFTAB) ? virtualtree->suftab : nullptr, n) != 0) {
+      return -1;
+    }
+  } else if ((demand & SUFTAB) && checksuffixtable(context->indexname, virtualtree->suftab,
+                                                  n) != 0) {
+    return -1;
   }
   if (demand & BCKTAB) {
     if (virtualtree->prefixlength == 0) {
@@ -213,13 +207,18 @@ Sint mapfurthertables(Mapcontext *context, Virtualtree *virtualtree, Uint demand
       return -1;
     }
     virtualtree->mappedbits |= BCKTAB;
+    if (checkbuckettable(context->indexname, virtualtree->bcktab, virtualtree->numofbuckets,
+                         n) != 0) {
+      return -1;
+    }
   }
   if (mapifdemanded(context, virtualtree, demand,
                     STI1TAB, &virtualtree->sti1tab, "sti1", nplus1, 1) != 0) {
     return -1;
   }
   if (mapifdemanded(context, virtualtree, demand,
-                    SKPTAB, &virtualtree->skptab, "skp", nplus1, sizeof(Uint)) != 0) {
+                    SKPTAB, &virtualtree->skptab, "skp", nplus1, sizeof(Uint)) != 0 ||
+      ((demand & SKPTAB) && checkskiptable(context->indexname, virtualtree->skptab, n) != 0)) {
     return -18;
   }
   if (mapifdemanded(context, virtualtree, demand,

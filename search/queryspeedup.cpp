@@ -215,7 +215,6 @@ Sint matchquerysuffixlinks(Virtualtree *virtualtree, const Uint *firstcodemultip
     const Uint remaining = seqlength - pos;
     const Uint first = bcktab[code].first;
     const Uint end = bcktab[code].regularend;
-    Uint s;
     bool report;
     // The longest prefix of the rest of the pattern below interval (of the given depth): by the
     // child-interval descent or by the binary search, then the rows around the match. Both skip
@@ -234,14 +233,31 @@ Sint matchquerysuffixlinks(Virtualtree *virtualtree, const Uint *firstcodemultip
       }
       report = result.length >= searchlength;
     };
-    if (interval.depth > prefixlength && (s = sti1tab[suftab[interval.rb] + 1]) != 255) {
+    // The row of the suffix one position after the suffix of row: the sti1 table holds its
+    // offset in the bucket of the current window. The row is taken only when it holds that
+    // suffix, so that a damaged table cannot lead outside the bucket or to a wrong row.
+    auto linkedrow = [&](Uint row, Uint *linked) {
+      const Uint next = suftab[row] + 1;
+      if (next > n) {
+        return false;
+      }
+      const Uint offset = sti1tab[next];
+      if (offset == 255 || first + offset >= end || suftab[first + offset] != next) {
+        return false;
+      }
+      *linked = first + offset;
+      return true;
+    };
+    Uint lbrow, rbrow;
+    if (interval.depth > prefixlength && linkedrow(interval.rb, &rbrow) &&
+        linkedrow(interval.lb, &lbrow)) {
       const Uint d = interval.depth - 1;
       Queryinterval linked;
-      linked.lb = first + sti1tab[suftab[interval.lb] + 1];
+      linked.lb = lbrow;
       while (linked.lb > 0 && lcpatleast(virtualtree, linked.lb, d)) {
         linked.lb--;
       }
-      Uint rb = first + s + 1;
+      Uint rb = rbrow + 1;
       while (rb <= n && lcpatleast(virtualtree, rb, d)) {
         rb++;
       }
@@ -254,7 +270,8 @@ Sint matchquerysuffixlinks(Virtualtree *virtualtree, const Uint *firstcodemultip
         // The matches of this position are the shifted matches of the previous one; rows
         // outside the interval can still share searchlength symbols and be left-maximal.
         result.length = d;
-        result.row = descent ? linked.lb : first + sti1tab[suftab[result.row] + 1];
+        Uint row;
+        result.row = descent || !linkedrow(result.row, &row) ? linked.lb : row;
         interval = linked;
         report = d >= searchlength;
         if (report && (shortcut || descent)) {
@@ -384,6 +401,7 @@ Sint matchqueryspeedup4(Virtualtree *virtualtree, const Uint *firstcodemultiples
   const Uint prefixlength = virtualtree->prefixlength;
   const Bucketboundaries *bcktab = virtualtree->bcktab;
   const Uchar *lsftab = virtualtree->lsftab;
+  const Uint *suftab = virtualtree->suftab;
   const Uint numofchars = context->numofchars;
   Queryinterval interval{0, 0, 0};
   Queryinterval branching{0, 0, 0};
@@ -404,7 +422,10 @@ Sint matchqueryspeedup4(Virtualtree *virtualtree, const Uint *firstcodemultiples
            truelcp(virtualtree, branching.lb) < truelcp(virtualtree, branching.rb + 1));
       const Uint x = useright ? branching.rb : branching.lb;
       const Uint offset = lsftab[2 * x], width = lsftab[2 * x + 1];
-      if (offset != 255 && width != 255) {
+      // The linked interval must lie within the regular suffixes of the current window's
+      // bucket and its first suffix must hold its depth: a damaged table is not followed.
+      if (offset != 255 && width != 255 && first + offset + width < bcktab[code].regularend &&
+          suftab[first + offset] + branching.depth - 1 <= n) {
         linked = true;
         branching = Queryinterval{first + offset, first + offset + width, branching.depth - 1};
         const Uint d = interval.depth - 1;

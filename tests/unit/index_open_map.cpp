@@ -208,6 +208,30 @@ void truncatefile(const std::string &path, Uint size) {
   ASSERT_EQ(truncate(path.c_str(), (off_t)size), 0);
 }
 
+// Writes a random index of five sequences with large lcp values and prefix length 2, damages
+// it in each way, and expects mapvirtualtree to refuse it with the code and (a message that
+// contains) the text given.
+void expectdamagesrefused(const std::vector<Damage> &damages) {
+  for (const Damage &damage : damages) {
+    SCOPED_TRACE(damage.label);
+    naive::Scratchdir scratch;
+    std::string name = scratch.path + "/idx";
+    std::mt19937_64 rng(5);
+    naive::Index index = naive::randomindex(rng, 5, 60, true);
+    naive::build(&index, 2);
+    naive::writeindex(index, name);
+    damage.damage(name, index);
+    Virtualtree vt;
+    initvirtualtree(&vt);
+    EXPECT_EQ(mapvirtualtree(&vt, name.c_str(), damage.demand), damage.code);
+    std::string expected = damage.message(name, index);
+    EXPECT_NE(errormessage().find(expected), std::string::npos)
+        << errormessage() << "\nexpected: " << expected;
+    ASSERT_EQ(freevirtualtree(&vt), 0);
+    expectallreleased();
+  }
+}
+
 TEST(IndexOpenDamaged, EachDamageGivesItsCodeAndMessage) {
   const std::vector<Damage> damages = {
       {"truncated suf",
@@ -415,24 +439,215 @@ TEST(IndexOpenDamaged, EachDamageGivesItsCodeAndMessage) {
          return std::string("cannot map cfrtab and crftab at the same time");
        }},
   };
-  for (const Damage &damage : damages) {
-    SCOPED_TRACE(damage.label);
-    naive::Scratchdir scratch;
-    std::string name = scratch.path + "/idx";
-    std::mt19937_64 rng(5);
-    naive::Index index = naive::randomindex(rng, 5, 60, true);
-    naive::build(&index, 2);
-    naive::writeindex(index, name);
-    damage.damage(name, index);
-    Virtualtree vt;
-    initvirtualtree(&vt);
-    EXPECT_EQ(mapvirtualtree(&vt, name.c_str(), damage.demand), damage.code);
-    std::string expected = damage.message(name, index);
-    EXPECT_NE(errormessage().find(expected), std::string::npos)
-        << errormessage() << "\nexpected: " << expected;
-    ASSERT_EQ(freevirtualtree(&vt), 0);
-    expectallreleased();
+  expectdamagesrefused(damages);
+}
+
+// Overwrites the entry of a table file (entries of sizeof(T) bytes) with value.
+template <typename T>
+void patchentry(const std::string &path, Uint entry, T value) {
+  std::string bytes = naive::readtext(path);
+  ASSERT_LE((entry + 1) * sizeof(T), bytes.size()) << path;
+  memcpy(&bytes[entry * sizeof(T)], &value, sizeof(T));
+  naive::writetext(path, bytes);
+}
+
+// The rows of the large lcp values of an index, in llv order.
+std::vector<Uint> largerows(const naive::Index &index) {
+  std::vector<Uint> rows;
+  for (Uint i = 0; i < index.lcp.size(); i++) {
+    if (index.lcp[i] >= 255) {
+      rows.push_back(i);
+    }
   }
+  return rows;
+}
+
+std::string str(Uint value) { return std::to_string(value); }
+
+// What the suffixes of rows i-1 and i can share.
+Uint sharedatmost(const naive::Index &index, Uint i) {
+  return index.text.size() - std::max(index.suftab[i - 1], index.suftab[i]);
+}
+
+// Each damaged value that a search would use as a position, a length or an index is refused
+// when the table is opened, with a message naming the file, the entry and the value.
+TEST(IndexOpenDamaged, ImpossibleTableValuesAreRefused) {
+  constexpr Uint LLVIDX = 0, LLVVALUE = 1;  // the two words of a llv record
+  const std::vector<Damage> damages = {
+      {"suffix beyond the text",
+       [](const std::string &name, const naive::Index &index) {
+         patchentry<Uint>(name + ".suf", 3, index.text.size() + 1);
+       },
+       SUFTAB, -1,
+       [](const std::string &name, const naive::Index &index) {
+         Uint n = index.text.size();
+         return name + ".suf: entry 3 is " + str(n + 1) + ", but suffixes start at positions " +
+                "0 to " + str(n);
+       }},
+      {"suffix beyond the text, checked with the lcp values",
+       [](const std::string &name, const naive::Index &index) {
+         patchentry<Uint>(name + ".suf", index.text.size(), ~(Uint)0);
+       },
+       SUFTAB | LCPTAB, -1,
+       [](const std::string &name, const naive::Index &index) {
+         Uint n = index.text.size();
+         return name + ".suf: entry " + str(n) + " is 18446744073709551615, but suffixes " +
+                "start at positions 0 to " + str(n);
+       }},
+      {"lcp entry longer than its suffixes",
+       [](const std::string &name, const naive::Index &index) {
+         // The last row holds the empty suffix: it shares nothing.
+         patchentry<Uchar>(name + ".lcp", index.text.size(), 1);
+       },
+       SUFTAB | LCPTAB, -1,
+       [](const std::string &name, const naive::Index &index) {
+         Uint n = index.text.size();
+         return name + ".lcp: entry " + str(n) + " is 1, but the suffixes at " +
+                str(index.suftab[n - 1]) + " and " + str(n) + " share at most 0 symbols";
+       }},
+      {"large lcp value below 255",
+       [](const std::string &name, const naive::Index &) {
+         patchentry<Uint>(name + ".llv", 2 * 0 + LLVVALUE, 254);
+       },
+       LCPTAB, -1,
+       [](const std::string &name, const naive::Index &) {
+         return name + ".llv: record 0 holds the lcp value 254, but a large lcp value is at " +
+                "least 255";
+       }},
+      {"large lcp value longer than its suffixes",
+       [](const std::string &name, const naive::Index &index) {
+         Uint row = largerows(index)[1];
+         patchentry<Uint>(name + ".llv", 2 * 1 + LLVVALUE, sharedatmost(index, row) + 1);
+       },
+       SUFTAB | LCPTAB, -1,
+       [](const std::string &name, const naive::Index &index) {
+         Uint row = largerows(index)[1];
+         return name + ".llv: record 1 holds the lcp value " + str(sharedatmost(index, row) + 1) +
+                " of suffix-array index " + str(row) + ", but the suffixes at " +
+                str(index.suftab[row - 1]) + " and " + str(index.suftab[row]) +
+                " share at most " + str(sharedatmost(index, row)) + " symbols";
+       }},
+      {"large lcp value of the greatest 64-bit number",
+       [](const std::string &name, const naive::Index &) {
+         patchentry<Uint>(name + ".llv", 2 * 0 + LLVVALUE, ~(Uint)0);
+       },
+       SUFTAB | LCPTAB, -1,
+       [](const std::string &name, const naive::Index &index) {
+         return name + ".llv: record 0 holds the lcp value 18446744073709551615 of suffix-array " +
+                "index " + str(largerows(index)[0]);
+       }},
+      {"large lcp value of the total length, without the suffix array",
+       [](const std::string &name, const naive::Index &index) {
+         patchentry<Uint>(name + ".llv", 2 * 0 + LLVVALUE, index.text.size());
+       },
+       LCPTAB, -1,
+       [](const std::string &name, const naive::Index &index) {
+         Uint n = index.text.size();
+         return name + ".llv: record 0 holds the lcp value " + str(n) + ", but no two " +
+                "suffixes share more than " + str(n - 1) + " symbols";
+       }},
+      {"large lcp values out of order",
+       [](const std::string &name, const naive::Index &index) {
+         std::vector<Uint> rows = largerows(index);
+         patchentry<Uint>(name + ".llv", 2 * 0 + LLVIDX, rows[1]);
+         patchentry<Uint>(name + ".llv", 2 * 1 + LLVIDX, rows[0]);
+       },
+       LCPTAB, -1,
+       [](const std::string &name, const naive::Index &index) {
+         return name + ".llv: record 1 is for suffix-array index " + str(largerows(index)[0]) +
+                ", but the records are for ascending indexes 1 to " + str(index.text.size());
+       }},
+      {"large lcp value for an lcp entry below 255",
+       [](const std::string &name, const naive::Index &index) {
+         Uint last = largerows(index).size() - 1;
+         patchentry<Uint>(name + ".llv", 2 * last + LLVIDX, index.text.size());
+       },
+       LCPTAB, -1,
+       [](const std::string &name, const naive::Index &index) {
+         return name + ".llv: record " + str(largerows(index).size() - 1) +
+                " is for suffix-array index " + str(index.text.size()) + ", whose entry in " +
+                name + ".lcp is 0, not 255";
+       }},
+      {"lcp entry 255 without a large value",
+       [](const std::string &name, const naive::Index &index) {
+         patchentry<Uchar>(name + ".lcp", index.text.size(), 255);
+       },
+       LCPTAB, -1,
+       [](const std::string &name, const naive::Index &index) {
+         Uint large = largerows(index).size();
+         return name + ".lcp has " + str(large + 1) + " entries 255, but " + name +
+                ".llv holds " + str(large) + " large lcp values";
+       }},
+      {"large lcp values in a project file that counts none",
+       [](const std::string &name, const naive::Index &) {
+         rewriteprj(name, "largelcpvalues", "largelcpvalues=0");
+       },
+       LCPTAB, -1,
+       [](const std::string &name, const naive::Index &index) {
+         return str(16 * largerows(index).size()) + " bytes read from " + name +
+                ".llv, but 0 expected";
+       }},
+      {"lcp entries 255 in an index that counts no large value",
+       [](const std::string &name, const naive::Index &) {
+         rewriteprj(name, "largelcpvalues", "largelcpvalues=0");
+         unlink((name + ".llv").c_str());
+       },
+       SUFTAB | LCPTAB, -1,
+       [](const std::string &name, const naive::Index &index) {
+         return name + ".lcp has " + str(largerows(index).size()) + " entries 255, but " + name +
+                ".llv holds 0 large lcp values";
+       }},
+      {"bucket ending beyond the text",
+       [](const std::string &name, const naive::Index &index) {
+         patchentry<Uint>(name + ".bck", 2 * 5 + 1, index.text.size() + 1);
+       },
+       BCKTAB, -1,
+       [](const std::string &name, const naive::Index &index) {
+         return name + ".bck: bucket 5 has first=" + str(index.bckfirst[5]) +
+                " and regularend=" + str(index.text.size() + 1) +
+                ", but the boundaries ascend from " + str(index.bckregularend[4]) +
+                " to at most " + str(index.text.size());
+       }},
+      {"bucket starting before the end of the one before",
+       [](const std::string &name, const naive::Index &) {
+         patchentry<Uint>(name + ".bck", 2 * 15, 0);
+       },
+       BCKTAB, -1,
+       [](const std::string &name, const naive::Index &index) {
+         return name + ".bck: bucket 15 has first=0 and regularend=" +
+                str(index.bckregularend[15]) + ", but the boundaries ascend from " +
+                str(index.bckregularend[14]) + " to at most " + str(index.text.size());
+       }},
+      {"skip target before its row",
+       [](const std::string &name, const naive::Index &) {
+         patchentry<Uint>(name + ".skp", 5, 4);
+       },
+       SKPTAB, -18,
+       [](const std::string &name, const naive::Index &index) {
+         return name + ".skp: entry 5 is 4, but a skip target lies from its own row to " +
+                str(index.text.size());
+       }},
+      {"skip target beyond the last row",
+       [](const std::string &name, const naive::Index &index) {
+         patchentry<Uint>(name + ".skp", 0, index.text.size() + 1);
+       },
+       SKPTAB, -18,
+       [](const std::string &name, const naive::Index &index) {
+         Uint n = index.text.size();
+         return name + ".skp: entry 0 is " + str(n + 1) +
+                ", but a skip target lies from its own row to " + str(n);
+       }},
+      {"separator position on a symbol of the text",
+       [](const std::string &name, const naive::Index &index) {
+         patchentry<Uint>(name + ".ssp", 0, index.separators[0] - 1);
+       },
+       TISTAB, -4,
+       [](const std::string &name, const naive::Index &index) {
+         return name + ".ssp: separator position " + str(index.separators[0] - 1) +
+                " of sequence 0 is impossible";
+       }},
+  };
+  expectdamagesrefused(damages);
 }
 
 TEST(IndexOpenDamaged, IndexNameLengthLimit) {

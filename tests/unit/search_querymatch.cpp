@@ -494,6 +494,80 @@ TEST(Querymatches, NearIdenticalCopiesEqualBruteForce) {
   EXPECT_GT(longruns, 6u);  // matches over large lcp values
 }
 
+// A damaged sti1 table (entries changed at random, to anything or to a neighbouring offset):
+// levels 2 and 3 take a suffix-link row from it only when the row holds the linked suffix, so
+// every level still finds the matches of brute force.
+TEST(Querymatches, DamagedSuffixLinkTableEqualsBruteForce) {
+  Uint damaged = 0, found = 0;
+  for (Uint seed = 1; seed <= 30; seed++) {
+    Randomcase rc = makerandomcase(seed, seed % 3 == 0);
+    Randomsource rand(seed);
+    const Uint prefixlength = 1 + rand.next(2);
+    Testindex index({fastafile(rc.database, "db")}, Alphakind::dna, 0, prefixlength,
+                    QUERYDEMAND);
+    ASSERT_TRUE(index.built);
+    Unwrittentables unwritten(&index.vt);
+    const Uint n = index.vt.multiseq.totallength;
+    std::vector<Uchar> sti1(index.vt.sti1tab, index.vt.sti1tab + n + 1);
+    for (Uchar &entry : sti1) {
+      const Uint change = rand.next(3);
+      const Uchar before = entry;
+      if (change == 0) {
+        entry = (Uchar)rand.next(256);
+      } else if (change == 1 && entry > 0 && entry < 255) {
+        entry = (Uchar)(entry + (rand.next(2) == 0 ? 1 : -1));
+      }
+      damaged += entry != before;
+    }
+    Uchar *original = index.vt.sti1tab;
+    index.vt.sti1tab = sti1.data();
+    Testindex queryindex({fastafile(rc.queries, "q")}, Alphakind::dna);
+    ASSERT_TRUE(queryindex.built);
+    Multiseq *query = &queryindex.vt.multiseq;
+    query->rcsequence = reversecomplementmultiseq(query);
+    ASSERT_NE(query->rcsequence, nullptr);
+    const Matchcounts counts = expectlevelsequalbruteforce(
+        &index, query, prefixlength + 1 + rand.next(12), "seed " + std::to_string(seed));
+    found += counts.mems;
+    index.vt.sti1tab = original;
+  }
+  EXPECT_GT(damaged, 1000u);
+  EXPECT_GT(found, 100u);
+}
+
+// A damaged lsf table (random entries): level 4 follows a suffix link only within the bucket of
+// the query window and from a row whose suffix holds the link's depth, so every match it
+// reports lies inside the text.
+TEST(Querymatches, DamagedLinkTableOfLevelFourStaysInsideTheText) {
+  Uint found = 0;
+  for (Uint seed = 1; seed <= 30; seed++) {
+    Randomcase rc = makerandomcase(seed, seed % 3 == 0);
+    Randomsource rand(seed);
+    const Uint prefixlength = 1 + rand.next(2);
+    Testindex index({fastafile(rc.database, "db")}, Alphakind::dna, 0, prefixlength,
+                    QUERYDEMAND);
+    ASSERT_TRUE(index.built);
+    Unwrittentables unwritten(&index.vt);
+    for (Uchar &entry : unwritten.lsf) {
+      entry = (Uchar)(rand.next(4) == 0 ? 255 : rand.next(64));
+    }
+    Testindex queryindex({fastafile(rc.queries, "q")}, Alphakind::dna);
+    ASSERT_TRUE(queryindex.built);
+    Multiseq *query = &queryindex.vt.multiseq;
+    query->rcsequence = reversecomplementmultiseq(query);
+    ASSERT_NE(query->rcsequence, nullptr);
+    const Uint n = index.vt.multiseq.totallength;
+    for (bool reverse : {false, true}) {
+      for (const Querymatch &match :
+           searchqueries(&index, query, 4, prefixlength + 1, false, false, reverse)) {
+        ASSERT_LE(std::get<0>(match) + std::get<1>(match), n) << "seed " << seed;
+        found++;
+      }
+    }
+  }
+  EXPECT_GT(found, 100u);
+}
+
 // Collects the tandem repeats (position, period) the final handler receives.
 Sint collecttandem(Matchinfo *matchinfo, Foundmatch *match) {
   auto *repeats = static_cast<std::vector<std::pair<Uint, Uint>> *>(
