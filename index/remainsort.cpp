@@ -24,6 +24,8 @@ namespace {
 
 // Ranges of at most this many suffixes are ordered by insertion.
 constexpr Uint SMALLKEYRANGE = 16;
+// From this many keys on, the pivot is the median of three medians of three.
+constexpr Uint NINTHERRANGE = 64;
 
 // The symbol value of the order check: a position at or beyond n, and under the special
 // comparison a code above 253, stands for its position plus 256.
@@ -100,6 +102,11 @@ inline void swapentries(T *keys, Uint *suffixes, Uint i, Uint j) {
   std::swap(suffixes[i], suffixes[j]);
 }
 
+template <typename T>
+inline T medianofthree(T a, T b, T c) {
+  return a < b ? (b < c ? b : (a < c ? c : a)) : (b > c ? b : (a < c ? a : c));
+}
+
 // Heapsort of keys[0..m-1] with the suffixes moved along: the bound on time when
 // partitioning goes too deep.
 template <typename T>
@@ -163,9 +170,17 @@ void sortrankkeys(T *keys, Uint *suffixes, Uint m) {
       heapsortbykeys(keys + l, suffixes + l, r - l + 1);
       continue;
     }
-    const Uint middle = l + (r - l) / 2;
-    const T a = keys[l], b = keys[middle], c = keys[r];
-    const T pivot = a < b ? (b < c ? b : (a < c ? c : a)) : (b > c ? b : (a < c ? a : c));
+    // The median of three keys, or for larger parts the median of three such medians.
+    const Uint size = r - l + 1, middle = l + size / 2;
+    T pivot;
+    if (size < NINTHERRANGE) {
+      pivot = medianofthree(keys[l], keys[middle], keys[r]);
+    } else {
+      const Uint step = size / 8;
+      pivot = medianofthree(medianofthree(keys[l], keys[l + step], keys[l + 2 * step]),
+                            medianofthree(keys[middle - step], keys[middle], keys[middle + step]),
+                            medianofthree(keys[r - 2 * step], keys[r - step], keys[r]));
+    }
     // keys[l..lt-1] < pivot, keys[lt..i-1] == pivot, keys[gt+1..r] > pivot; the pivot is
     // present, so gt never passes below lt.
     Uint lt = l, i = l, gt = r;
