@@ -146,8 +146,8 @@ void sortrankkeys(T *keys, Uint *suffixes, Uint m) {
   struct Part {
     Uint left, right, depthlimit;
   };
-  // Each part pushes at most two and the deeper one is taken next, so the stack never holds
-  // more than one waiting part per level of the depth limit (at most 2 * 64 + 2 levels).
+  // A part pushes at most two parts one level deeper and the last pushed is taken next: the
+  // stack holds at most one waiting part per level, and there are at most 2 * 63 + 3 levels.
   Part stack[2 * 64 + 4];
   Uint depthlimit = 2;
   for (Uint size = m; size > 1; size >>= 1) {
@@ -281,8 +281,9 @@ void sortbydoubling(Remainsortinfo *remain) {
       }
       const Uint groupfirst = range->first + j;
       if (k - j >= 2) {
-        // The group shares d symbols with the range and d more with the suffixes of one
-        // earlier group: it is in order on its first 2d symbols by construction.
+        // The group shares d symbols with the range, and d positions on its suffixes continue
+        // with members of one group of depth d or more: it shares 2d symbols by construction,
+        // so its order is not checked symbol by symbol.
         queuerange(remain, 2 * d, groupfirst, range->first + k - 1, false);
       }
       for (Uint i = j; i < k; i++) {
