@@ -206,10 +206,23 @@ int outlcpvalues(bool keeplcp, Virtualtree *virtualtree, FILE *lcpfile, Uint *va
 Remainsortinfo *initremainsort(Uint *suftab, Uint totallength, const Uchar *codes,
                                bool specialcomparison);
 // Queues suftab[first..last] known to share depth symbols; prints "already sorted(...)" for a
-// single suffix and "new level with depth = %lu" when depth rises. Verifies the range.
+// single suffix and "new level with depth = %lu" when depth rises. Verifies the range on its
+// depth symbols (checksuffixorder).
 void addunsortedrange(Remainsortinfo *remain, Uint depth, Uint first, Uint last);
-// Sorts every queued range, checks the whole suffix array, frees the record, clears *remain.
+// Sorts every queued range by prefix doubling, checks the whole suffix array, frees the record,
+// clears *remain. The ranges that the doubling queues at 2, 4, 8, ... times the maximal depth
+// share their depth by construction and are not compared symbol by symbol (that would cost
+// their depth per suffix, quadratic on a run of one symbol); the final check of the whole
+// suffix array takes linear time. Time O(s log s) for the s suffixes of all queued ranges of
+// all levels (each suffix is in at most one range per level); memory besides the suffix array:
+// the inverse suffix array and the keys of the largest range, in 32-bit words while
+// totallength <= LINEARSORTMAX32, else 64-bit.
 void sortremainingranges(Remainsortinfo **remain, Uint totallength);
+// Orders keys[0..m-1] ascending (T uint32_t or Uint) and moves suffixes[0..m-1] along with
+// them; the order of suffixes with equal keys is arbitrary. Keys that are already in order
+// cost one scan; many equal keys are placed in one partitioning step; O(m log m) at worst.
+template <typename T>
+void sortrankkeys(T *keys, Uint *suffixes, Uint m);
 // Releases the record and its queued ranges without sorting them; clears *remain.
 void wrapremainsort(Remainsortinfo **remain);
 // Stops the program when two neighbours of suftab[first..last] are out of order on their first

@@ -380,6 +380,9 @@ int sortsuffixesgeneric(Sortstate *ss, Virtualtree *virtualtree, Uint numofchars
     }
   }
   if (withmaxdepth) {
+    // Every lcp value is out; the buffer (as large as the largest bucket) is not needed for
+    // the doubling.
+    FREESPACE(ss->lcpbuffer);
     sortremainingranges(&ss->remain, n);
   }
   FREESPACE(ss->stack);

@@ -177,6 +177,35 @@ new level with depth = 4'
 run tolvexbuild -db sp.fna -dna -pl 1 -suf -indexname spnomd
 cmp -s spmd.suf spnomd.suf || fail "-maxdepth with bare value changes the suffix array"
 
+# A run of one symbol and a short period: their ranges are refined over many doubled levels,
+# each announced once, and the suffix array is that of the build without -maxdepth.
+printf '>r\n%s\n' "$(printf 'a%.0s' $(seq 1 3000))" > run.fna
+run tolvexbuild -db run.fna -dna -pl 1 -maxdepth 3 -suf -lcp -indexname runmd
+expected='new level with depth = 3
+# countovermaxdepth=1
+# countovermaxdepthsingle=0
+# countovermaxdepth=1'
+for depth in 6 12 24 48 96 192 384 768 1536; do
+  expected="$expected
+new level with depth = $depth"
+done
+[ "$(cat out.txt)" = "$expected" ] || fail "-maxdepth lines of a run: $(cat out.txt)"
+run tolvexbuild -db run.fna -dna -pl 1 -suf -indexname runnomd
+cmp -s runmd.suf runnomd.suf || fail "-maxdepth changes the suffix array of a run"
+printf '>p\n%s\n' "$(printf 'acgttg%.0s' $(seq 1 500))" > period.fna
+run tolvexbuild -db period.fna -dna -pl 1 -maxdepth 4 -suf -indexname periodmd
+expected='new level with depth = 4
+# countovermaxdepth=6
+# countovermaxdepthsingle=0
+# countovermaxdepth=6'
+for depth in 8 16 32 64 128 256 512 1024; do
+  expected="$expected
+new level with depth = $depth"
+done
+[ "$(cat out.txt)" = "$expected" ] || fail "-maxdepth lines of a period: $(cat out.txt)"
+run tolvexbuild -db period.fna -dna -pl 1 -suf -indexname periodnomd
+cmp -s periodmd.suf periodnomd.suf || fail "-maxdepth changes the suffix array of a period"
+
 # Verbose lines in their order (each expected line must follow the previous one).
 run tolvexbuild -db sp.fna -dna -pl 1 -suf -lcp -v -indexname spv
 expected='reading file "sp.fna"

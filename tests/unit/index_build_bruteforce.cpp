@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -541,6 +542,180 @@ TEST_F(Buildbruteforce, OneSymbolTexts) {
       }
     }
   }
+}
+
+std::string repeated(const std::string &unit, Uint times) {
+  std::string text;
+  for (Uint i = 0; i < times; i++) {
+    text += unit;
+  }
+  return text;
+}
+
+// Runs of one symbol and short periods, alone, mixed and between wildcards: the ranges left at
+// the maximal depth are refined over many doubled levels.
+std::vector<std::string> runsandperiods(std::mt19937 &gen) {
+  std::vector<std::string> texts = {
+      "aa",
+      std::string(257, 'a'),
+      std::string(600, 'c'),
+      repeated("ac", 150),
+      repeated("acg", 170),
+      repeated("acgttg", 90),
+      repeated("aacaa", 80),
+      std::string(300, 'a') + "c" + std::string(299, 'a'),
+      repeated("acgt", 40) + std::string(200, 'a') + repeated("acgt", 40),
+      std::string(100, 'g') + "n" + std::string(100, 'g') + "nn" + std::string(50, 'g'),
+      repeated("ta", 60) + std::string(120, 't') + repeated("tta", 50) + repeated("ta", 60),
+  };
+  // Random runs and periods, each unit repeated a random number of times.
+  for (int round = 0; round < 6; round++) {
+    std::string text;
+    while (text.size() < 400) {
+      std::string unit;
+      for (Uint k = 1 + gen() % 4; k > 0; k--) {
+        unit += "acgtn"[gen() % (round % 2 == 0 ? 4 : 5)];
+      }
+      text += repeated(unit, 1 + gen() % 60);
+    }
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+TEST_F(Buildbruteforce, RunsAndShortPeriodsAtSeveralMaximalDepths) {
+  std::mt19937 gen(1215);
+  const Charmap map = dnamap();
+  for (const std::string &text : runsandperiods(gen)) {
+    // One sequence, and the text cut into three sequences (separators between the runs).
+    for (const bool cut : {false, true}) {
+      if (cut && text.size() < 3) {
+        continue;
+      }
+      std::vector<Sequencecase> sequences;
+      if (cut) {
+        const Uint third = text.size() / 3;
+        sequences = {Sequencecase{"s0", text.substr(0, third)},
+                     Sequencecase{"s1", text.substr(third, third)},
+                     Sequencecase{"s2", text.substr(2 * third)}};
+      } else {
+        sequences = {Sequencecase{"s", text}};
+      }
+      Expected e;
+      e.al1 = "aA\ncC\ngG\ntTuU\nnsywrkvbdhmNSYWRKVBDHM\n";
+      makefastacase(dir, map, {sequences}, &e);
+      const std::vector<std::string> args = {"-db", e.files[0].first, "-dna"};
+      const Uint maxpl = std::min<Uint>(maxprefix(4, e.codes.size()), 3);
+      for (Uint pl = 0; pl <= maxpl; pl++) {
+        std::vector<Runvariant> variants = {{false, false, 0}};
+        for (const Uint md : {pl + 1, (Uint)5, (Uint)64}) {
+          if (md > pl) {
+            variants.push_back({true, true, md});
+          }
+        }
+        if (pl > 0) {
+          variants.push_back({true, true, 0});
+        }
+        for (const Runvariant &variant : variants) {
+          buildandcheck(dir, args, e, pl, false, variant,
+                        "text of length " + std::to_string(text.size()) + (cut ? " cut" : ""));
+        }
+      }
+    }
+  }
+}
+
+TEST_F(Buildbruteforce, RunsAndShortPeriodsOfRawText) {
+  // The plain comparison: only the end of the text stops a common prefix.
+  std::mt19937 gen(1216);
+  for (const std::string &dnatext : runsandperiods(gen)) {
+    const std::string name = dir + "/raw";
+    writefile(name, dnatext);
+    Expected e;
+    e.special = false;
+    e.counts = false;
+    e.files.emplace_back(name, dnatext.size());
+    e.filesymbols.push_back(dnatext.size());
+    e.numofsequences = 1;
+    e.codes.assign(dnatext.begin(), dnatext.end());  // without -pl the bytes are the codes
+    for (const Uint md : {(Uint)1, (Uint)3, (Uint)40}) {
+      buildandcheck(dir, {"-db", name}, e, 0, false, {true, true, md},
+                    "raw text of length " + std::to_string(dnatext.size()));
+    }
+  }
+}
+
+TEST_F(Buildbruteforce, MaximalDepthOnLongRunsStaysLean) {
+  // Long runs of one symbol and a short period, refined over 16 doubled levels: the suffix
+  // array equals that of the build without -maxdepth, and the accounted memory stays below 20
+  // bytes per symbol (the suffix array takes 8, the inverse suffix array and the keys of the
+  // largest range 4 each, tis and ois 1 each).
+  for (const std::string &text : {std::string(200000, 'a'), repeated("acgttg", 33334)}) {
+    const std::string input = dir + "/long.fna";
+    writefile(input, fastatext({text}, "long", 60));
+    const std::vector<std::string> args = {"-db", input, "-dna", "-pl", "2", "-allout"};
+    std::vector<std::string> plain = args, deep = args;
+    plain.insert(plain.end(), {"-indexname", dir + "/plain"});
+    deep.insert(deep.end(), {"-maxdepth", "2", "-indexname", dir + "/deep"});
+    ASSERT_EQ(runbuild(plain, false), 0) << errormessagebuffer();
+    ASSERT_EQ(checkspaceleak(), 0);
+    ASSERT_EQ(runbuild(deep, false), 0) << errormessagebuffer();
+    EXPECT_LE(getspacepeak(), 20 * text.size()) << "length " << text.size();
+    EXPECT_TRUE(readfile(dir + "/deep.suf") == readfile(dir + "/plain.suf"))
+        << "length " << text.size();
+    for (const char *name : {"plain", "deep"}) {
+      const std::string command = "rm -f " + dir + "/" + name + ".*";
+      ASSERT_EQ(system(command.c_str()), 0);
+    }
+  }
+}
+
+// The keys of the doubling sort in patterns that are hard for partitioning (already in order,
+// reversed, one value, two values, organ pipe, a sequence built against the median of three),
+// against std::sort; each suffix must stay with its key.
+template <typename T>
+void checksortrankkeys() {
+  std::mt19937 gen(77);
+  for (const Uint m : {(Uint)1, (Uint)2, (Uint)16, (Uint)17, (Uint)65, (Uint)1000, (Uint)100000}) {
+    const Uint half = m / 2;
+    std::vector<std::pair<std::string, std::function<T(Uint)>>> patterns = {
+        {"ascending", [](Uint i) { return (T)i; }},
+        {"descending", [m](Uint i) { return (T)(m - i); }},
+        {"one value", [](Uint) { return (T)7; }},
+        {"two values", [](Uint i) { return (T)(i % 2); }},
+        {"organ pipe", [half, m](Uint i) { return (T)(i < half ? i : m - i); }},
+        {"median of three killer",
+         [half](Uint i) {
+           return (T)(i < half ? ((i + 1) % 2 == 1 ? i + 1 : half + i) : 2 * (i - half + 1));
+         }},
+        {"few random values", [&gen](Uint) { return (T)(gen() % 5); }},
+        {"random", [&gen](Uint) { return (T)gen(); }},
+    };
+    for (const auto &[name, key] : patterns) {
+      std::vector<T> keys(m);
+      std::vector<Uint> suffixes(m);
+      std::vector<std::pair<T, Uint>> expected(m);
+      for (Uint i = 0; i < m; i++) {
+        keys[i] = key(i);
+        suffixes[i] = 3 * i + 1;
+        expected[i] = {keys[i], suffixes[i]};
+      }
+      sortrankkeys(keys.data(), suffixes.data(), m);
+      std::vector<std::pair<T, Uint>> got(m);
+      for (Uint i = 0; i < m; i++) {
+        got[i] = {keys[i], suffixes[i]};
+      }
+      EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << name << " " << m;
+      std::sort(expected.begin(), expected.end());
+      std::sort(got.begin(), got.end());
+      EXPECT_TRUE(got == expected) << name << " " << m;
+    }
+  }
+}
+
+TEST(Sortrankkeys, HardPatternsAgainstStdSort) {
+  checksortrankkeys<uint32_t>();
+  checksortrankkeys<Uint>();
 }
 
 // Names of the files in dir that begin with prefix.
