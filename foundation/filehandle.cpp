@@ -95,6 +95,14 @@ FILE *createfilehandle(const char *file, Uint line, const char *path, const char
     ERRORMSG("cannot open file \"%s\": %s", messagename(path).text, strerror(errno));
     return nullptr;
   }
+  // A directory opens for reading here, and its reads then fail or give nothing: it is refused
+  // as the open of a file would be refused.
+  struct stat status;
+  if (fstat(fileno(fp), &status) == 0 && S_ISDIR(status.st_mode)) {
+    fclose(fp);
+    ERRORMSG("cannot open file \"%s\": %s", messagename(path).text, strerror(EISDIR));
+    return nullptr;
+  }
   registerfilehandle(file, line, streamdescriptor(fp), path, mode);
   return fp;
 }
@@ -248,4 +256,9 @@ int maketmpfile(const char *file, Uint line, Tmpfile *tmpfile, const char *prefi
 bool fileexists(const char *path) {
   struct stat status;
   return stat(path, &status) == 0;
+}
+
+bool isdirectory(const char *path) {
+  struct stat status;
+  return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
 }

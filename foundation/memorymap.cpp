@@ -91,6 +91,13 @@ int openfileformapping(const char *file, Uint line, const char *path, Uint *size
     close(fd);
     return -2;
   }
+  // A directory opens and has a size, but cannot be mapped (the mapping fails with ENODEV).
+  if (S_ISDIR(status.st_mode)) {
+    ERRORMSG("%s, line %lu: cannot read file \"%s\": it is a directory", file, line,
+             messagename(path).text);
+    close(fd);
+    return -3;
+  }
   *size = (Uint)status.st_size;
   return fd;
 }

@@ -108,10 +108,16 @@ FILE *scanpathsforfile(const char *envvarname, const char *filename) {
   if (fp != nullptr) {
     return fp;
   }
+  // A directory of that name is no reason to stop searching, but when nothing is found it is
+  // what the user meant: its refusal is kept for the end.
+  const bool directory = isdirectory(filename);
+  const std::string directorymessage = directory ? errormessagebuffer() : "";
   if (strchr(filename, '/') != nullptr) {
-    ERRORMSG("filename \"%s\" contains illegal symbol '%c': the path list specified by "
-             "environment variable \"%s\" cannot be searched for it",
-             messagename(filename).text, '/', envvarname);
+    if (!directory) {
+      ERRORMSG("filename \"%s\" contains illegal symbol '%c': the path list specified by "
+               "environment variable \"%s\" cannot be searched for it",
+               messagename(filename).text, '/', envvarname);
+    }
     return nullptr;
   }
   const char *value = getenv(envvarname);
@@ -136,7 +142,11 @@ FILE *scanpathsforfile(const char *envvarname, const char *filename) {
       start = end + 1;
     }
   }
-  ERRORMSG("cannot find file \"%s\"", messagename(filename).text);
+  if (directory) {
+    ERRORMSG("%s", directorymessage.c_str());
+  } else {
+    ERRORMSG("cannot find file \"%s\"", messagename(filename).text);
+  }
   return nullptr;
 }
 

@@ -107,7 +107,8 @@ struct Filehandle {
 };
 
 // The open stream, registered under its descriptor; NULL with
-// "cannot open file \"%s\": %s" (path, strerror) on failure.
+// "cannot open file \"%s\": %s" (path, strerror) on failure, also for a directory (strerror of
+// EISDIR), which fopen would open for reading.
 FILE *createfilehandle(const char *file, Uint line, const char *path, const char *mode);
 // 0 with the stream closed and unregistered. A stream opened for writing whose error indicator
 // is set (a write failed before) is closed and unregistered too, and -1 is returned with the
@@ -156,6 +157,8 @@ void freetmpfile(Tmpfile *tmpfile);  // releases the name buffer
 int maketmpfile(const char *file, Uint line, Tmpfile *tmpfile, const char *prefix);
 
 bool fileexists(const char *path);
+// True when path names a directory (symbolic links followed).
+bool isdirectory(const char *path);
 
 // ---------------------------------------------------------------- paths and strings
 // path "." suffix as a new accounted string (caller frees with FREESPACE).
@@ -176,7 +179,10 @@ char *kx_getbasename(const char *path);
 // be written. Otherwise -1 with "cannot create %s \"%s\" of option %s: folder \"%s\": %s" (what,
 // e.g. "file" or "files with prefix", the path, the option, the folder, the reason).
 int checkoutputfolder(const char *path, const char *what, const char *optionname);
-// Opens name "rb" as given, else along the ';'-separated directories of the variable.
+// Opens name "rb" as given, else along the ';'-separated directories of the variable. NULL with
+// "cannot find file \"%s\"", with the '/' refusal for a name holding '/' that cannot be opened,
+// or, when the name as given is a directory and no file is found, with the refusal of
+// createfilehandle for the directory.
 FILE *scanpathsforfile(const char *envvarname, const char *filename);
 // base^exponent computed exactly; 0, or -1 with a message when the result overflows 64 bits.
 int integerpower(Uint *result, Uint base, Uint exponent);
@@ -198,12 +204,14 @@ int vgzprintf(void *gzstream, const char *format, va_list ap);
 
 // ---------------------------------------------------------------- memory-mapped files
 // The whole file mapped read-only (or copy-on-write when writable), *size its length; NULL with a
-// message on failure (empty file, open failure, descriptor above 63, slot in use, mmap failure).
+// message on failure (empty file, directory, open failure, descriptor above 63, slot in use, mmap
+// failure).
 void *creatememorymap(const char *file, Uint line, const char *path, bool writable, Uint *size);
 void *creatememorymapfd(const char *file, Uint line, const char *path, int fd, bool writable,
                         Uint size);
 // The opening step alone: the path opened read-only, its descriptor returned with *size its
-// length; -1 with the "open failed" message, -2 with the "cannot access status of file" message.
+// length; -1 with the "open failed" message, -2 with the "cannot access status of file" message,
+// -3 with "%s, line %lu: cannot read file \"%s\": it is a directory" (nothing left open).
 int openfileformapping(const char *file, Uint line, const char *path, Uint *size);
 // 0; -1 NULL address, -2 no mapping at that address, -3 munmap failed, -4 close failed.
 int deletememorymap(const char *file, Uint line, void *address);

@@ -85,11 +85,16 @@ void initfiletable(Multiseq *multiseq);
 // array; text becomes multiseq->sequence (the store owns it from then on, also on failure).
 // The file table must be set; for several files fileseparator[i] holds on entry the text
 // offset at which file i+1 begins and on return the separator position ending file i.
+// A description is its header line without the '>', ending in a newline; a header line ending
+// in CR LF gives a description ending in the newline alone.
 // 0; -1 "Illegal character '%c' in file \"%s\" line %lu" (an undefined byte, a '>' inside a
 // line, or a symbol before the first header); -2 "no sequences in multiple fasta file" (no
-// header at all); -3 "sequence %lu is empty". The query part is located when numofqueryfiles > 0.
+// header at all); -3 "sequence %lu of file \"%s\" is empty" (the number counted from 0 in
+// that file; "query file" for one of the numofqueryfiles last files, or for every file with
+// allqueryfiles, the store of the matcher's queries). The query part is located when
+// numofqueryfiles > 0.
 int makemultiseqfromtext(const Alphabet *alpha, bool keepdescriptions, Multiseq *multiseq,
-                         Uchar *text, Uint length);
+                         Uchar *text, Uint length, bool allqueryfiles = false);
 
 // Writes the input characters of Fasta text to target (which may be text itself): headers and
 // white space dropped, 255 written for every '>' after the first byte. Returns the bytes written.
@@ -98,15 +103,26 @@ Uint extractoriginalsequence(Uchar *target, const Uchar *text, Uint length);
 // Reads numoffiles >= 2 sequence files (gzip when the name ends in ".gz") into one new
 // accounted buffer of Fasta text. The format of each file is recognised on its own, as for a
 // single file (parsemultiformat): Fasta is taken from its '>' on, GenBank and EMBL are taken
-// in their Fasta form, and a file in none of these formats gets the header line ">name\n"
-// (name without ".gz"; also printed on standard output) before its text from the first
-// non-blank byte and a newline after it; a Fasta text not ending in a newline gets one. Sets
+// in their Fasta form, and sequence text without a header (isheaderlesstext) gets the header
+// line ">name\n" (name without ".gz") before its text from the first non-blank byte and a
+// newline after it; a Fasta text not ending in a newline gets one. Nothing is printed. Sets
 // fileinfo[i].filelength (bytes of the file, decompressed) and fileseparator[i-1] = text
 // offset of file i. Returns the buffer (caller frees with FREESPACE) and *length, the bytes
 // written; NULL with a message ("concatmanyfiles wants to read at least two files", the
-// reader's, or that of a broken GenBank or EMBL entry) on failure.
+// reader's, that of a broken GenBank or EMBL entry, or "input file \"%s\" is not in Fasta,
+// GENBANK or EMBL format" for a file that starts as GenBank or EMBL and is neither) on failure.
 Uchar *concatmanyfiles(Showverbose printer, Uint numoffiles, Fileinfo *fileinfo,
                        Uint *fileseparator, Uint *length);
+
+// The Fasta text of a single input file, as concatmanyfiles makes it of each of several files.
+// *text[0..length-1] is the file's text (a copy-on-write mapping or an accounted block, owned
+// by the caller): Fasta, GenBank and EMBL are rewritten in place; sequence text without a
+// header becomes one record named by the file (">name\n", name without ".gz", the text from its
+// first non-blank byte, a newline) in a new accounted block that replaces *text, the old
+// buffer released. Returns the Fasta length (> 0); -1 with the message of a broken GenBank or
+// EMBL entry; -2 with "input file \"%s\" is not in Fasta, GENBANK or EMBL format" (name) for a
+// text that starts as GenBank or EMBL and is neither.
+Sint fastaofsinglefile(const char *name, Uchar **text, Uint length);
 
 // Releases every buffer and file name (mapping or accounted block); clears nothing.
 void freemultiseq(Multiseq *multiseq);

@@ -34,7 +34,8 @@ bool isgzipfilename(const char *name);
 // The whole decompressed content of a gzip file in a new accounted block (at least one byte
 // allocated; caller frees with FREESPACE) and in *length its length. The file must consist of
 // gzip members only (one, or several in a row). NULL with "error when uncompressing file
-// \"%s\": ..." (cannot open, no memory), "file system error when decompressing file \"%s\"",
+// \"%s\": ..." (cannot open file \"%s\": and the system's text, e.g. for a directory; no
+// memory), "file system error when decompressing file \"%s\"",
 // "error when decompressing file \"%s\": %s" (not in gzip format, trailing garbage after the
 // last gzip member, unexpected end of file, zlib's text for corrupt data) or "cannot close
 // gzipped file \"%s\"".
@@ -45,15 +46,28 @@ Uchar *readgzipfile(const char *name, Uint *length);
 // the Fasta text (> 0); 0 when the text is in none of the formats; -1 with a message on a
 // broken GenBank or EMBL entry ("missing \"%s\" in database file", "missing \"%s\" in GenBank
 // file", "cannot detect sequence type: ...", "input sequence does no contain second '%c'").
-// Field searches stop at the end of their entry; the text need not be 0-terminated.
+// Field searches stop at the end of their entry; the text need not be 0-terminated. Lines may
+// end in LF or CR LF: a description and the "bp."/"aa." test of an EMBL ID line end before
+// the CR.
 Sint parsemultiformat(Uchar *text, Uint length);
+
+// True when the text is sequence text without a header: empty or white space only, or its first
+// other byte is not '>' and it starts neither as GenBank ("LOCUS" after white space) nor as
+// EMBL ("ID   " at its first byte). parsemultiformat returns 0 for such a text and leaves it
+// as it is; a text for which this is false and parsemultiformat returns 0 is a broken GenBank
+// or EMBL file (and may have been rewritten in part).
+bool isheaderlesstext(const Uchar *text, Uint length);
 
 // Reads the files named in multiseq->fileinfo[0..numoffiles-1] (numoffiles and
 // numofqueryfiles of the store already set) into the store with the alphabet; with sixframe
 // the alphabet must be a protein alphabet and the files are read as DNA (dnamapfile or the
-// built-in DNA alphabet). 0; -1 a file cannot be read; -2 format ("input file \"%s\" is not in
-// Fasta, GENBANK or EMBL format"); -3 alphabet ("sixframe translation of query requires protein
-// sequence index", "need an alphabet for transforming fasta file", map file errors); -4 mapping
+// built-in DNA alphabet). One file or several, a file of sequence text without a header is
+// one sequence named by the file (fastaofsinglefile, concatmanyfiles). A store without query
+// files (numofqueryfiles 0) holds the matcher's queries: its messages call its files query
+// files. 0; -1 a file cannot be read (also: a file among several is in no format); -2 format
+// of a single file (a broken GenBank or EMBL entry, "input file \"%s\" is not in Fasta, GENBANK
+// or EMBL format"); -3 alphabet ("sixframe translation of query requires protein sequence
+// index", "need an alphabet for transforming fasta file", map file errors); -4 mapping
 // ("symbol map file \"%s\" is not an alphabet mapping for DNA", the store's messages); -5
 // "input sequences are all empty". The store owns what was read, also on failure.
 int readmultiplefiles(bool keepdescriptions, bool sixframe, const char *dnamapfile,

@@ -68,61 +68,20 @@ void showverbosetext(Showverbose showverbose, const std::string &text) {
   }
 }
 
-// Maps every byte of an unformatted text through the alphabet, refusing undefined bytes.
-int mapunformattedtext(const Alphabet *alpha, Uchar *text, Uint length) {
-  for (Uint i = 0; i < length; i++) {
-    const Uchar c = text[i];
-    const Uint code = alpha->symbolmap[c];
-    if (code == alpha->undefsymbol) {
-      if (c >= 33 && c <= 126) {
-        ERRORMSG("Illegal character '%c'", c);
-      } else if (c == '\n') {
-        ERRORMSG("Illegal newline");
-      } else if (c == ' ') {
-        ERRORMSG("Illegal blank");
-      } else if (c == '\t') {
-        ERRORMSG("Illegal tabulator");
-      } else {
-        ERRORMSG("Illegal character '\\%lu'", (Uint)c);
-      }
-      return -1;
-    }
-    text[i] = (Uchar)code;
-  }
-  return 0;
-}
-
-// An unformatted text becomes the single sequence of the store.
-int makeunformattedmultiseq(bool alphabetgiven, bool keepois, bool barepl, bool plgiven,
-                            Multiseq *multiseq, bool keepdescriptions, Alphabet *alpha,
+// A single file of text without a header, read without an alphabet, becomes the single
+// sequence of the store: with a prefix length its bytes are mapped to the alphabet of the
+// bytes present, else every byte is its own code (a regular symbol).
+int makeunformattedmultiseq(bool barepl, bool plgiven, Multiseq *multiseq, Alphabet *alpha,
                             Uchar *text, Uint length) {
   multiseq->sequence = text;
   multiseq->totallength = length;
   multiseq->numofsequences = 1;
   multiseq->numofquerysequences = 0;
-  if (alphabetgiven) {
-    if (keepdescriptions) {
-      static const char description[] = "sequence 1\n";
-      const Uint desclength = (Uint)strlen(description);
-      multiseq->descriptions = ALLOCSPACE(nullptr, Uchar, desclength);
-      memcpy(multiseq->descriptions, description, desclength);
-      multiseq->allocateddescriptions = multiseq->descriptionlength = desclength;
-      multiseq->sdstab = ALLOCSPACE(nullptr, Uint, 2);
-      multiseq->allocatedsdstab = 2;
-      multiseq->sdstab[0] = 0;
-      multiseq->sdstab[1] = desclength;
-    }
-    if (keepois) {
-      multiseq->originalsequence = ALLOCSPACE(nullptr, Uchar, length);
-      memcpy(multiseq->originalsequence, text, length);
-    }
-    if (mapunformattedtext(alpha, text, length) != 0) {
-      return -4;
-    }
-  } else if (barepl) {
+  if (barepl) {
     ERRORMSG("option -pl requires positive integer as parameter since alphabet size is unknown");
     return -4;
-  } else if (plgiven) {
+  }
+  if (plgiven) {
     alphabetoftext(alpha, text, length, UNDEFSYMBOL);
     // Codes 254 and 255 would be taken for a wildcard and a separator by the bucket sort.
     if (alpha->mapsize > WILDCARD) {
@@ -133,10 +92,6 @@ int makeunformattedmultiseq(bool alphabetgiven, bool keepois, bool barepl, bool 
     for (Uint i = 0; i < length; i++) {
       text[i] = (Uchar)alpha->symbolmap[text[i]];
     }
-  }
-  // Without an alphabet every byte is a regular symbol (plain comparison).
-  if (alphabetgiven) {
-    countspecialsymbols(multiseq);
   }
   return 0;
 }
@@ -568,11 +523,22 @@ int readbuildinput(bool alphabetgiven, bool keepois, bool rev, bool cpl, bool ba
   }
   // From here on the store owns the text (a mapping or an accounted block).
   multiseq->sequence = text;
-  const Sint fastalength = parsemultiformat(text, length);
-  if (fastalength < 0) {
-    return -3;
-  }
-  if (fastalength > 0) {
+  // Without an alphabet a single file of text without a header is indexed byte for byte; with
+  // one it is a sequence named by the file, as among several files.
+  if (multiseq->numoffiles == 1 && !alphabetgiven && isheaderlesstext(text, length)) {
+    const int retcode = makeunformattedmultiseq(barepl, plgiven, multiseq, alpha, text, length);
+    if (retcode != 0) {
+      return retcode;
+    }
+  } else {
+    Sint fastalength = (Sint)length;  // several files are concatenated to Fasta text
+    if (multiseq->numoffiles == 1) {
+      fastalength = fastaofsinglefile(firstname, &text, length);
+      multiseq->sequence = text;
+      if (fastalength < 0) {
+        return -3;
+      }
+    }
     if (!alphabetgiven) {
       ERRORMSG("fasta, EMBL, and GenBank format requires one of the options -smap, -dna, or "
                "-protein");
@@ -584,12 +550,6 @@ int readbuildinput(bool alphabetgiven, bool keepois, bool rev, bool cpl, bool ba
     }
     if (makemultiseqfromtext(alpha, keepdescriptions, multiseq, text, (Uint)fastalength) != 0) {
       return -5;
-    }
-  } else {
-    const int retcode = makeunformattedmultiseq(alphabetgiven, keepois, barepl, plgiven,
-                                                multiseq, keepdescriptions, alpha, text, length);
-    if (retcode != 0) {
-      return retcode;
     }
   }
   if (multiseq->totallength == 0) {

@@ -82,8 +82,25 @@ static Sint firstemptysequence(const Multiseq *multiseq)
   return -1;
 }
 
+// Refuses the empty sequence seqnum, naming the file that holds it (firstsequence[f]: the
+// number of the first sequence of file f, for the files 0..lastfile) and its number there.
+static int emptysequencefailure(const Multiseq *multiseq, bool allqueryfiles,
+                                const Uint *firstsequence, Uint lastfile, Uint seqnum)
+{
+  Uint filenum = lastfile;
+  while (filenum > 0 && firstsequence[filenum] > seqnum) {
+    filenum--;
+  }
+  const Uint queryfiles = multiseq->numofqueryfiles;
+  const bool queryfile =
+      allqueryfiles || (queryfiles > 0 && filenum + queryfiles >= multiseq->numoffiles);
+  ERRORMSG("sequence %lu of %s \"%s\" is empty", seqnum - firstsequence[filenum],
+           queryfile ? "query file" : "file", messagename(nameoffile(multiseq, filenum)).text);
+  return -3;
+}
+
 int makemultiseqfromtext(const Alphabet *alpha, bool keepdescriptions, Multiseq *multiseq,
-                         Uchar *text, Uint length)
+                         Uchar *text, Uint length, bool allqueryfiles)
 {
   multiseq->sequence = text;
   multiseq->numofsequences = 0;
@@ -106,6 +123,8 @@ int makemultiseqfromtext(const Alphabet *alpha, bool keepdescriptions, Multiseq 
   }
   Uint w = 0, r = 0, line = 1, filenum = 0, specialcharacters = 0, specialranges = 0;
   bool lastspecial = false;
+  Uint firstsequence[MAXNUMOFFILES];  // number of the first sequence of each file read so far
+  firstsequence[0] = 0;
   // Before the first header: an undefined byte is refused where it stands; a text without any
   // header has no sequences; a symbol followed by a header would belong to no sequence and is
   // refused.
@@ -170,6 +189,7 @@ int makemultiseqfromtext(const Alphabet *alpha, bool keepdescriptions, Multiseq 
             multiseq->fileseparator[filenum] = w;
             line = 1;
             filenum++;
+            firstsequence[filenum] = multiseq->numofsequences;
           }
           appendseparator(multiseq, w);
           specialcharacters++;
@@ -178,12 +198,18 @@ int makemultiseqfromtext(const Alphabet *alpha, bool keepdescriptions, Multiseq 
           lastspecial = true;
         }
         multiseq->numofsequences++;
-        // The header line up to and with its newline is the description.
+        // The header line up to and with its newline is the description; a line ending in
+        // CR LF ends in a newline alone there.
         const Uchar *newline =
             static_cast<const Uchar *>(std::memchr(text + r + 1, '\n', length - r - 1));
         const Uint end = newline == nullptr ? length : (Uint)(newline - text) + 1;
         if (keepdescriptions) {
-          appenddescription(multiseq, text + r + 1, end - r - 1);
+          if (newline != nullptr && end - 2 > r && text[end - 2] == '\r') {
+            appenddescription(multiseq, text + r + 1, end - r - 3);
+            appenddescription(multiseq, newline, 1);
+          } else {
+            appenddescription(multiseq, text + r + 1, end - r - 1);
+          }
         }
         line += newline == nullptr ? 0 : 1;
         r = end;
@@ -214,8 +240,7 @@ int makemultiseqfromtext(const Alphabet *alpha, bool keepdescriptions, Multiseq 
   if (multiseq->numofsequences >= 2) {
     const Sint empty = firstemptysequence(multiseq);
     if (empty >= 0) {
-      ERRORMSG("sequence %lu is empty", (Uint)empty);
-      return -3;
+      return emptysequencefailure(multiseq, allqueryfiles, firstsequence, filenum, (Uint)empty);
     }
   }
   if (multiseq->numofqueryfiles > 0) {
@@ -254,6 +279,42 @@ Uint extractoriginalsequence(Uchar *target, const Uchar *text, Uint length)
     }
   }
   return w;
+}
+
+// The name written into the header line of a file without one: without ".gz".
+static Uint headernamelength(const char *name)
+{
+  const Uint len = (Uint)std::strlen(name);
+  return isgzipfilename(name) ? len - 3 : len;
+}
+
+// Writes the header line of a file without one ('>', its name, a newline) at target; returns
+// the bytes written.
+static Uint writeheaderline(Uchar *target, const char *name)
+{
+  const Uint namelength = headernamelength(name);
+  target[0] = '>';
+  std::memcpy(target + 1, name, (size_t)namelength);
+  target[namelength + 1] = '\n';
+  return namelength + 2;
+}
+
+// Recognises the text of one input file: the length of its Fasta form, rewritten in place,
+// for Fasta, GenBank or EMBL; 0 for sequence text without a header, left as it is; -1 with the
+// message of a broken GenBank or EMBL entry; -2 for a text that starts as GenBank or EMBL and is
+// neither (it may be rewritten in part, so it is not taken as headerless text).
+static Sint recognisefile(const char *name, Uchar *text, Uint length)
+{
+  if (isheaderlesstext(text, length)) {
+    return 0;
+  }
+  const Sint fastalength = parsemultiformat(text, length);
+  if (fastalength == 0) {
+    ERRORMSG("input file \"%s\" is not in Fasta, GENBANK or EMBL format",
+             messagename(name).text);
+    return -2;
+  }
+  return fastalength < 0 ? -1 : fastalength;
 }
 
 // One input file as read for concatenation: a gzip block or a copy-on-write mapping, whose
@@ -300,7 +361,7 @@ static int readinputfile(Inputfile *input, const char *name)
   if (input->data == nullptr) {
     return -1;
   }
-  const Sint fastalength = parsemultiformat(input->data, input->length);
+  const Sint fastalength = recognisefile(name, input->data, input->length);
   if (fastalength < 0) {
     releaseinputfile(input);
     return -1;
@@ -309,13 +370,6 @@ static int readinputfile(Inputfile *input, const char *name)
   input->textstart = input->hasheader ? 0 : firstnonspace(input->data, input->length);
   input->textlength = input->hasheader ? (Uint)fastalength : input->length - input->textstart;
   return 0;
-}
-
-// The name written into the header line of a file without one: without ".gz".
-static Uint headernamelength(const char *name)
-{
-  const Uint len = (Uint)std::strlen(name);
-  return isgzipfilename(name) ? len - 3 : len;
 }
 
 // Whether the text of a file is followed by a newline in the concatenation: always after a
@@ -377,12 +431,7 @@ Uchar *concatmanyfiles(Showverbose printer, Uint numoffiles, Fileinfo *fileinfo,
       fileseparator[i - 1] = w;
     }
     if (!input.hasheader) {
-      const int namelen = (int)headernamelength(name);
-      buffer[w++] = '>';
-      std::memcpy(buffer + w, name, (size_t)namelen);
-      w += (Uint)namelen;
-      buffer[w++] = '\n';
-      std::printf(">%*.*s\n", namelen, namelen, name);
+      w += writeheaderline(buffer + w, name);
     }
     if (printer != nullptr) {
       const std::string line = std::string("reading file \"") + name + "\"";
@@ -397,6 +446,25 @@ Uchar *concatmanyfiles(Showverbose printer, Uint numoffiles, Fileinfo *fileinfo,
   }
   *length = w;
   return buffer;
+}
+
+Sint fastaofsinglefile(const char *name, Uchar **text, Uint length)
+{
+  const Sint fastalength = recognisefile(name, *text, length);
+  if (fastalength != 0) {
+    return fastalength;
+  }
+  const Uint start = firstnonspace(*text, length);
+  Uchar *fasta = ALLOCSPACE(nullptr, Uchar, headernamelength(name) + 2 + (length - start) + 1);
+  Uint w = writeheaderline(fasta, name);
+  std::memcpy(fasta + w, *text + start, length - start);
+  w += length - start;
+  fasta[w++] = '\n';
+  if (DELETEMEMORYMAP(*text) != 0) {
+    FREESPACE(*text);
+  }
+  *text = fasta;
+  return (Sint)w;
 }
 
 int showsymbolsequence(FILE *fp, Uint mapsize, const Alphabet *alpha, Uint undefcode,

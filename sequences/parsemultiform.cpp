@@ -71,6 +71,13 @@ Uint endofline(const Uchar *text, Uint pos, Uint length)
   return nl == nullptr ? length : (Uint)(static_cast<const Uchar *>(nl) - text);
 }
 
+// The end of the text of the line that starts at or before pos and ends at eol (its newline or
+// the end of the text): a line may end in LF or CR LF, and the CR belongs to the line end.
+Uint endoflinetext(const Uchar *text, Uint pos, Uint eol)
+{
+  return eol > pos && text[eol - 1] == '\r' ? eol - 1 : eol;
+}
+
 // Writes the Fasta text of the entries over the input; w never passes the read position.
 struct Rewriter {
   Uchar *text;
@@ -154,8 +161,9 @@ Sint rewriteentry(Rewriter *out, Uint pos, std::string_view desckey, std::string
     return -1;
   }
   const Uint descstart = skipblanks(text, descpos + desckey.size(), entryend);
-  const Uint descend = endofline(text, descstart, entryend);
-  const Uint seqpos = bmhsearch(text, descend, entryend, seqkey);
+  const Uint desceol = endofline(text, descstart, entryend);
+  const Uint descend = endoflinetext(text, descstart, desceol);
+  const Uint seqpos = bmhsearch(text, desceol, entryend, seqkey);
   if (seqpos == entryend) {
     ERRORMSG("missing \"%s\" in GenBank file", seqkey.data());
     return -1;
@@ -193,8 +201,12 @@ Sint parsegenbank(Rewriter *out, Uint pos)
 
 bool emblfirstlineokay(const Uchar *text, Uint pos, Uint length)
 {
-  const Uint eol = endofline(text, pos, length);
-  if (eol == length || eol - pos < 3) {
+  const Uint newline = endofline(text, pos, length);
+  if (newline == length) {
+    return false;
+  }
+  const Uint eol = endoflinetext(text, pos, newline);
+  if (eol - pos < 3) {
     return false;
   }
   const Uchar a = (Uchar)std::tolower(text[eol - 3]);
@@ -226,6 +238,13 @@ Sint parseembl(Rewriter *out)
 }
 
 }  // namespace
+
+bool isheaderlesstext(const Uchar *text, Uint length)
+{
+  const Uint start = skipspace(text, 0, length);
+  return start == length || (text[start] != '>' && !startswith(text, start, length, "LOCUS") &&
+                             !startswith(text, 0, length, "ID   "));
+}
 
 Sint parsemultiformat(Uchar *text, Uint length)
 {

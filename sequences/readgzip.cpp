@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <string>
 
 #include "seqinput.h"
 
@@ -146,8 +147,10 @@ int gzippass(const char *name, Uchar *target, Uint capacity, Uint *produced)
 {
   FILE *fp = CREATEFILEHANDLE(name, "rb");
   if (fp == nullptr) {
-    ERRORMSG("error when uncompressing file \"%s\": cannot open file \"%s\"",
-             messagename(name).text, messagename(name).text);
+    // The opener's message says why: "cannot open file \"%s\": " and the system's text.
+    const std::string reason = errormessagebuffer();
+    ERRORMSG("error when uncompressing file \"%s\": %s", messagename(name).text,
+             reason.c_str());
     return -1;
   }
   Gzippass *pass = ALLOCSPACE(nullptr, Gzippass, 1);

@@ -45,20 +45,6 @@ static int checkfiles(const Fileinfo *fileinfo, Uint numoffiles)
   return 0;
 }
 
-static Sint recogniseformat(Uchar *text, Uint length, const char *firstname)
-{
-  const Sint fastalength = parsemultiformat(text, length);
-  if (fastalength < 0) {
-    return -2;
-  }
-  if (fastalength == 0) {
-    ERRORMSG("input file \"%s\" is not in Fasta, GENBANK or EMBL format",
-             messagename(firstname).text);
-    return -2;
-  }
-  return fastalength;
-}
-
 int readmultiplefiles(bool keepdescriptions, bool sixframe, const char *dnamapfile,
                       const Alphabet *alpha, Uint numoffiles, Multiseq *multiseq,
                       Showverbose printer)
@@ -82,9 +68,14 @@ int readmultiplefiles(bool keepdescriptions, bool sixframe, const char *dnamapfi
     return -1;
   }
   multiseq->sequence = text;  // the store owns the text from here on
-  const Sint fastalength = recogniseformat(text, length, multiseq->fileinfo[0].filename);
-  if (fastalength < 0) {
-    return -2;
+  // Several files are concatenated to Fasta text; a single file is made Fasta text here.
+  Sint fastalength = (Sint)length;
+  if (numoffiles == 1) {
+    fastalength = fastaofsinglefile(multiseq->fileinfo[0].filename, &text, length);
+    multiseq->sequence = text;
+    if (fastalength < 0) {
+      return -2;
+    }
   }
   Alphabet dnaalpha;
   if (sixframe) {
@@ -110,7 +101,9 @@ int readmultiplefiles(bool keepdescriptions, bool sixframe, const char *dnamapfi
     ERRORMSG("need an alphabet for transforming fasta file");
     return -3;
   }
-  if (makemultiseqfromtext(alpha, keepdescriptions, multiseq, text, (Uint)fastalength) != 0) {
+  // Without a database part in the store, its files are the matcher's query files.
+  if (makemultiseqfromtext(alpha, keepdescriptions, multiseq, text, (Uint)fastalength,
+                           multiseq->numofqueryfiles == 0) != 0) {
     return -4;
   }
   if (multiseq->totallength == 0) {
@@ -140,10 +133,13 @@ int rereadmultiplefiles(const Fileinfo *fileinfo, Uint numoffiles, Uchar **buffe
   if (text == nullptr) {
     return -1;
   }
-  const Sint fastalength = recogniseformat(text, textlength, fileinfo[0].filename);
-  if (fastalength < 0) {
-    releasetext(text);
-    return -2;
+  Sint fastalength = (Sint)textlength;
+  if (numoffiles == 1) {
+    fastalength = fastaofsinglefile(fileinfo[0].filename, &text, textlength);
+    if (fastalength < 0) {
+      releasetext(text);
+      return -2;
+    }
   }
   *length = extractoriginalsequence(text, text, (Uint)fastalength);
   *buffer = text;

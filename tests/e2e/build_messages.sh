@@ -75,11 +75,13 @@ expect 1 "if option maxdepth is used without an argument, then option prefixleng
 expect 1 "tolvexbuild: maxdepth = 3 < 4 = prefixlength" tolvexbuild -db f.fna -dna -suf -pl 4 -maxdepth 3
 expect 1 "tolvexbuild: multiple input files require one of the options -smap, -dna, or -protein" tolvexbuild -db f.fna g.fna -tis -indexname x
 expect 1 "tolvexbuild: fasta, EMBL, and GenBank format requires one of the options -smap, -dna, or -protein" tolvexbuild -db f.fna -tis
-expect 1 "tolvexbuild: Illegal newline" tolvexbuild -db rawnewline.txt -dna -tis
-expect 1 "tolvexbuild: Illegal blank" tolvexbuild -db rawblank.txt -dna -tis
-expect 1 "tolvexbuild: Illegal tabulator" tolvexbuild -db rawtab.txt -dna -tis
-expect 1 "tolvexbuild: Illegal character 'X'" tolvexbuild -db rawx.txt -dna -tis
-expect 1 "tolvexbuild: Illegal character '\\200'" tolvexbuild -db rawhigh.txt -dna -tis
+# A file without a header line is one sequence named by the file, read as the lines of a
+# Fasta record (white space between symbols dropped); the header line counts as line 1.
+expect 0 "" tolvexbuild -db rawnewline.txt -dna -tis
+expect 0 "" tolvexbuild -db rawblank.txt -dna -tis
+expect 0 "" tolvexbuild -db rawtab.txt -dna -tis
+expect 1 "tolvexbuild: Illegal character 'X' in file \"rawx.txt\" line 2" tolvexbuild -db rawx.txt -dna -tis
+expect 1 $'tolvexbuild: Illegal character \'\310\' in file "rawhigh.txt" line 2' tolvexbuild -db rawhigh.txt -dna -tis
 expect 1 "tolvexbuild: option -pl requires positive integer as parameter since alphabet size is unknown" tolvexbuild -db raw.txt -pl -tis
 expect 1 "tolvexbuild: text contains 256 different byte values, but option -pl allows at most 254" tolvexbuild -db allbytes.bin -pl 1 -tis
 expect 1 "tolvexbuild: input sequences are all empty" tolvexbuild -db empty.fna -dna -tis

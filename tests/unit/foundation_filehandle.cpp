@@ -46,6 +46,10 @@ TEST_F(Fileregistry, OpenWriteReadClose) {
   EXPECT_EQ(std::string(errormessagebuffer()),
             "cannot open file \"" + missing + "\": No such file or directory");
   checkfilehandles();  // nothing registered
+  // fopen opens a directory for reading; the registry refuses it as a file it cannot open.
+  EXPECT_EQ(CREATEFILEHANDLE(dir.c_str(), "rb"), nullptr);
+  EXPECT_EQ(std::string(errormessagebuffer()), "cannot open file \"" + dir + "\": Is a directory");
+  checkfilehandles();
 
   const std::string path1 = dir + "/one", path2 = dir + "/two";
   FILE *fp1 = CREATEFILEHANDLE(path1.c_str(), "wb");
@@ -341,9 +345,27 @@ TEST_F(Pathsearch, SearchesTheDirectoryList) {
   FILE *fp = scanpathsforfile(variable, (d2 + "/map.txt").c_str());
   ASSERT_NE(fp, nullptr);
   EXPECT_EQ(DELETEFILEHANDLE(fp), 0);
+  // A directory of the name given is passed over by the search, and named when nothing is
+  // found; with a '/' in the name it is named at once.
+  const std::string cwd = fs::current_path().string();
+  fs::current_path(dir);
+  fs::create_directories("map.txt");
+  fp = scanpathsforfile(variable, "map.txt");
+  EXPECT_NE(fp, nullptr) << errormessagebuffer();
+  if (fp != nullptr) {
+    EXPECT_EQ(DELETEFILEHANDLE(fp), 0);
+  }
   unsetenv(variable);
+  EXPECT_EQ(scanpathsforfile(variable, "map.txt"), nullptr);
+  EXPECT_STREQ(errormessagebuffer(), "cannot open file \"map.txt\": Is a directory");
+  EXPECT_EQ(scanpathsforfile(variable, "./map.txt"), nullptr);
+  EXPECT_STREQ(errormessagebuffer(), "cannot open file \"./map.txt\": Is a directory");
+  fs::current_path(cwd);
   EXPECT_TRUE(fileexists(d1.c_str()));
   EXPECT_FALSE(fileexists((d1 + "/x").c_str()));
+  EXPECT_TRUE(isdirectory(d1.c_str()));
+  EXPECT_FALSE(isdirectory((d2 + "/map.txt").c_str()));
+  EXPECT_FALSE(isdirectory((d1 + "/x").c_str()));
   EXPECT_EQ(checkspaceleak(), 0);
   checkfilehandles();
 }

@@ -94,6 +94,11 @@ TEST_F(Memorymap, FailuresLeaveNoDescriptorOpen) {
   EXPECT_EQ(std::string(errormessagebuffer()),
             "mapper.cpp, line 11: cannot read file \"" + missing +
                 "\": open failed: No such file or directory");
+  // A directory opens and has a size, but is no file to map.
+  EXPECT_EQ(creatememorymap("mapper.cpp", 17, dir.c_str(), true, &size), nullptr);
+  EXPECT_EQ(std::string(errormessagebuffer()),
+            "mapper.cpp, line 17: cannot read file \"" + dir + "\": it is a directory");
+  EXPECT_EQ(openfileformapping("mapper.cpp", 18, dir.c_str(), &size), -3);
   EXPECT_EQ(nextdescriptor(), fdbefore);
   EXPECT_EQ(openfileformapping("mapper.cpp", 12, missing.c_str(), &size), -1);
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <cstring>
 #include <random>
 #include <unistd.h>
@@ -289,7 +291,8 @@ TEST_F(Inputtest, GzipReading)
   const std::string missing = dir.path("missing.gz");
   EXPECT_EQ(readgzipfile(missing.c_str(), &length), nullptr);
   EXPECT_EQ(errortext(), "error when uncompressing file \"" + missing +
-                             "\": cannot open file \"" + missing + "\"");
+                             "\": cannot open file \"" + missing +
+                             "\": No such file or directory");
 }
 
 // Members in a row (as bgzip writes them) are read as one text, also when the boundary of two
@@ -604,6 +607,176 @@ TEST_F(Inputtest, SeveralFilesAndQueryFiles)
   ASSERT_EQ(DELETEMEMORYMAP(buffer), 0);
 }
 
+// Two stores hold the same sequences with the same descriptions.
+void expectsamestore(const Readstore &got, const Readstore &expected, const std::string &label)
+{
+  ASSERT_EQ(got.retcode, 0) << label << ": " << errortext();
+  ASSERT_EQ(expected.retcode, 0) << label << ": " << errortext();
+  EXPECT_EQ(got.ms.numofsequences, expected.ms.numofsequences) << label;
+  EXPECT_EQ(got.codes(), expected.codes()) << label;
+  EXPECT_EQ(got.separators(), expected.separators()) << label;
+  for (Uint k = 0; k < expected.ms.numofsequences && k < got.ms.numofsequences; k++) {
+    EXPECT_EQ(got.description(k), expected.description(k)) << label << ", sequence " << k;
+  }
+}
+
+// A file of sequence text without a header is one sequence named by its file (without ".gz"),
+// alone as among other files, and read again it gives the same input characters; reading
+// prints nothing.
+TEST_F(Inputtest, HeaderlessTextIsOneSequenceNamedByItsFile)
+{
+  Scratchdir dir;
+  Alphabet dna;
+  assigndnaalphabet(&dna);
+  const std::string otherfasta = ">other one\nTTGA\n";
+  const std::string other = dir.write("other.fna", otherfasta);
+  const struct {
+    const char *label, *content;
+  } texts[] = {
+      {"lines", "ACGT\nGGN\n"},
+      {"leading white space, no final newline", "\n  acg\nt"},
+      {"one line without newline", "ACGTACGT"},
+  };
+  testing::internal::CaptureStdout();
+  for (const auto &t : texts) {
+    for (const bool gzipped : {false, true}) {
+      const std::string label = std::string(t.label) + (gzipped ? ", gzip" : "");
+      const std::string name =
+          gzipped ? dir.writegzip("raw.seq.gz", t.content) : dir.write("raw.seq", t.content);
+      const std::string fasta = ">" + dir.path("raw.seq") + "\n" + t.content + "\n";
+      const std::string named = dir.write("named.fna", fasta);
+      expectsamestore(Readstore({name}, &dna), Readstore({named}, &dna), label + ", alone");
+      expectsamestore(Readstore({other, name}, &dna),
+                      Readstore({dir.write("both.fna", otherfasta + fasta)}, &dna),
+                      label + ", second");
+      expectsamestore(Readstore({name, other}, &dna),
+                      Readstore({dir.write("both.fna", fasta + otherfasta)}, &dna),
+                      label + ", first");
+      for (const std::vector<std::string> &files :
+           {std::vector<std::string>{name}, std::vector<std::string>{name, other}}) {
+        Multiseq ms;
+        seqtest::initstorefiles(&ms, files, 0);
+        Uchar *buffer = nullptr;
+        Uint length = 0;
+        EXPECT_EQ(rereadmultiplefiles(ms.fileinfo, files.size(), &buffer, &length, nullptr), 0)
+            << label << ": " << errortext();
+        if (buffer != nullptr) {
+          std::string expected;
+          for (const char c : std::string(t.content) + (files.size() > 1 ? "\xff" "TTGA" : "")) {
+            if (!std::isspace((unsigned char)c)) {
+              expected.push_back(c);
+            }
+          }
+          EXPECT_EQ(std::string((const char *)buffer, length), expected) << label;
+          if (DELETEMEMORYMAP(buffer) != 0) {
+            FREESPACE(buffer);
+          }
+        }
+        freemultiseq(&ms);
+      }
+    }
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// A text that starts as GenBank or EMBL and is neither is refused naming its file, alone and
+// among other files: it is not taken for sequence text without a header.
+TEST_F(Inputtest, BrokenGenbankOrEmblTextIsRefusedAloneAndAmongOthers)
+{
+  Scratchdir dir;
+  Alphabet dna;
+  assigndnaalphabet(&dna);
+  const std::string good = dir.write("good.fna", ">g\nACGT\n");
+  for (const std::string &content : {genbankentry + "trailing text\n", emblentry + "XX   more\n",
+                                     genbankentry + "LOC"}) {
+    const std::string broken = dir.write("broken.txt", content);
+    const std::string message =
+        "input file \"" + broken + "\" is not in Fasta, GENBANK or EMBL format";
+    for (const std::vector<std::string> &files :
+         {std::vector<std::string>{broken}, std::vector<std::string>{good, broken},
+          std::vector<std::string>{broken, good}}) {
+      Readstore s(files, &dna);
+      EXPECT_LT(s.retcode, 0) << content;
+      EXPECT_EQ(errortext(), message) << files.size() << " files: " << content;
+    }
+  }
+}
+
+// A directory given as a sequence or symbol-map file is refused as a directory.
+TEST_F(Inputtest, DirectoriesAreRefusedAsDirectories)
+{
+  Scratchdir dir;
+  Alphabet dna;
+  assigndnaalphabet(&dna);
+  const std::string good = dir.write("good.fna", ">g\nACGT\n");
+  const std::string plain = dir.path("adir"), gzipped = dir.path("bdir.gz");
+  std::filesystem::create_directory(plain);
+  std::filesystem::create_directory(gzipped);
+  const std::string mapped = "cannot read file \"" + plain + "\": it is a directory";
+  const std::string unzipped = "error when uncompressing file \"" + gzipped +
+                               "\": cannot open file \"" + gzipped + "\": Is a directory";
+  const struct {
+    std::vector<std::string> files;
+    std::string message;  // the end of the message (a mapping names the module and line first)
+  } cases[] = {
+      {{plain}, mapped},
+      {{good, plain}, mapped},
+      {{gzipped}, unzipped},
+      {{good, gzipped}, unzipped},
+  };
+  for (const auto &c : cases) {
+    Readstore s(c.files, &dna);
+    EXPECT_EQ(s.retcode, -1) << c.files.back();
+    const std::string message = errortext();
+    EXPECT_TRUE(message.size() >= c.message.size() &&
+                message.compare(message.size() - c.message.size(), c.message.size(),
+                                c.message) == 0)
+        << message;
+  }
+  Alphabet alpha;
+  EXPECT_EQ(readsymbolmap(&alpha, UNDEFSYMBOL, WILDCARD, plain.c_str()), -1);
+  EXPECT_EQ(errortext(), "cannot open file \"" + plain + "\": Is a directory");
+}
+
+// Lines may end in CR LF: Fasta, GenBank and EMBL files so written, plain or gzip, alone or
+// among others, give the store of the same files with LF line ends, descriptions included.
+TEST_F(Inputtest, CrLfLineEndsGiveTheStoreOfLfLineEnds)
+{
+  Scratchdir dir;
+  Alphabet dna;
+  assigndnaalphabet(&dna);
+  const auto crlf = [](const std::string &text) {
+    std::string out;
+    for (const char c : text) {
+      out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    return out;
+  };
+  const std::vector<std::string> texts = {
+      "\n>f1 first one\nACGTN\nAC\n>f2\nTTTT\n>\nGG\n",
+      genbankentry + genbankentry,
+      emblentry,
+  };
+  std::vector<std::string> lfnames, crnames;
+  for (size_t i = 0; i < texts.size(); i++) {
+    for (const bool gzipped : {false, true}) {
+      const std::string base = std::to_string(i) + (gzipped ? ".gz" : "");
+      const std::string lf = gzipped ? dir.writegzip("lf" + base, texts[i])
+                                     : dir.write("lf" + base, texts[i]);
+      const std::string cr = gzipped ? dir.writegzip("cr" + base, crlf(texts[i]))
+                                     : dir.write("cr" + base, crlf(texts[i]));
+      Readstore expected({lf}, &dna);
+      expectsamestore(Readstore({cr}, &dna), expected, cr);
+      for (Uint k = 0; k < expected.ms.numofsequences; k++) {
+        EXPECT_EQ(expected.description(k).find('\r'), std::string::npos) << lf;
+      }
+      lfnames.push_back(lf);
+      crnames.push_back(cr);
+    }
+  }
+  expectsamestore(Readstore(crnames, &dna), Readstore(lfnames, &dna), "all files");
+}
+
 TEST_F(Inputtest, BadInputIsRefusedWithItsMessage)
 {
   Alphabet dna, protein, none;
@@ -611,7 +784,7 @@ TEST_F(Inputtest, BadInputIsRefusedWithItsMessage)
   assignproteinalphabet(&protein);
   alphabetoftext(&none, nullptr, 0, UNDEFSYMBOL);
   Scratchdir dir;
-  const std::string headerless = dir.write("raw.txt", "ACGT\n");
+  const std::string notgenbank = dir.write("notgb.txt", genbankentry + "trailing text\n");
   const std::string empty = dir.write("empty.fna", ">a\n>b\n");
   const std::string emptyall = dir.write("emptyall.fna", ">a\n");
   const std::string illegal = dir.write("illegal.fna", ">a\nACXGT\n");
@@ -629,9 +802,9 @@ TEST_F(Inputtest, BadInputIsRefusedWithItsMessage)
     int retcode;
     std::string message;  // a prefix of the message
   } cases[] = {
-      {headerless, &dna, false, nullptr, -2,
-       "input file \"" + headerless + "\" is not in Fasta, GENBANK or EMBL format"},
-      {empty, &dna, false, nullptr, -4, "sequence 0 is empty"},
+      {notgenbank, &dna, false, nullptr, -2,
+       "input file \"" + notgenbank + "\" is not in Fasta, GENBANK or EMBL format"},
+      {empty, &dna, false, nullptr, -4, "sequence 0 of query file \"" + empty + "\" is empty"},
       {emptyall, &dna, false, nullptr, -5, "input sequences are all empty"},
       {illegal, &dna, false, nullptr, -4,
        "Illegal character 'X' in file \"" + illegal + "\" line 2"},

@@ -28,7 +28,8 @@ struct Store {
 
   Store(const std::string &fasta, bool keepdescriptions = true,
         const std::vector<std::string> &names = {"test.fna"},
-        const std::vector<Uint> &fileoffsets = {}, Uint numofqueryfiles = 0)
+        const std::vector<Uint> &fileoffsets = {}, Uint numofqueryfiles = 0,
+        bool allqueryfiles = false)
   {
     seqtest::initstorefiles(&ms, names, numofqueryfiles);
     for (size_t i = 0; i < fileoffsets.size(); i++) {
@@ -39,7 +40,8 @@ struct Store {
     // An exact-size block: a read beyond the text is caught by the sanitizer.
     Uchar *text = ALLOCSPACE(nullptr, Uchar, fasta.size() > 0 ? fasta.size() : 1);
     std::memcpy(text, fasta.data(), fasta.size());
-    retcode = makemultiseqfromtext(&alpha, keepdescriptions, &ms, text, fasta.size());
+    retcode = makemultiseqfromtext(&alpha, keepdescriptions, &ms, text, fasta.size(),
+                                   allqueryfiles);
   }
   ~Store() { freemultiseq(&ms); }
   Store(const Store &) = delete;
@@ -94,10 +96,10 @@ TEST_F(Multiseqtest, EmptySequencesAreRefused)
     int retcode;
     const char *message;
   } cases[] = {
-      {">a\n>b\nAC\n", -3, "sequence 0 is empty"},
-      {">a\nA\n>b\n>c\nC\n", -3, "sequence 1 is empty"},
-      {">a\nA\n>b\n", -3, "sequence 1 is empty"},
-      {">a\n>b\n>c\n", -3, "sequence 1 is empty"},
+      {">a\n>b\nAC\n", -3, "sequence 0 of file \"test.fna\" is empty"},
+      {">a\nA\n>b\n>c\nC\n", -3, "sequence 1 of file \"test.fna\" is empty"},
+      {">a\nA\n>b\n", -3, "sequence 1 of file \"test.fna\" is empty"},
+      {">a\n>b\n>c\n", -3, "sequence 1 of file \"test.fna\" is empty"},
       {"", -2, "no sequences in multiple fasta file"},
       {"\n\n", -2, "no sequences in multiple fasta file"},
       // Symbols without any header make no sequence; an undefined byte is still refused first.
@@ -113,6 +115,44 @@ TEST_F(Multiseqtest, EmptySequencesAreRefused)
   Store single(">only a header\n");
   EXPECT_EQ(single.retcode, 0);
   EXPECT_EQ(single.ms.totallength, 0UL);
+}
+
+// An empty sequence is named by its number in its file and by that file: a query file when it
+// is one of the store's query files, or when the whole store holds queries.
+TEST_F(Multiseqtest, EmptySequenceNamesItsFileAndItsNumberThere)
+{
+  const struct {
+    std::vector<std::string> files;  // the text of each file
+    Uint numofqueryfiles;
+    bool allqueryfiles;
+    const char *message;
+  } cases[] = {
+      {{">a\nAC\n>b\nG\n", ">c\nT\n>d\n>e\nA\n"}, 0, false,
+       "sequence 1 of file \"f1.fna\" is empty"},
+      {{">a\nAC\n>b\nG\n", ">c\nT\n>d\n>e\nA\n"}, 1, false,
+       "sequence 1 of query file \"f1.fna\" is empty"},
+      {{">a\nAC\n", ">b\nG\n", ">c\nT\n>d\n"}, 2, false,
+       "sequence 1 of query file \"f2.fna\" is empty"},
+      {{">a\n>b\nG\n", ">c\nT\n"}, 1, false, "sequence 0 of file \"f0.fna\" is empty"},
+      {{">a\nAC\n", ">b\n>c\nT\n"}, 0, true, "sequence 0 of query file \"f1.fna\" is empty"},
+      {{">a\n>b\nT\n"}, 0, true, "sequence 0 of query file \"f0.fna\" is empty"},
+  };
+  const char *const filenames[] = {"f0.fna", "f1.fna", "f2.fna"};
+  for (const auto &c : cases) {
+    std::string text;
+    std::vector<std::string> names;
+    std::vector<Uint> offsets;
+    for (size_t f = 0; f < c.files.size(); f++) {
+      if (f > 0) {
+        offsets.push_back(text.size());
+      }
+      names.push_back(filenames[f]);
+      text += c.files[f];
+    }
+    Store s(text, true, names, offsets, c.numofqueryfiles, c.allqueryfiles);
+    EXPECT_EQ(s.retcode, -3) << text;
+    EXPECT_EQ(errortext(), c.message) << text;
+  }
 }
 
 TEST_F(Multiseqtest, IllegalCharactersNameFileAndLine)
@@ -514,7 +554,7 @@ TEST_F(Multiseqtest, ConcatenationAddsHeadersAndMissingNewlines)
   const std::string cname = dir.path("c.seq");
   const std::string expected = ">a\nAC\nGT\n>b\nTT\n>" + cname + "\nGGG\nCC\n";
   EXPECT_EQ(std::string((const char *)cat.text, cat.length), expected);
-  EXPECT_EQ(printed, ">" + cname + "\n");
+  EXPECT_EQ(printed, "") << "reading input prints nothing";
   EXPECT_EQ(cat.ms.fileinfo[0].filelength, 10UL);
   EXPECT_EQ(cat.ms.fileinfo[1].filelength, 6UL);
   EXPECT_EQ(cat.ms.fileinfo[2].filelength, 6UL);  // decompressed bytes
