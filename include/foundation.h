@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 typedef unsigned char Uchar;
 typedef uint64_t Uint;  // positions, lengths, counts, sequence numbers
@@ -181,6 +182,31 @@ FILE *scanpathsforfile(const char *envvarname, const char *filename);
 // base^exponent computed exactly; 0, or -1 with a message when the result overflows 64 bits.
 int integerpower(Uint *result, Uint base, Uint exponent);
 int islittleendian(void);
+
+// ---------------------------------------------------------------- held verbose lines
+// Verbose lines held back while a run is prepared, so that a run refused on the way writes none
+// of them, and passed on in their order once it may go on. Holders nest (one made inside the
+// scope of another): the innermost one holds, and what it passes on goes to the printer it was
+// given, which may be the holding printer of the one around it.
+class Verboseholder {
+ public:
+  // Holds the lines meant for target; with target NULL nothing is held and printer() is NULL.
+  explicit Verboseholder(Showverbose target);
+  // Drops the lines that were not passed on.
+  ~Verboseholder();
+  Verboseholder(const Verboseholder &) = delete;
+  Verboseholder &operator=(const Verboseholder &) = delete;
+  // The printer that holds a line, for the steps within the holder's scope until passon; NULL
+  // without a target.
+  Showverbose printer() const;
+  // Passes the held lines on to the target and ends the holding; at most once.
+  void passon();
+
+ private:
+  Showverbose target;
+  std::vector<std::string> lines;
+  bool holding;
+};
 
 // ---------------------------------------------------------------- generic output streams
 struct Genericfile {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "foundation.h"
 
@@ -346,6 +347,42 @@ TEST_F(Pathsearch, SearchesTheDirectoryList) {
   EXPECT_FALSE(fileexists((d1 + "/x").c_str()));
   EXPECT_EQ(checkspaceleak(), 0);
   checkfilehandles();
+}
+
+// The verbose lines of a step are held while it may still be refused: dropped when it is,
+// passed on in their order when it is not; a holder inside another passes its lines to the
+// outer one, which decides for both.
+std::vector<std::string> printed;
+void printline(const char *line) { printed.emplace_back(line); }
+
+TEST(Verboseholder, HoldsDropsAndPassesOn) {
+  printed.clear();
+  {
+    Verboseholder held(printline);
+    held.printer()("dropped");
+  }
+  EXPECT_TRUE(printed.empty());
+  {
+    Verboseholder outer(printline);
+    outer.printer()("first");
+    {
+      Verboseholder inner(outer.printer());
+      inner.printer()("second");
+      inner.printer()("third");
+      inner.passon();
+    }
+    {
+      Verboseholder refused(outer.printer());
+      refused.printer()("not shown");
+    }
+    outer.printer()("fourth");
+    EXPECT_TRUE(printed.empty());
+    outer.passon();
+  }
+  EXPECT_EQ(printed, (std::vector<std::string>{"first", "second", "third", "fourth"}));
+  Verboseholder silent(nullptr);
+  EXPECT_EQ(silent.printer(), nullptr);
+  silent.passon();
 }
 
 using Genericfiles = Scratchdir;
