@@ -498,13 +498,15 @@ TEST_F(FrontendPostprocess, DatabaseClusterFiles) {
                            "/missing/pre\" of option -dbcluster: folder \"" + dir.path +
                            "/missing\": No such file or directory\n");
   EXPECT_EQ(nodir.out, "");
-  // A cluster file that cannot be created fails the run when it is written.
+  // A prefix that leaves no room for the names of the cluster files is refused with the
+  // options, before the cluster listing.
   Runresult toolong = tolvex("-dbcluster 10 10 " + dir.path + "/" + std::string(4090, 'p') +
                                  " -l 30",
                              planted);
   EXPECT_EQ(toolong.status, 1);
-  EXPECT_NE(toolong.err.find("name of cluster file with a prefix of"), std::string::npos)
+  EXPECT_NE(toolong.err.find("of option -dbcluster: File name too long"), std::string::npos)
       << toolong.err;
+  EXPECT_EQ(toolong.out, "");
 }
 
 TEST_F(FrontendPostprocess, NonRedundantSet) {
@@ -552,7 +554,7 @@ TEST_F(FrontendPostprocess, LibraryRunsReleaseTheirState) {
       {"-dbcluster 10 10 " + dir.path + "/pre -s -l 30 " + planted, 0},
       {"-dbcluster 10 10 -nonredundant " + dir.path + "/nr -l 30 " + planted, 0},
       {"-dbcluster 10 10 " + dir.path + "/missing/pre -l 30 " + planted, -2},
-      {"-dbcluster 10 10 " + dir.path + "/" + std::string(4090, 'p') + " -l 30 " + planted, -6},
+      {"-dbcluster 10 10 " + dir.path + "/" + std::string(4090, 'p') + " -l 30 " + planted, -2},
       {"-dbcluster 10 10 pre -l 10 " + single, -6},
       {"-dbcluster 10 10 -nonredundant nr -l 10 " + single, -6},
       {"-dbnomatch 5 -l 20 " + example, 0},
@@ -563,7 +565,7 @@ TEST_F(FrontendPostprocess, LibraryRunsReleaseTheirState) {
       {"-pp tolvexgroup gapsize 500 outprefix " + dir.path + "/missing/o -l 20 " + example, -2},
       {"-pp tolvexgroup gapsize 500 outprefix " + dir.path + "/" + std::string(4090, 'o') +
            " -l 20 " + example,
-       -6},
+       -2},
   };
   for (const auto &c : cases) {
     std::vector<std::string> argv = words("tolvex " + c.args);
