@@ -781,6 +781,15 @@ bool checkcombinations(const Optiondesc *o, const Matchoptions *mo) {
       ERRORMSG("substring specification not allowed, if option %s is used", name(OPTDNAVSPROT));
       return false;
     }
+    // A right boundary given (not 0) that does not lie right of the left one is refused
+    // whatever the query: one beyond the query stands for its last position, smaller still.
+    const Querysubstring *substring = &mo->querysubstring;
+    if (substring->end != 0 && substring->start >= substring->end) {
+      ERRORMSG("illegal substring specification (%lu,%lu): left boundary must be smaller than "
+               "right boundary",
+               substring->start, substring->end);
+      return false;
+    }
   }
   if (isset(OPTDBCLUSTER) && mo->dbclusterprefix == nullptr && isset(OPTSHOWALIGNMENT)) {
     ERRORMSG("the combination of options %s and %s is only possible if the latter option has a "

@@ -1,5 +1,5 @@
 // The file registry, block reads and writes, temporary files, path and string services, the
-// integer power and generic output streams.
+// check of output names, held verbose lines, the integer power and generic output streams.
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zlib.h>
