@@ -1,6 +1,7 @@
 // Small path and string services: path plus suffix, accounted and bounded string copies, base
-// names, the check of an output folder, the search of a file along a directory list, the integer
-// power and the byte order.
+// names, the check of an output file or prefix, the search of a file along a directory list,
+// the integer power and the byte order.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,7 +77,29 @@ char *kx_getbasename(const char *path) {
   return copy;
 }
 
-int checkoutputfolder(const char *path, const char *what, const char *optionname) {
+namespace {
+
+const char *outputpathtext(Outputpath kind) {
+  return kind == Outputpath::file ? "file" : "files with prefix";
+}
+
+}  // namespace
+
+int checkoutputname(const char *path, Outputpath kind, const char *optionname) {
+  const char *lastseparator = strrchr(path, '/');
+  if ((lastseparator == nullptr ? path : lastseparator + 1)[0] == '\0') {
+    ERRORMSG("cannot create %s \"%s\" of option %s: the name is empty", outputpathtext(kind),
+             messagename(path).text, optionname);
+    return -1;
+  }
+  return 0;
+}
+
+int checkoutputpath(const char *path, Outputpath kind, const char *optionname) {
+  if (checkoutputname(path, kind, optionname) != 0) {
+    return -1;
+  }
+  const char *what = outputpathtext(kind);
   const char *lastseparator = strrchr(path, '/');
   std::string folder;
   if (lastseparator == nullptr) {
@@ -100,6 +123,50 @@ int checkoutputfolder(const char *path, const char *what, const char *optionname
              messagename(path).text, optionname, messagename(folder.c_str()).text, reason);
     return -1;
   }
+  // The folder may still refuse new files (a read-only or virtual file system, where access
+  // answers yes to the superuser): a file is made there and removed again.
+  auto refuse = [&](int error) {
+    ERRORMSG("cannot create %s \"%s\" of option %s: %s", what, messagename(path).text,
+             optionname, strerror(error));
+    return -1;
+  };
+  if (kind == Outputpath::prefix) {
+    if ((Uint)strlen(path) + OUTPUTSUFFIXMAX >= TOLVEXPATHMAX) {
+      return refuse(ENAMETOOLONG);
+    }
+    std::string probe = std::string(path) + ".XXXXXX";
+    const int fd = mkstemp(probe.data());
+    if (fd < 0) {
+      return refuse(errno);
+    }
+    close(fd);
+    unlink(probe.c_str());
+    return 0;
+  }
+  if (stat(path, &status) != 0) {
+    if (errno != ENOENT) {
+      return refuse(errno);
+    }
+    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      close(fd);
+      unlink(path);
+      return 0;
+    }
+    // A link to a file not yet there is written through when the file is created.
+    return errno == EEXIST ? 0 : refuse(errno);
+  }
+  if (S_ISDIR(status.st_mode)) {
+    return refuse(EISDIR);
+  }
+  if (!S_ISREG(status.st_mode)) {
+    return 0;
+  }
+  const int fd = open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return refuse(errno);
+  }
+  close(fd);
   return 0;
 }
 

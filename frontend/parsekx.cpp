@@ -1,9 +1,6 @@
 // The matcher's option table and parser: the 43 options of tolvex (and of tolvexpick in mode
 // 0), their ordered combination checks, the exclusion table, the defaults, the selection bundle
 // of -selfun, QUERYSPEEDUP, the header of the match output and the release of the options.
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -784,6 +781,15 @@ bool checkcombinations(const Optiondesc *o, const Matchoptions *mo) {
       ERRORMSG("substring specification not allowed, if option %s is used", name(OPTDNAVSPROT));
       return false;
     }
+    // A right boundary given (not 0) that does not lie right of the left one is refused
+    // whatever the query: one beyond the query stands for its last position, smaller still.
+    const Querysubstring *substring = &mo->querysubstring;
+    if (substring->end != 0 && substring->start >= substring->end) {
+      ERRORMSG("illegal substring specification (%lu,%lu): left boundary must be smaller than "
+               "right boundary",
+               substring->start, substring->end);
+      return false;
+    }
   }
   if (isset(OPTDBCLUSTER) && mo->dbclusterprefix == nullptr && isset(OPTSHOWALIGNMENT)) {
     ERRORMSG("the combination of options %s and %s is only possible if the latter option has a "
@@ -800,31 +806,24 @@ bool checkcombinations(const Optiondesc *o, const Matchoptions *mo) {
   return true;
 }
 
-// The folders that the files of the run go to (cluster, chain and non-redundant files) exist
-// and can be written: checked with the options, so that a run is refused before it writes
-// anything rather than after its matches. 0 or -1 with the message.
-Sint checkoutputfolders(const Optiondesc *options, const Matchoptions *mo) {
+// The files of the run (cluster, chain and non-redundant files) can be written: their names
+// are not empty, their folders exist and take new files. Checked with the options, so that a run
+// is refused before it writes anything rather than after its matches or its cluster listing. 0
+// or -1 with the message.
+Sint checkoutputpaths(const Optiondesc *options, const Matchoptions *mo) {
   const struct {
-    const char *path, *what;
+    const char *path;
+    Outputpath kind;
     int option;
-  } outputs[] = {{mo->dbclusterprefix, "files with prefix", OPTDBCLUSTER},
-                 {mo->nonredundantfile, "file", OPTNONREDUNDANT},
-                 {mo->chaininfo.outprefix, "files with prefix", OPTPP},
-                 {mo->clusterinfo.outprefix, "files with prefix", OPTPP}};
+  } outputs[] = {{mo->dbclusterprefix, Outputpath::prefix, OPTDBCLUSTER},
+                 {mo->nonredundantfile, Outputpath::file, OPTNONREDUNDANT},
+                 {mo->chaininfo.outprefix, Outputpath::prefix, OPTPP},
+                 {mo->clusterinfo.outprefix, Outputpath::prefix, OPTPP}};
   for (const auto &output : outputs) {
     if (output.path != nullptr &&
-        checkoutputfolder(output.path, output.what, options[output.option].name) != 0) {
+        checkoutputpath(output.path, output.kind, options[output.option].name) != 0) {
       return -1;
     }
-  }
-  // The non-redundant file is one file, which an existing folder of its name cannot become.
-  struct stat status;
-  if (mo->nonredundantfile != nullptr && stat(mo->nonredundantfile, &status) == 0 &&
-      S_ISDIR(status.st_mode)) {
-    ERRORMSG("cannot create file \"%s\" of option %s: %s",
-             messagename(mo->nonredundantfile).text, options[OPTNONREDUNDANT].name,
-             strerror(EISDIR));
-    return -1;
   }
   return 0;
 }
@@ -929,7 +928,7 @@ Sint parsekx(int mode, int argc, const char **argv, Showverbose showverbose, FIL
     return 1;
   }
   // A match file's "# args=" line names the files its run wrote; they are not written again.
-  if (loadcode && checkoutputfolders(options, mo) != 0) {
+  if (loadcode && checkoutputpaths(options, mo) != 0) {
     return -15;
   }
   // Defaults that depend on the options.

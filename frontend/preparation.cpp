@@ -634,19 +634,19 @@ static Sint checkcompletequeries(const Matchoptions *matchoptions,
   return overallsequences(false, queries, &bounds, checkcompletequery) == 0 ? 0 : -1;
 }
 
+Uint seedlength(const Matchparams *matchparams) {
+  if (matchparams->xdrop != 0) {
+    return matchparams->searchlength == 0 ? 30 : matchparams->searchlength;
+  }
+  const Uint derived = matchparams->minimallength / (matchparams->distancevalue + 1);
+  return derived > matchparams->searchlength ? derived : matchparams->searchlength;
+}
+
 Sint checkmatchlengthparams(Uint numofqueryfiles, Matchparams *matchparams,
                             Showverbose showverbose) {
+  matchparams->searchlength = seedlength(matchparams);
   if (matchparams->xdrop != 0) {
-    if (matchparams->searchlength == 0) {
-      matchparams->searchlength = 30;
-    }
     return 0;
-  }
-  if (matchparams->minimallength > 0) {
-    const Uint seedlength = matchparams->minimallength / (matchparams->distancevalue + 1);
-    if (seedlength > matchparams->searchlength) {
-      matchparams->searchlength = seedlength;
-    }
   }
   if (matchparams->distancekind != DISTANCENONE && showverbose != nullptr) {
     char line[256];
@@ -670,6 +670,10 @@ Sint initprocmatch(Matchoptions *mo, Finalmatchinfo *finalmatchinfo, Virtualtree
   Matchoutputinfo *oi = &mo->outinfo;
   *queryvirtualtreeinuse = nullptr;
   *querywasmapped = 0;
+  // The verbose lines of the preparation are held until every refusal that the index and the
+  // queries decide has been made: a run refused here writes none of them.
+  Verboseholder held(mo->showverbose);
+  const Showverbose verbose = held.printer();
   Sint demandflags = demandofoptions(mo);
   if (demandflags < 0) {
     return -1;
@@ -708,8 +712,7 @@ Sint initprocmatch(Matchoptions *mo, Finalmatchinfo *finalmatchinfo, Virtualtree
       }
     }
   }
-  if (mo->showverbose != nullptr &&
-      showvirtualtree(virtualtree, mo->indexname, mo->showverbose) != 0) {
+  if (verbose != nullptr && showvirtualtree(virtualtree, mo->indexname, verbose) != 0) {
     return -1;
   }
   if (mo->motifplugin.libraryhandle != nullptr) {
@@ -730,14 +733,14 @@ Sint initprocmatch(Matchoptions *mo, Finalmatchinfo *finalmatchinfo, Virtualtree
   if (readqueries(oi, finalmatchinfo, mo->numofqueryfiles, mo->indexname, readdescriptions,
                   dnavsprot, &mo->motifplugin, &mo->motifcontext, mp->dnavsprotsmap,
                   mo->queryfiles, readoriginal, virtualtree, dnavirtualtree, queryvirtualtree,
-                  querywasmapped, mo->showverbose) != 0) {
+                  querywasmapped, verbose) != 0) {
     return -3;
   }
   if (mo->numofqueryfiles > 0) {
     if (dnavsprot) {
-      if (mo->showverbose != nullptr) {
+      if (verbose != nullptr) {
         std::string line = std::string(mo->indexname) + ".ois read";
-        mo->showverbose(line.c_str());
+        verbose(line.c_str());
         char buffer[1024];
         snprintf(buffer, sizeof buffer,
                  "generating six frame translation of DNA query sequence of length %lu; use "
@@ -745,7 +748,7 @@ Sint initprocmatch(Matchoptions *mo, Finalmatchinfo *finalmatchinfo, Virtualtree
                  queryvirtualtree->multiseq.totallength,
                  mp->dnavsprotsmap == nullptr ? "dna" : mp->dnavsprotsmap,
                  transnumname(mp->transnum));
-        mo->showverbose(buffer);
+        verbose(buffer);
       }
       if (makesixframemultiseq(mp->transnum, readdescriptions,
                                &sixframeofqueryvirtualtree->multiseq,
@@ -791,5 +794,9 @@ Sint initprocmatch(Matchoptions *mo, Finalmatchinfo *finalmatchinfo, Virtualtree
              "the index");
     return -9;
   }
+  if (checkrundriver(mo, virtualtree, *queryvirtualtreeinuse, finalmatchinfo) != 0) {
+    return -11;
+  }
+  held.passon();
   return 0;
 }

@@ -1,12 +1,14 @@
 // The run driver of the matcher: legend, seed length, best-match store, E-value table,
 // registration of the process-match function, the choice of the receiver of each final match,
 // the dispatch to the search the options ask for, the wrap-up of post-processing and the
-// release of the run's state.
+// release of the run's state; and the refusals of the searches and the post-processing that the
+// run preparation makes before anything is written.
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <optional>
 
+#include "buildindex.h"
 #include "chain.h"
 #include "completematch.h"
 #include "evalues.h"
@@ -39,15 +41,52 @@ void showverbosetext(Showverbose showverbose, const char *text) {
   }
 }
 
+// Maximal unique matches in the online mode are those of one query sequence. 0 or -1.
+Sint checkonlinemum(const Matchoptions *mo, const Multiseq *query) {
+  if ((mo->searchkind & SEARCHMUM) && !(mo->searchkind & SEARCHMUMCAND) &&
+      query->numofsequences > 1) {
+    ERRORMSG("options -mum, -q, and -online can only be combined if there is exactly one "
+             "sequence in the query file");
+    return -1;
+  }
+  return 0;
+}
+
+// The refusals of the online mode that the queries decide: -mum with more than one query
+// sequence, position pairs that cannot be read, and a query sequence whose index (built with
+// the prefix length matchqueryonline chooses) has a prefix length above the seed length.
+Sint checkonlinemode(const Matchoptions *mo, const Virtualtree *virtualtree,
+                     const Multiseq *query, Uint searchlength) {
+  if (checkonlinemum(mo, query) != 0) {
+    return -1;
+  }
+  Querypositionpair *pairs = nullptr;
+  if (parsequerypositions(query, &pairs, &virtualtree->multiseq) != 0) {
+    return -1;
+  }
+  FREESPACE(pairs);
+  // Each query sequence is indexed with the index's alphabet.
+  const Uint numofchars = numofcharsvirtualtree(virtualtree);
+  for (Uint seqnum = 0; seqnum < query->numofsequences; seqnum++) {
+    Uint firstpos, lastpos;
+    if (getsequencerange(&firstpos, &lastpos, query, seqnum) != 0) {
+      return -1;
+    }
+    if (checkquerysearch(mo->matchparams.speedup, searchlength,
+                         recommendedprefixlength(numofchars, lastpos + 1 - firstpos, 16),
+                         virtualtree->alpha.mapsize) != 0) {
+      return -1;
+    }
+  }
+  return 0;
+}
+
 // The online mode: every query sequence is indexed on its own and matched against the database,
 // which takes the role of the query.
 Sint runonlinemode(Matchoptions *mo, Virtualtree *virtualtree, Virtualtree *queryvirtualtree,
                    Finalmatchinfo *finalmatchinfo, Evaluetable *evaluetable) {
   Multiseq *query = &queryvirtualtree->multiseq;
-  if ((mo->searchkind & SEARCHMUM) && !(mo->searchkind & SEARCHMUMCAND) &&
-      query->numofsequences > 1) {
-    ERRORMSG("options -mum, -q, and -online can only be combined if there is exactly one "
-             "sequence in the query file");
+  if (checkonlinemum(mo, query) != 0) {
     return -1;
   }
   Querypositionpair *pairs = nullptr;
@@ -93,12 +132,40 @@ Sint chainstoredmatches(Matchoptions *mo, Finalmatchinfo *finalmatchinfo) {
                       finalmatchinfo->database->numofsequences, &mo->chaininfo);
 }
 
+// The sequences whose positions masking or no-match output marks. Without query files the
+// index's sequences (the query-side options need an index holding query sequences); with query
+// files the database for the database-side options and the query sequences for the query-side
+// ones, whose instance 2 lies at query positions. 0, or -1 with a message.
+Sint markedsequences(const Matchoptions *mo, const Finalmatchinfo *finalmatchinfo,
+                     Multiseq **marked) {
+  const bool nomatch = mo->nomatchinfo.set != 0;
+  const bool databaseside = (nomatch ? mo->nomatchinfo.database : mo->maskinfo.database) != 0;
+  *marked = finalmatchinfo->database;
+  if (mo->numofqueryfiles == 0) {
+    if (!databaseside && (*marked)->numofqueryfiles == 0) {
+      ERRORMSG("option %s requires index containing query sequences or option -q",
+               nomatch ? "-qnomatch" : "-qmaskmatch");
+      return -1;
+    }
+    // The masked output writes whole sequence stores: the query part of an index is not one.
+    if (!databaseside && !nomatch) {
+      ERRORMSG("option -qmaskmatch requires option -q: the query sequences held in the index "
+               "cannot be masked");
+      return -1;
+    }
+  } else if (!databaseside) {
+    *marked = finalmatchinfo->query;
+  }
+  return 0;
+}
+
 // The mark state of masking or no-match output: its settings and the table over the sequences
-// whose positions are marked. Without query files the index's sequences are marked (the
-// query-side options need an index holding query sequences); with query files the database
-// for the database-side options and the query sequences for the query-side ones, whose
-// instance 2 lies at query positions. 0, or -1 with a message.
+// whose positions are marked (markedsequences). 0, or -1 with a message.
 Sint initmarks(Matchoptions *mo, Finalmatchinfo *finalmatchinfo) {
+  Multiseq *marked;
+  if (markedsequences(mo, finalmatchinfo, &marked) != 0) {
+    return -1;
+  }
   Markinfo *mark = &mo->markstate;
   const bool nomatch = mo->nomatchinfo.set != 0;
   const Uchar *keep = nomatch ? &mo->nomatchinfo.keepleft : &mo->maskinfo.keepleft;
@@ -108,22 +175,6 @@ Sint initmarks(Matchoptions *mo, Finalmatchinfo *finalmatchinfo) {
   mark->markright = keep[1];
   mark->markleftsame = keep[2];
   mark->markrightsame = keep[3];
-  Multiseq *marked = finalmatchinfo->database;
-  if (mark->noqueryfiles) {
-    if (!mark->databaseside && marked->numofqueryfiles == 0) {
-      ERRORMSG("option %s requires index containing query sequences or option -q",
-               nomatch ? "-qnomatch" : "-qmaskmatch");
-      return -1;
-    }
-    // The masked output writes whole sequence stores: the query part of an index is not one.
-    if (!mark->databaseside && !nomatch) {
-      ERRORMSG("option -qmaskmatch requires option -q: the query sequences held in the index "
-               "cannot be masked");
-      return -1;
-    }
-  } else if (!mark->databaseside) {
-    marked = finalmatchinfo->query;
-  }
   initmarktab(mark, marked);
   return 0;
 }
@@ -174,6 +225,50 @@ Sint wrapmask(Matchoptions *mo, Finalmatchinfo *finalmatchinfo) {
   return rval;
 }
 
+// The palindromic self comparison reads the index as its own query: no query files in it.
+Sint checkpalindromicself(const Virtualtree *virtualtree) {
+  if (virtualtree->multiseq.numofqueryfiles > 0) {
+    ERRORMSG("option -p for self comparison does not allow queryfiles in the index");
+    return -1;
+  }
+  return 0;
+}
+
+// The kind of the direct self comparison other than -tandem: supermaximal repeats (-supermax),
+// maximal unique matches (-mum) or maximal pairs, which with a lower gap bound and
+// FASTBOUNDEDGAPS on are the bounded-gap pairs. The pairs of bounded gaps are looked up in
+// windows of the index's positions; the gaps of a six-frame index lie between the DNA positions
+// the frames map back to, so there every pair is computed and the final handler keeps those
+// within the bounds. 0, or -1 with the message of a bad FASTBOUNDEDGAPS.
+Sint selfcomparisonkind(const Matchoptions *mo, const Virtualtree *virtualtree, Uint *kind) {
+  if (mo->searchkind & SEARCHSUPERMAX) {
+    *kind = SELFSUPERMAX;
+  } else if (mo->searchkind & SEARCHMUM) {
+    *kind = SELFMUM;
+  } else {
+    *kind = SELFMAXPAIRS;
+    if (mo->matchparams.gapbounds.lowerset && virtualtree->sixframetable == 0) {
+      const int fast = checkonoff("FASTBOUNDEDGAPS");
+      if (fast < 0) {
+        return -1;
+      }
+      if (fast == 1) {
+        *kind = SELFBOUNDEDGAPS;
+      }
+    }
+  }
+  return 0;
+}
+
+// Whether the direct self comparison only counts its pairs (-i without anything that needs the
+// pairs themselves).
+bool selfcountsonly(const Matchoptions *mo) {
+  const Matchparams *mp = &mo->matchparams;
+  return countpathonly(mo->searchkind, mp->gapbounds.lowerset != 0, mo->clusterinfo.on != 0,
+                       mp->distancekind, mp->xdrop, &mo->maskinfo, &mo->nomatchinfo,
+                       mo->outinfo.showstring, matchlimitsset(mo));
+}
+
 // The palindromic self comparison: the index is matched against the reverse complement of its
 // own sequences, streamed as queries.
 Sint runpalindromicself(Matchoptions *mo, Virtualtree *virtualtree,
@@ -183,8 +278,7 @@ Sint runpalindromicself(Matchoptions *mo, Virtualtree *virtualtree,
     return 0;
   }
   Multiseq *multiseq = &virtualtree->multiseq;
-  if (multiseq->numofqueryfiles > 0) {
-    ERRORMSG("option -p for self comparison does not allow queryfiles in the index");
+  if (checkpalindromicself(virtualtree) != 0) {
     return -2;
   }
   if (multiseq->rcsequence == nullptr) {
@@ -311,32 +405,14 @@ Sint runselfcomparison(Matchoptions *mo, Virtualtree *virtualtree,
       return runpalindromicself(mo, virtualtree, finalmatchinfo, evaluetable);
     }
     Uint kind;
-    if (mo->searchkind & SEARCHSUPERMAX) {
-      showverbosetext(mo->showverbose, "find direct substring matches (supermaximal repeats)");
-      kind = SELFSUPERMAX;
-    } else if (mo->searchkind & SEARCHMUM) {
-      showverbosetext(mo->showverbose,
-                      "find direct substring matches (minimal unique matches)");
-      kind = SELFMUM;
-    } else {
-      showverbosetext(mo->showverbose, "find direct substring matches (repeats)");
-      kind = SELFMAXPAIRS;
-      // The pairs of bounded gaps are looked up in windows of the index's positions; the gaps
-      // of a six-frame index lie between the DNA positions the frames map back to, so there
-      // every pair is computed and the final handler keeps those within the bounds.
-      if (mp->gapbounds.lowerset && virtualtree->sixframetable == 0) {
-        int fast = checkonoff("FASTBOUNDEDGAPS");
-        if (fast < 0) {
-          return -1;
-        }
-        if (fast == 1) {
-          kind = SELFBOUNDEDGAPS;
-        }
-      }
+    if (selfcomparisonkind(mo, virtualtree, &kind) != 0) {
+      return -1;
     }
-    if (countpathonly(mo->searchkind, mp->gapbounds.lowerset != 0, mo->clusterinfo.on != 0,
-                      mp->distancekind, mp->xdrop, &mo->maskinfo, &mo->nomatchinfo,
-                      oi->showstring, matchlimitsset(mo))) {
+    showverbosetext(mo->showverbose,
+                    kind == SELFSUPERMAX ? "find direct substring matches (supermaximal repeats)"
+                    : kind == SELFMUM    ? "find direct substring matches (minimal unique matches)"
+                                         : "find direct substring matches (repeats)");
+    if (selfcountsonly(mo)) {
       if (countmaxpairs(virtualtree, mp->minimallength, &oi->countdistribution) != 0) {
         return -1;
       }
@@ -429,6 +505,56 @@ Sint runcompletematching(Matchoptions *mo, Virtualtree *virtualtree, Queryinfo *
     if (!matchstrand(true, "find palindromic complete matches")) {
       return -3;
     }
+  }
+  return 0;
+}
+
+Sint checkrundriver(const Matchoptions *mo, const Virtualtree *virtualtree,
+                    const Virtualtree *queryinuse, const Finalmatchinfo *finalmatchinfo) {
+  const Matchoutputinfo *oi = &mo->outinfo;
+  const Matchparams *mp = &mo->matchparams;
+  const Uint searchlength = seedlength(mp);
+  if (mo->numofqueryfiles == 0) {
+    if (oi->showstring & SHOWDIRECT) {
+      if (mo->searchkind & SEARCHTANDEM) {
+        if (checktandemrepeats(virtualtree) != 0) {
+          return -1;
+        }
+      } else {
+        Uint kind;
+        if (selfcomparisonkind(mo, virtualtree, &kind) != 0) {
+          return -1;
+        }
+        if (selfcountsonly(mo) ? checkmaxpairalphabet(virtualtree) != 0
+                               : checkselfmatches(kind, virtualtree) != 0) {
+          return -1;
+        }
+      }
+    }
+    if ((oi->showstring & SHOWPALINDROMIC) &&
+        (checkpalindromicself(virtualtree) != 0 ||
+         checkquerysearch(mp->speedup, searchlength, virtualtree->prefixlength,
+                          virtualtree->alpha.mapsize) != 0)) {
+      return -1;
+    }
+  } else if (!(mo->searchkind & SEARCHCOMPLETE)) {
+    if (mo->searchkind & SEARCHONLINE) {
+      if (checkonlinemode(mo, virtualtree, &queryinuse->multiseq, searchlength) != 0) {
+        return -1;
+      }
+    } else if (checkquerysearch(mp->speedup, searchlength, virtualtree->prefixlength,
+                                virtualtree->alpha.mapsize) != 0) {
+      return -1;
+    }
+  }
+  // What initpostprocessing refuses.
+  if (mo->dbclusterset && checkkxclusterdatabase(finalmatchinfo->database) != 0) {
+    return -1;
+  }
+  Multiseq *marked;
+  if ((mo->nomatchinfo.set || mo->maskinfo.set) &&
+      markedsequences(mo, finalmatchinfo, &marked) != 0) {
+    return -1;
   }
   return 0;
 }

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 typedef unsigned char Uchar;
 typedef uint64_t Uint;  // positions, lengths, counts, sequence numbers
@@ -174,11 +175,29 @@ int safestringcopy(char *dest, const char *s, Uint size);
 std::string joinpath(std::string_view directory, std::string_view name);
 // Base name of a '/'-separated path, from the system allocator (caller calls free()).
 char *kx_getbasename(const char *path);
-// 0 when files can be created under path, a file name or a prefix of file names: the folder it
-// names (the part up to its last '/', else the working directory) exists, is a folder and may
-// be written. Otherwise -1 with "cannot create %s \"%s\" of option %s: folder \"%s\": %s" (what,
-// e.g. "file" or "files with prefix", the path, the option, the folder, the reason).
-int checkoutputfolder(const char *path, const char *what, const char *optionname);
+// What the argument of an output option names: one file, or the prefix of the names of files
+// that get a suffix each (a number, a counter, an extension).
+enum class Outputpath { file, prefix };
+// Longest suffix that a writer appends to an output prefix (".%lu.%lu.match" with two numbers of
+// 20 digits); a prefix leaves room for it within TOLVEXPATHMAX - 1 characters.
+constexpr Uint OUTPUTSUFFIXMAX = 48;
+// 0 when the name that path gives to the files of an output option (the part after its last
+// '/') is not empty, so that no hidden file such as ".1.0.match" or ".tis" is made; otherwise -1
+// with "cannot create %s \"%s\" of option %s: the name is empty" ("file" or "files with
+// prefix", the path, the option).
+int checkoutputname(const char *path, Outputpath kind, const char *optionname);
+// 0 when the files of an output option can be written: the name is not empty (checkoutputname);
+// the folder that path names (the part up to its last '/', else the working directory) exists,
+// is a folder and may be written; and a file can be created there: a file name is opened for
+// writing (an existing file is left unchanged, a new one is removed again; an existing file that
+// is not a regular file, such as a device or a pipe, is taken as it is, a folder is refused), a
+// prefix leaves room for OUTPUTSUFFIXMAX characters and a file of the prefix and a random end is
+// created and removed. Nothing is left behind. Otherwise -1 with one of
+//   "cannot create %s \"%s\" of option %s: the name is empty"
+//   "cannot create %s \"%s\" of option %s: folder \"%s\": %s" (the folder and the reason)
+//   "cannot create %s \"%s\" of option %s: %s" (the reason, e.g. strerror(EISDIR))
+// with "file" or "files with prefix", the path and the option.
+int checkoutputpath(const char *path, Outputpath kind, const char *optionname);
 // Opens name "rb" as given, else along the ';'-separated directories of the variable. NULL with
 // "cannot find file \"%s\"", with the '/' refusal for a name holding '/' that cannot be opened,
 // or, when the name as given is a directory and no file is found, with the refusal of
@@ -187,6 +206,31 @@ FILE *scanpathsforfile(const char *envvarname, const char *filename);
 // base^exponent computed exactly; 0, or -1 with a message when the result overflows 64 bits.
 int integerpower(Uint *result, Uint base, Uint exponent);
 int islittleendian(void);
+
+// ---------------------------------------------------------------- held verbose lines
+// Verbose lines held back while a run is prepared, so that a run refused on the way writes none
+// of them, and passed on in their order once it may go on. Holders nest (one made inside the
+// scope of another): the innermost one holds, and what it passes on goes to the printer it was
+// given, which may be the holding printer of the one around it.
+class Verboseholder {
+ public:
+  // Holds the lines meant for target; with target NULL nothing is held and printer() is NULL.
+  explicit Verboseholder(Showverbose target);
+  // Drops the lines that were not passed on.
+  ~Verboseholder();
+  Verboseholder(const Verboseholder &) = delete;
+  Verboseholder &operator=(const Verboseholder &) = delete;
+  // The printer that holds a line, for the steps within the holder's scope until passon; NULL
+  // without a target.
+  Showverbose printer() const;
+  // Passes the held lines on to the target and ends the holding; at most once.
+  void passon();
+
+ private:
+  Showverbose target;
+  std::vector<std::string> lines;
+  bool holding;
+};
 
 // ---------------------------------------------------------------- generic output streams
 struct Genericfile {

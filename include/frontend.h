@@ -159,7 +159,9 @@ bool matchlimitsset(const Matchoptions *matchoptions);
 // Demand flags, plug-in demand, index opening, column widths, alphabet checks, queries.
 // 0, or -1 .. -7 (see the implementation's steps); -8 checkdistancebounds refused the error
 // count of -h or -e; -9 gap bounds of -l on an index with query sequences (without -q); -10
-// checkcompletequeries refused a query.
+// checkcompletequeries refused a query; -11 checkrundriver refused the run. Its verbose lines
+// (the index and the queries read) are written only when it returns 0, so that a refused run
+// writes none.
 Sint initprocmatch(Matchoptions *matchoptions, Finalmatchinfo *finalmatchinfo,
                    Virtualtree *virtualtree, Virtualtree *queryvirtualtree,
                    Virtualtree *sixframeofqueryvirtualtree, Virtualtree *dnavirtualtree,
@@ -207,7 +209,10 @@ Sint matchqueryonline(Virtualtree *queryindex, Uint seqnum, Matchoptions *matcho
                       Querypositionpair *pairs, Queryinfo *queryinfo,
                       Finalmatchinfo *finalmatchinfo, Evaluetable *evaluetable);
 
-// Derives the seed length; 0 or -1.
+// The seed length of the searches: the given one, with an X-drop value 30 when none is given,
+// otherwise at least minimallength / (distancevalue + 1).
+Uint seedlength(const Matchparams *matchparams);
+// Sets the seed length (seedlength), shown with -v when a distance is given; 0 or -1.
 Sint checkmatchlengthparams(Uint numofqueryfiles, Matchparams *matchparams,
                             Showverbose showverbose);
 
@@ -223,6 +228,18 @@ Sint procmatch(Matchoptions *matchoptions, int argc, const char **argv,
                Virtualtree *virtualtree, Virtualtree *queryvirtualtree,
                Finalmatchinfo *finalmatchinfo, Uchar querywasmapped, const char *functionname,
                void *userdata, Processmatchfunction processmatch);
+
+// The refusals of the run driver that the options, the index and the queries decide, for
+// initprocmatch to make before anything is written: what the searches would refuse when they
+// start (for the self comparison the query files and the length of the index, its alphabet and
+// FASTBOUNDEDGAPS; the seed length against the prefix length of the index searched, in the
+// online mode of each query sequence's index; -mum and the position pairs of the online mode)
+// and what initpostprocessing would refuse (the sequences to cluster of -dbcluster, the
+// sequences to mark of -qnomatch and -qmaskmatch). queryinuse: the query record the search
+// reads, NULL without query files; finalmatchinfo holds the database and query sequences.
+// 0, or -1 with the message the run would give.
+Sint checkrundriver(const Matchoptions *matchoptions, const Virtualtree *virtualtree,
+                    const Virtualtree *queryinuse, const Finalmatchinfo *finalmatchinfo);
 
 // Chooses the receiver of each final match. 0; -1 database clustering set-up; -2 a query-side
 // option without query sequences.

@@ -61,9 +61,13 @@ struct Dbclusterinfo {
   const Alphabet *alpha;
 };
 
+// The refusals of initkxcluster that the sequences to cluster decide, so that a caller can make
+// them before it writes anything. 0; -1 "option -dbcluster only possible for index with at
+// least two sequences"; -2 "option -dbcluster requires index without query sequences".
+Sint checkkxclusterdatabase(const Multiseq *database);
+
 // Sets up the state; *prefix and *nonredundantfile are taken over on success (see above).
-// 0; -1 "option -dbcluster only possible for index with at least two sequences"; -2 "option
-// -dbcluster requires index without query sequences".
+// 0, or the refusal of checkkxclusterdatabase.
 Sint initkxcluster(Dbclusterinfo *dbclusterinfo, const Uchar percentages[2], Uint minsize,
                    Uint maxsize, char **prefix, char **nonredundantfile,
                    const Matchoutputinfo *outinfo, const char *argstext, Multiseq *database);

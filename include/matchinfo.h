@@ -178,10 +178,16 @@ constexpr Uint SELFMUM = 1;          // maximal unique matches between database 
 constexpr Uint SELFBOUNDEDGAPS = 2;  // maximal pairs with bounded gaps (leaf-block trees)
 constexpr Uint SELFMAXPAIRS = 3;     // maximal pairs
 
-// One self comparison of the index. Returns 0; -1 initmatchinfo failed; -2 "repeat search
-// requires a sequence of length >= 2"; -3 query-file rules of the kind ("search for maximal
-// unique matches requires at least one query file", "supermaximal repeat search does not allow
-// query files in index"); -4 the search failed; -5 handing over the stored matches failed.
+// The refusals of findselfmatches that the kind and the index decide, so that a caller can
+// make them before it writes anything. 0; -1 "repeat search requires a sequence of length >=
+// 2"; -2 query-file rules of the kind ("search for maximal unique matches requires at least one
+// query file", "supermaximal repeat search does not allow query files in index"); -3 the
+// alphabet of maximal pairs (checkmaxpairalphabet).
+Sint checkselfmatches(Uint kind, const Virtualtree *virtualtree);
+
+// One self comparison of the index. Returns 0; -1 initmatchinfo failed; -2, -3 the refusals -1,
+// -2 of checkselfmatches; -4 the search failed (also the alphabet refusal of
+// checkselfmatches); -5 handing over the stored matches failed.
 Sint findselfmatches(Uint kind, Virtualtree *virtualtree, const Matchparams *params,
                      int32_t bestmode, bool noevalue, bool selfviaquery,
                      Selectionbundle *selectionbundle, Finalmatchinfo *finalmatchinfo,
@@ -190,6 +196,11 @@ Sint findselfmatches(Uint kind, Virtualtree *virtualtree, const Matchparams *par
 
 // Largest number of regular symbols the maximal-pair searches handle.
 constexpr Uint MAXPAIRALPHASIZE = 66;
+
+// 0 when the maximal-pair searches handle the alphabet of the index; -1 with "alphabet
+// transformation required" (mapsize 0) or "alphabet size %lu too large: maximum is %lu" (more
+// than MAXPAIRALPHASIZE regular symbols).
+Sint checkmaxpairalphabet(const Virtualtree *virtualtree);
 
 // Reports every maximal pair of length >= searchlength through the callback, choosing the
 // instance for the index's number of regular symbols (numofcharsvirtualtree: mapsize, less one
@@ -213,12 +224,15 @@ Sint countmaxpairs(Virtualtree *virtualtree, Uint minimallength, Distribution *d
 Sint findsupermax(Virtualtree *virtualtree, Uint searchlength, const Gapbounds *gapbounds,
                   void *info, Selfpairfunction processpair);
 
+// The refusal of findtandemrepeats that the index decides, so that a caller can make it before
+// it writes anything: 0, or -1 with "tandem repeat search does not allow query files in index".
+Sint checktandemrepeats(const Virtualtree *virtualtree);
+
 // The branching tandem repeats ww of the index with |w| at least the minimal length of params,
 // each reported to finalhandler as {flags 0, distance 0, p, |w|, p+|w|, |w|, number of
 // sequences}: the interval of w holds the copy at p and the copy at p+|w|, and the symbol after
 // ww differs from the first symbol of w (or is special, or the text ends). Returns 0; -1 the
-// index holds query files ("tandem repeat search does not allow query files in index"); -2 the
-// final handler failed.
+// refusal of checktandemrepeats; -2 the final handler failed.
 Sint findtandemrepeats(Virtualtree *virtualtree, const Matchparams *params, int32_t bestmode,
                        bool noevalue, bool selfviaquery, Selectionbundle *selectionbundle,
                        Finalmatchinfo *finalmatchinfo, Finalmatchhandler finalhandler,

@@ -163,6 +163,12 @@ Sint mumcandidate(Uint length, Uint row, Uint leftchar, Uint lowrow, Uint highro
 Sint reportnoncontainedintervals(Querymatchcontext *context, Queryreporter queryreporter,
                                  ArrayMumcandidate *candidates);
 
+// The refusals of findquerymatchesdriver that its parameters and the index searched decide, so
+// that a caller can make them before it writes anything: 0, or -1 with "illegal speedup value
+// %lu" (level above 5), "searchlength=%lu must be >= %lu=prefixlen" or "alphabet size must not
+// be 0". prefixlength and mapsize are those of the index searched.
+Sint checkquerysearch(Uint speedup, Uint searchlength, Uint prefixlength, Uint mapsize);
+
 // The driver over all sequences of the query (their reverse complements when reverse: the
 // Multiseq's rcsequence must be set). The speed-up level is params->speedup. Returns 0, or
 //  -1 initmatchinfo failed;

@@ -320,8 +320,9 @@ int parsebuildoptions(Uint *prefixlength, Uint *numoffiles, Uint *numofqueryfile
           return -2;
         }
         // Room is left for the suffix ".rcp", ".rev" or ".cpl".
-        if (safestringcopy(buildinfo->indexname, argument, sizeof buildinfo->indexname - 4) !=
-            0) {
+        if (checkoutputname(argument, Outputpath::prefix, "-indexname") != 0 ||
+            safestringcopy(buildinfo->indexname, argument, sizeof buildinfo->indexname - 4) !=
+                0) {
           return -2;
         }
         withindexname = true;

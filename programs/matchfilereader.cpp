@@ -78,12 +78,6 @@ std::string printable(std::string_view text) {
   return shown;
 }
 
-// Verbose lines of the reader are held until the whole file has been read, so that a refused
-// file leaves no output; determinematchtable passes them on afterwards.
-std::vector<std::string> *heldverboselines = nullptr;
-
-void holdverboseline(const char *line) { heldverboselines->push_back(line); }
-
 // The words of the argument line that make the matcher's parser print instead of parse.
 bool asksforhelp(const char *word) {
   return strcmp(word, "-help") == 0 || strcmp(word, "-help+") == 0 ||
@@ -755,19 +749,16 @@ Sint determinematchtable(Matchfileinfo *info, const char *matchfile,
     close(fd);
     return -2;
   }
-  std::vector<std::string> verboselines;
-  heldverboselines = &verboselines;
-  Matchfileparser parser(info, matchfile, constraints, readtables,
-                         showverbose != nullptr ? holdverboseline : nullptr);
+  // Verbose lines of the reader are held until the whole file has been read, so that a refused
+  // file leaves no output.
+  Verboseholder held(showverbose);
+  Matchfileparser parser(info, matchfile, constraints, readtables, held.printer());
   Sint rval = parser.parse(static_cast<const char *>(text), size);
-  heldverboselines = nullptr;
   if (DELETEMEMORYMAP(text) != 0 && rval == 0) {
     rval = -2;
   }
-  if (rval == 0 && showverbose != nullptr) {
-    for (const std::string &line : verboselines) {
-      showverbose(line.c_str());
-    }
+  if (rval == 0) {
+    held.passon();
   }
   return rval;
 }

@@ -16,8 +16,8 @@ int main(int argc, const char **argv) {
   Clustercallinfo clustercallinfo;
   memset(&clustercallinfo, 0, sizeof clustercallinfo);
   Sint rval = parseclusteringoptions(0, &clustercallinfo, argv, argc);
-  if (rval == 0 && checkoutputfolder(clustercallinfo.outprefix, "files with prefix",
-                                     "-outprefix") != 0) {
+  if (rval == 0 &&
+      checkoutputpath(clustercallinfo.outprefix, Outputpath::prefix, "-outprefix") != 0) {
     rval = -1;
   }
   if (rval != 0) {

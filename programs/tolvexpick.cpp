@@ -69,13 +69,32 @@ Sint writeselectedmatches(const Matchoptions *options, Matchfileinfo *info, Uint
   return 0;
 }
 
-// Clusters the database sequences the accepted matches link (-dbcluster). 0 or -1.
-Sint clusterdatabase(Matchoptions *options, Matchfileinfo *info) {
+// The matches of the match file can be clustered (-dbcluster): they link database sequences,
+// of which there are at least two, and gap bounds apply to each of them. 0 or -1.
+Sint checkclusterdatabase(const Matchoptions *options, const Matchfileinfo *info) {
   if (info->numofqueryfiles > 0) {
     ERRORMSG("option -dbcluster needs a match file of a comparison of the database sequences: "
              "the matches of the match file link query sequences");
     return -1;
   }
+  if (checkkxclusterdatabase(info->outputinfo.database) != 0) {
+    return -1;
+  }
+  for (Uint i = 0; i < info->matchtable.count && options->matchparams.gapbounds.lowerset; i++) {
+    const Storematch *match = info->matchtable.records + i;
+    if (!gapboundsapply(match->position1, match->position2, match->flags)) {
+      ERRORMSG("matchfile \"%s\", match line %lu: gap bounds need instance 1 to start before "
+               "instance 2",
+               messagename(options->indexname).text, match->idnumber + 1);
+      return -1;
+    }
+  }
+  return 0;
+}
+
+// Clusters the database sequences the accepted matches link (-dbcluster; checked by
+// checkclusterdatabase). 0 or -1.
+Sint clusterdatabase(Matchoptions *options, Matchfileinfo *info) {
   Dbclusterinfo dbclusterinfo;
   memset(&dbclusterinfo, 0, sizeof dbclusterinfo);
   if (initkxcluster(&dbclusterinfo, options->dbclpercentages, options->dbclminsize,
@@ -86,16 +105,10 @@ Sint clusterdatabase(Matchoptions *options, Matchfileinfo *info) {
   Sint rval = 0;
   for (Uint i = 0; i < info->matchtable.count && rval == 0; i++) {
     Storematch *match = info->matchtable.records + i;
-    if (options->matchparams.gapbounds.lowerset &&
-        !gapboundsapply(match->position1, match->position2, match->flags)) {
-      ERRORMSG("matchfile \"%s\", match line %lu: gap bounds need instance 1 to start before "
-               "instance 2",
-               messagename(options->indexname).text, match->idnumber + 1);
-      rval = -1;
-    } else if (matchokay(match->length1, match->position1, match->length2, match->position2,
-                         match->distance, match->evalue, match->flags, &options->matchparams) &&
-               addkxcluster(&dbclusterinfo, info->outputinfo.database, info->outputinfo.query,
-                            match) != 0) {
+    if (matchokay(match->length1, match->position1, match->length2, match->position2,
+                  match->distance, match->evalue, match->flags, &options->matchparams) &&
+        addkxcluster(&dbclusterinfo, info->outputinfo.database, info->outputinfo.query,
+                     match) != 0) {
       rval = -1;
     }
   }
@@ -137,8 +150,11 @@ Sint writeheader(int argc, const char **argv, const Matchoptions *options,
 // Everything after option parsing; 0 or a negative code with a message.
 Sint pickmatches(int argc, const char **argv, Matchoptions *options, Matchfileinfo *info) {
   const bool dbcluster = options->dbclusterset != 0;
+  // The verbose lines of the reading are held until the match file is known to suit the
+  // selection, so that a refused selection writes none of them.
+  Verboseholder held(options->showverbose);
   if (determinematchtable(info, options->indexname, dbcluster ? nullptr : &options->matchparams,
-                          true, options->showverbose) != 0) {
+                          true, held.printer()) != 0) {
     return -1;
   }
   Matchoutputinfo *oi = &options->outinfo;
@@ -146,6 +162,10 @@ Sint pickmatches(int argc, const char **argv, Matchoptions *options, Matchfilein
       checkframemultiple(oi->showmode & SHOWMODEWIDTHMASK) != 0) {
     return -1;
   }
+  if (dbcluster && checkclusterdatabase(options, info) != 0) {
+    return -1;
+  }
+  held.passon();
   // The column widths (database and query) and the sequences of the match file.
   oi->fieldwidths = info->outputinfo.fieldwidths;
   oi->database = info->outputinfo.database;

@@ -5,9 +5,7 @@
 
 #include "kxcluster.h"
 
-Sint initkxcluster(Dbclusterinfo *dbclusterinfo, const Uchar percentages[2], Uint minsize,
-                   Uint maxsize, char **prefix, char **nonredundantfile,
-                   const Matchoutputinfo *outinfo, const char *argstext, Multiseq *database) {
+Sint checkkxclusterdatabase(const Multiseq *database) {
   if (database->numofsequences < 2) {
     ERRORMSG("option -dbcluster only possible for index with at least two sequences");
     return -1;
@@ -15,6 +13,16 @@ Sint initkxcluster(Dbclusterinfo *dbclusterinfo, const Uchar percentages[2], Uin
   if (database->numofqueryfiles > 0) {
     ERRORMSG("option -dbcluster requires index without query sequences");
     return -2;
+  }
+  return 0;
+}
+
+Sint initkxcluster(Dbclusterinfo *dbclusterinfo, const Uchar percentages[2], Uint minsize,
+                   Uint maxsize, char **prefix, char **nonredundantfile,
+                   const Matchoutputinfo *outinfo, const char *argstext, Multiseq *database) {
+  const Sint refused = checkkxclusterdatabase(database);
+  if (refused != 0) {
+    return refused;
   }
   Dbclusterinfo *info = dbclusterinfo;
   memset(info, 0, sizeof *info);

@@ -132,6 +132,26 @@ Sint processquerymatch(Matchinfo *matchinfo, Uint length, Uint dbposition, Uint 
   return handonseed(matchinfo, &match, false, querymultiseq->numofsequences, -2, -3);
 }
 
+Sint checkselfmatches(Uint kind, const Virtualtree *virtualtree) {
+  const Multiseq *multiseq = &virtualtree->multiseq;
+  if (multiseq->totallength <= 1) {
+    ERRORMSG("repeat search requires a sequence of length >= 2");
+    return -1;
+  }
+  if (kind == SELFMUM && multiseq->numofqueryfiles == 0) {
+    ERRORMSG("search for maximal unique matches requires at least one query file");
+    return -2;
+  }
+  if (kind == SELFSUPERMAX && multiseq->numofqueryfiles > 0) {
+    ERRORMSG("supermaximal repeat search does not allow query files in index");
+    return -2;
+  }
+  if (kind == SELFMAXPAIRS && checkmaxpairalphabet(virtualtree) != 0) {
+    return -3;
+  }
+  return 0;
+}
+
 Sint findselfmatches(Uint kind, Virtualtree *virtualtree, const Matchparams *params,
                      int32_t bestmode, bool noevalue, bool selfviaquery,
                      Selectionbundle *selectionbundle, Finalmatchinfo *finalmatchinfo,
@@ -144,19 +164,11 @@ Sint findselfmatches(Uint kind, Virtualtree *virtualtree, const Matchparams *par
                     evaluetable, keeptable) != 0) {
     return -1;
   }
+  const Sint refused = checkselfmatches(kind, virtualtree);
+  if (refused != 0) {
+    return refused == -3 ? -4 : refused - 1;
+  }
   const Multiseq *multiseq = &virtualtree->multiseq;
-  if (multiseq->totallength <= 1) {
-    ERRORMSG("repeat search requires a sequence of length >= 2");
-    return -2;
-  }
-  if (kind == SELFMUM && multiseq->numofqueryfiles == 0) {
-    ERRORMSG("search for maximal unique matches requires at least one query file");
-    return -3;
-  }
-  if (kind == SELFSUPERMAX && multiseq->numofqueryfiles > 0) {
-    ERRORMSG("supermaximal repeat search does not allow query files in index");
-    return -3;
-  }
   if (multiseq->numofqueryfiles > 0) {
     matchinfo.databaselength = getdatabaselength(multiseq);
   }

@@ -391,9 +391,13 @@ Sint countstraddlingpair(void *info, Uint length, Uint position1, Uint position2
 
 }  // namespace
 
+Sint checkmaxpairalphabet(const Virtualtree *virtualtree) {
+  return checkpairalphabet(virtualtree, MAXPAIRALPHASIZE, -1) == 0 ? 0 : -1;
+}
+
 Sint findmaxpairs(Virtualtree *virtualtree, Uint searchlength, void *info,
                   Selfpairfunction processpair) {
-  if (checkpairalphabet(virtualtree, MAXPAIRALPHASIZE, -1) != 0) {
+  if (checkmaxpairalphabet(virtualtree) != 0) {
     return -1;
   }
   const Uint numofchars = numofcharsvirtualtree(virtualtree);
@@ -417,7 +421,7 @@ Sint findmaxpairs(Virtualtree *virtualtree, Uint searchlength, void *info,
 }
 
 Sint countmaxpairs(Virtualtree *virtualtree, Uint minimallength, Distribution *distribution) {
-  if (checkpairalphabet(virtualtree, MAXPAIRALPHASIZE, -1) != 0) {
+  if (checkmaxpairalphabet(virtualtree) != 0) {
     return -1;
   }
   if (virtualtree->multiseq.numofqueryfiles > 0) {

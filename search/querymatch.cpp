@@ -188,6 +188,22 @@ Sint reportnoncontainedintervals(Querymatchcontext *context, Queryreporter query
   return 0;
 }
 
+Sint checkquerysearch(Uint speedup, Uint searchlength, Uint prefixlength, Uint mapsize) {
+  if (speedup > 5) {
+    ERRORMSG("illegal speedup value %lu", speedup);
+    return -1;
+  }
+  if (searchlength < prefixlength) {
+    ERRORMSG("searchlength=%lu must be >= %lu=prefixlen", searchlength, prefixlength);
+    return -1;
+  }
+  if (mapsize == 0) {
+    ERRORMSG("alphabet size must not be 0");
+    return -1;
+  }
+  return 0;
+}
+
 Sint findquerymatchesdriver(bool mum, bool candidates, bool reverse, Virtualtree *virtualtree,
                             Uint indexedseqnum, const Matchparams *params,
                             Queryinfo *queryinfo, int32_t bestmode, bool noevalue,
@@ -203,13 +219,8 @@ Sint findquerymatchesdriver(bool mum, bool candidates, bool reverse, Virtualtree
                     rolesswapped, finalhandler, evaluetable, keeptable) != 0) {
     return -1;
   }
-  if (params->speedup > 5) {
-    ERRORMSG("illegal speedup value %lu", params->speedup);
-    return -2;
-  }
-  if (params->searchlength < virtualtree->prefixlength) {
-    ERRORMSG("searchlength=%lu must be >= %lu=prefixlen", params->searchlength,
-             virtualtree->prefixlength);
+  if (checkquerysearch(params->speedup, params->searchlength, virtualtree->prefixlength,
+                       virtualtree->alpha.mapsize) != 0) {
     return -2;
   }
   Querymatchcontext context;
@@ -220,10 +231,6 @@ Sint findquerymatchesdriver(bool mum, bool candidates, bool reverse, Virtualtree
   context.reporter = reporter;
   context.candidatemode = candidates;
   context.showverbose = showverbose;
-  if (virtualtree->alpha.mapsize == 0) {
-    ERRORMSG("alphabet size must not be 0");
-    return -2;
-  }
   // The bucket codes are numbers in the base of the regular symbols the index was sorted with.
   context.numofchars = numofcharsvirtualtree(virtualtree);
   context.firstcodemultiples = ALLOCSPACE(nullptr, Uint, context.numofchars + 1);

@@ -100,12 +100,19 @@ class Tandemfinder {
 
 }  // namespace
 
+Sint checktandemrepeats(const Virtualtree *virtualtree) {
+  if (virtualtree->multiseq.numofqueryfiles > 0) {
+    ERRORMSG("tandem repeat search does not allow query files in index");
+    return -1;
+  }
+  return 0;
+}
+
 Sint findtandemrepeats(Virtualtree *virtualtree, const Matchparams *params, int32_t bestmode,
                        bool noevalue, bool selfviaquery, Selectionbundle *selectionbundle,
                        Finalmatchinfo *finalmatchinfo, Finalmatchhandler finalhandler,
                        Evaluetable *evaluetable, bool keeptable) {
-  if (virtualtree->multiseq.numofqueryfiles > 0) {
-    ERRORMSG("tandem repeat search does not allow query files in index");
+  if (checktandemrepeats(virtualtree) != 0) {
     return -1;
   }
   Matchinfo matchinfo;

@@ -1,9 +1,10 @@
 // The file registry, block reads and writes, temporary files, path and string services, the
-// integer power and generic output streams.
+// check of output names, held verbose lines, the integer power and generic output streams.
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "foundation.h"
 
@@ -368,6 +370,100 @@ TEST_F(Pathsearch, SearchesTheDirectoryList) {
   EXPECT_FALSE(isdirectory((d1 + "/x").c_str()));
   EXPECT_EQ(checkspaceleak(), 0);
   checkfilehandles();
+}
+
+using Outputpaths = Scratchdir;
+
+// The output names that options give are checked before a run writes anything, and the check
+// leaves the folder as it found it: a file name is opened (a new one removed again, an existing
+// one unchanged), a prefix is tried with a file of its own that is removed.
+TEST_F(Outputpaths, RefusedOrAcceptedWithoutTraces) {
+  fs::create_directories(dir + "/folder");
+  const std::string kept = makefile("kept.fna", ">kept\nacgt\n");
+  makefile("plain", "a file\n");
+  const std::string longprefix = dir + "/" + std::string(TOLVEXPATHMAX - OUTPUTSUFFIXMAX, 'p');
+  const struct {
+    std::string path;
+    Outputpath kind;
+    const char *message;  // nullptr: accepted
+  } cases[] = {
+      {dir + "/new.fna", Outputpath::file, nullptr},
+      {kept, Outputpath::file, nullptr},
+      {"/dev/null", Outputpath::file, nullptr},
+      {dir + "/pre", Outputpath::prefix, nullptr},
+      {dir + "/folder/pre", Outputpath::prefix, nullptr},
+      {"", Outputpath::prefix,
+       "cannot create files with prefix \"\" of option -o: the name is empty"},
+      {"", Outputpath::file, "cannot create file \"\" of option -o: the name is empty"},
+      {dir + "/folder/", Outputpath::prefix, "the name is empty"},
+      {dir + "/folder", Outputpath::file, "Is a directory"},
+      {dir + "/missing/pre", Outputpath::prefix, "/missing\": No such file or directory"},
+      {dir + "/plain/nr.fna", Outputpath::file, "/plain\": Not a directory"},
+      {"/proc/nr.fna", Outputpath::file, "cannot create file \"/proc/nr.fna\" of option -o: "},
+      {"/proc/pre", Outputpath::prefix, "cannot create files with prefix \"/proc/pre\""},
+      {longprefix, Outputpath::prefix, "of option -o: File name too long"},
+      {dir + "/" + std::string(200, 'p'), Outputpath::prefix, nullptr},
+  };
+  for (const auto &c : cases) {
+    const int rval = checkoutputpath(c.path.c_str(), c.kind, "-o");
+    if (c.message == nullptr) {
+      EXPECT_EQ(rval, 0) << c.path << ": " << errormessagebuffer();
+    } else {
+      EXPECT_EQ(rval, -1) << c.path;
+      EXPECT_NE(std::string(errormessagebuffer()).find(c.message), std::string::npos)
+          << c.path << ": " << errormessagebuffer();
+    }
+  }
+  std::vector<std::string> names;
+  for (const auto &entry : fs::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"folder", "kept.fna", "plain"}));
+  EXPECT_TRUE(fs::is_empty(dir + "/folder"));
+  EXPECT_EQ(readfile(kept), ">kept\nacgt\n");
+  // The name alone, as the index builders check it.
+  EXPECT_EQ(checkoutputname("missing/idx", Outputpath::prefix, "-indexname"), 0);
+  EXPECT_EQ(checkoutputname("idx/", Outputpath::prefix, "-indexname"), -1);
+  EXPECT_STREQ(errormessagebuffer(),
+               "cannot create files with prefix \"idx/\" of option -indexname: the name is empty");
+  checkfilehandles();
+}
+
+// The verbose lines of a step are held while it may still be refused: dropped when it is,
+// passed on in their order when it is not; a holder inside another passes its lines to the
+// outer one, which decides for both.
+std::vector<std::string> printed;
+void printline(const char *line) { printed.emplace_back(line); }
+
+TEST(Verboseholder, HoldsDropsAndPassesOn) {
+  printed.clear();
+  {
+    Verboseholder held(printline);
+    held.printer()("dropped");
+  }
+  EXPECT_TRUE(printed.empty());
+  {
+    Verboseholder outer(printline);
+    outer.printer()("first");
+    {
+      Verboseholder inner(outer.printer());
+      inner.printer()("second");
+      inner.printer()("third");
+      inner.passon();
+    }
+    {
+      Verboseholder refused(outer.printer());
+      refused.printer()("not shown");
+    }
+    outer.printer()("fourth");
+    EXPECT_TRUE(printed.empty());
+    outer.passon();
+  }
+  EXPECT_EQ(printed, (std::vector<std::string>{"first", "second", "third", "fourth"}));
+  Verboseholder silent(nullptr);
+  EXPECT_EQ(silent.printer(), nullptr);
+  silent.passon();
 }
 
 using Genericfiles = Scratchdir;

@@ -6,6 +6,8 @@
 #include "frontend_testutil.h"
 #include "search_testutil.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <set>
 
@@ -370,7 +372,7 @@ TEST_F(FrontendPostprocess, QuerySideNeedsQuerySequences) {
                            " requires index containing query sequences or option -q\n");
   }
   // The query sequences held in an index have their no-match regions, but are not masked: that
-  // is refused before the search, and an XML document begun is closed.
+  // is refused before anything is written, also with -s xml.
   fronttest::Scratchdir dir;
   const std::string withqueries = dir.path + "/withq";
   Runresult built = runprogram("tolvexbuild", {"-db", planted + ".fna", "-q", single + ".fna",
@@ -383,9 +385,7 @@ TEST_F(FrontendPostprocess, QuerySideNeedsQuerySequences) {
     EXPECT_EQ(masked.status, 1) << show;
     EXPECT_EQ(masked.err, "tolvex: option -qmaskmatch requires option -q: the query sequences "
                           "held in the index cannot be masked\n");
-    if (!show.empty()) {
-      EXPECT_EQ(masked.out.substr(masked.out.size() - 16), "</Tolvexoutput>\n") << masked.out;
-    }
+    EXPECT_EQ(masked.out, "") << show;
   }
 }
 
@@ -498,13 +498,15 @@ TEST_F(FrontendPostprocess, DatabaseClusterFiles) {
                            "/missing/pre\" of option -dbcluster: folder \"" + dir.path +
                            "/missing\": No such file or directory\n");
   EXPECT_EQ(nodir.out, "");
-  // A cluster file that cannot be created fails the run when it is written.
+  // A prefix that leaves no room for the names of the cluster files is refused with the
+  // options, before the cluster listing.
   Runresult toolong = tolvex("-dbcluster 10 10 " + dir.path + "/" + std::string(4090, 'p') +
                                  " -l 30",
                              planted);
   EXPECT_EQ(toolong.status, 1);
-  EXPECT_NE(toolong.err.find("name of cluster file with a prefix of"), std::string::npos)
+  EXPECT_NE(toolong.err.find("of option -dbcluster: File name too long"), std::string::npos)
       << toolong.err;
+  EXPECT_EQ(toolong.out, "");
 }
 
 TEST_F(FrontendPostprocess, NonRedundantSet) {
@@ -545,6 +547,11 @@ TEST_F(FrontendPostprocess, ClusteringNeedsTwoSequences) {
 // the prefix and the non-redundant name (and failed later or not) or never got them.
 TEST_F(FrontendPostprocess, LibraryRunsReleaseTheirState) {
   fronttest::Scratchdir dir;
+  // Folders in the place of the first cluster file make the run fail after the cluster state
+  // took the prefix.
+  for (const char *occupied : {"/occ.2.0.match", "/occ.3.0.match"}) {
+    ASSERT_EQ(mkdir((dir.path + occupied).c_str(), 0755), 0);
+  }
   const struct {
     std::string args;
     Sint code;
@@ -552,18 +559,19 @@ TEST_F(FrontendPostprocess, LibraryRunsReleaseTheirState) {
       {"-dbcluster 10 10 " + dir.path + "/pre -s -l 30 " + planted, 0},
       {"-dbcluster 10 10 -nonredundant " + dir.path + "/nr -l 30 " + planted, 0},
       {"-dbcluster 10 10 " + dir.path + "/missing/pre -l 30 " + planted, -2},
-      {"-dbcluster 10 10 " + dir.path + "/" + std::string(4090, 'p') + " -l 30 " + planted, -6},
-      {"-dbcluster 10 10 pre -l 10 " + single, -6},
-      {"-dbcluster 10 10 -nonredundant nr -l 10 " + single, -6},
+      {"-dbcluster 10 10 " + dir.path + "/" + std::string(4090, 'p') + " -l 30 " + planted, -2},
+      {"-dbcluster 10 10 " + dir.path + "/occ -l 30 " + planted, -6},
+      {"-dbcluster 10 10 pre -l 10 " + single, -5},
+      {"-dbcluster 10 10 -nonredundant nr -l 10 " + single, -5},
       {"-dbnomatch 5 -l 20 " + example, 0},
       {"-dbmaskmatch X -l 20 " + example, 0},
       {"-dbmaskmatch toupper -l 20 " + example, -6},
-      {"-qnomatch 5 -l 20 " + example, -6},
+      {"-qnomatch 5 -l 20 " + example, -5},
       {"-pp tolvexgroup overlap 10 outprefix " + dir.path + "/o -l 20 " + example, 0},
       {"-pp tolvexgroup gapsize 500 outprefix " + dir.path + "/missing/o -l 20 " + example, -2},
       {"-pp tolvexgroup gapsize 500 outprefix " + dir.path + "/" + std::string(4090, 'o') +
            " -l 20 " + example,
-       -6},
+       -2},
   };
   for (const auto &c : cases) {
     std::vector<std::string> argv = words("tolvex " + c.args);

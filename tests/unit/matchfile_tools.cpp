@@ -775,10 +775,15 @@ TEST_F(Matchfilekinds, GapBoundsNeedOrderedInstances) {
   EXPECT_EQ(picked.out, "");
   EXPECT_EQ(picked.err, "tolvexpick: matchfile \"" + file +
                             "\", line 2: gap bounds need instance 1 to start before instance 2\n");
-  Runresult clustered = pick("-l 20 5 -dbcluster 1 1", file);
-  EXPECT_EQ(clustered.status, 1);
-  EXPECT_EQ(clustered.err, "tolvexpick: matchfile \"" + file + "\", match line 1: gap bounds "
-                           "need instance 1 to start before instance 2\n");
+  // With -dbcluster the line is refused before anything is written, the verbose lines of
+  // the reading too.
+  for (const std::string verbose : {"", " -v"}) {
+    Runresult clustered = pick("-l 20 5 -dbcluster 1 1" + verbose, file);
+    EXPECT_EQ(clustered.status, 1);
+    EXPECT_EQ(clustered.out, "") << verbose;
+    EXPECT_EQ(clustered.err, "tolvexpick: matchfile \"" + file + "\", match line 1: gap bounds "
+                             "need instance 1 to start before instance 2\n");
+  }
   // In the order of the searches the same match is read and bounded.
   Runresult ordered = pick("-l 20 5", writefile("ordered.match",
                                                 "# args=-l 20 " + index + "\n" +

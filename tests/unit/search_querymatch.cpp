@@ -460,6 +460,40 @@ TEST(Querymatches, EveryLevelEqualsBruteForce) {
   EXPECT_GT(longfound, 0u);
 }
 
+// checkquerysearch makes the refusals of the search from its parameters and the index alone,
+// so that a caller can make them before it writes anything: each refuses what the search
+// refuses, with the same message and before any match, and accepts what the search runs.
+TEST(Querymatches, CheckRefusesWhatTheSearchRefuses) {
+  Testindex index({">db\nacgtacgtaacgttgcaacgt\n"}, Alphakind::dna, 0, 3, QUERYDEMAND);
+  ASSERT_TRUE(index.built);
+  Testindex queryindex({">q\nacgtacgtaacg\n"}, Alphakind::dna);
+  ASSERT_TRUE(queryindex.built);
+  for (Uint speedup : {0, 2, 5, 6}) {
+    for (Uint searchlength : {1, 2, 3, 4}) {
+      const Sint checked = checkquerysearch(speedup, searchlength, index.vt.prefixlength,
+                                            index.vt.alpha.mapsize);
+      const std::string checkmessage = checked == 0 ? "" : errormessagebuffer();
+      Sint searched;
+      const std::vector<Querymatch> matches = searchqueries(
+          &index, &queryindex.vt.multiseq, speedup, searchlength, false, false, false,
+          &searched);
+      EXPECT_EQ(checked != 0, searched != 0) << speedup << " " << searchlength;
+      if (checked != 0) {
+        EXPECT_EQ(checkmessage, errormessagebuffer());
+        EXPECT_TRUE(matches.empty());
+      } else {
+        EXPECT_FALSE(matches.empty());
+      }
+    }
+  }
+  EXPECT_EQ(checkquerysearch(2, 2, 3, 5), -1);
+  EXPECT_STREQ(errormessagebuffer(), "searchlength=2 must be >= 3=prefixlen");
+  EXPECT_EQ(checkquerysearch(6, 3, 3, 5), -1);
+  EXPECT_STREQ(errormessagebuffer(), "illegal speedup value 6");
+  EXPECT_EQ(checkquerysearch(2, 3, 3, 0), -1);
+  EXPECT_STREQ(errormessagebuffer(), "alphabet size must not be 0");
+}
+
 // Near-identical copies in the index, the shape where a query position matches over hundreds
 // of symbols at several rows: a prefix length of 1 or 2 makes buckets of more than 255 rows,
 // whose suffix-link rows sti1 cannot give, so level 2 searches such positions again from the

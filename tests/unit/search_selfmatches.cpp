@@ -188,6 +188,54 @@ TEST_F(Selfmatches, RefusalsAndTheirMessages) {
   EXPECT_EQ(distribution.counts, nullptr);
 }
 
+// The refusals that the kind and the index decide are made by checkselfmatches and
+// checktandemrepeats alone, so that a caller can make them before it writes anything: each
+// refuses what the search refuses, with the same message, and accepts what the search runs.
+TEST_F(Selfmatches, ChecksRefuseWhatTheSearchesRefuse) {
+  Testindex tiny({">s\na\n"}, Alphakind::dna);
+  Testindex plain({">s\nacgtacgtacgt\n"}, Alphakind::dna);
+  Testindex withqueries({">db\nacgtacgtac\n", ">q\ncgtacgtacg\n"}, Alphakind::dna, 1);
+  ASSERT_TRUE(tiny.built && plain.built && withqueries.built);
+  for (Testindex *index : {&tiny, &plain, &withqueries}) {
+    for (Uint kind : {SELFSUPERMAX, SELFMUM, SELFMAXPAIRS}) {
+      const Sint checked = checkselfmatches(kind, &index->vt);
+      const std::string checkmessage = checked == 0 ? "" : errormessagebuffer();
+      Sint searched;
+      runselfsearch(kind, index, 4, &searched);
+      EXPECT_EQ(checked == 0 ? 0 : checked - 1, searched) << kind;
+      if (checked != 0) {
+        EXPECT_EQ(checkmessage, errormessagebuffer()) << kind;
+      }
+    }
+    const Sint checked = checktandemrepeats(&index->vt);
+    const std::string checkmessage = checked == 0 ? "" : errormessagebuffer();
+    std::vector<Foundmatch> matches;
+    collected = &matches;
+    const Matchparams params = exactparams(2);
+    const Sint searched = findtandemrepeats(&index->vt, &params, 1, false, false, nullptr,
+                                            nullptr, collectfoundmatch, nullptr, false);
+    EXPECT_EQ(checked, searched == -1 ? -1 : 0);
+    if (checked != 0) {
+      EXPECT_EQ(checkmessage, errormessagebuffer());
+      EXPECT_TRUE(matches.empty());
+    }
+  }
+  EXPECT_EQ(checkselfmatches(SELFMUM, &withqueries.vt), 0);
+  EXPECT_EQ(checktandemrepeats(&withqueries.vt), -1);
+  EXPECT_STREQ(errormessagebuffer(), "tandem repeat search does not allow query files in index");
+  // The alphabet of maximal pairs.
+  const Uint mapsize = plain.vt.alpha.mapsize;
+  plain.vt.alpha.mapsize = 68;
+  EXPECT_EQ(checkselfmatches(SELFMAXPAIRS, &plain.vt), -3);
+  EXPECT_STREQ(errormessagebuffer(), "alphabet size 67 too large: maximum is 66");
+  Sint searched;
+  EXPECT_TRUE(runselfsearch(SELFMAXPAIRS, &plain, 4, &searched).empty());
+  EXPECT_EQ(searched, -4);
+  EXPECT_STREQ(errormessagebuffer(), "alphabet size 67 too large: maximum is 66");
+  EXPECT_EQ(checkselfmatches(SELFSUPERMAX, &plain.vt), 0);
+  plain.vt.alpha.mapsize = mapsize;
+}
+
 TEST_F(Selfmatches, RawTextCountsEveryByteAsRegular) {
   // A raw-text index has no wildcard class: all of its mapsize codes are regular symbols, so
   // the symbol with the largest code is a left character like any other.
