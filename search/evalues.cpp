@@ -57,17 +57,21 @@ void addruns(Evaluetable *table, Uint k) {
   table->ncounts = k + 1;
 }
 
-// p_k(L) from the computed runs; 0.0 outside the run of k.
+// p_k(L) from the computed runs (length > k); 0.0 beyond the end of the run of k.
 double runprobability(const Evaluetable *table, Uint k, Uint length) {
-  if (length <= k) {
-    return 0.0;
-  }
   const Sint index = table->offsets[k] + (Sint)length;
   const Sint end = table->offsets[k + 1] + (Sint)k + 2;
   if (index >= end) {
     return 0.0;
   }
   return table->values[index];
+}
+
+// Whether the run of k holds no value: its first value p_k(k+1) is at most 1e-300. For the
+// largest counts (thousands of mismatches) the values rise with the length before they fall,
+// so an empty run does not mean that every value of the count is that small.
+bool emptyrun(const Evaluetable *table, Uint k) {
+  return table->offsets[k + 1] + (Sint)k + 2 == table->offsets[k] + (Sint)k + 1;
 }
 
 double errorfactor(Uint k) {
@@ -77,13 +81,40 @@ double errorfactor(Uint k) {
   return std::ldexp(13100000.0, (int)(k - 20));
 }
 
+// The same E-value in logarithms, for the counts the table does not cover: ln M + ln f(k) +
+// ln p_k(L) with ln p_k(L) = ln (L choose k) + (L-k) ln x + (k+2) ln (1-x). Where the table ends
+// the factor 2^(k-20) and the probability leave the range of a double long before their product
+// does. A value beyond LARGESTEVALUE is held at it. length > k.
+double evalueinlogarithms(double x, double searchspace, Sint distance, Uint length) {
+  const Uint k = distance < 0 ? (Uint)(-distance) : (Uint)distance;
+  double logfactor = 0.0;
+  if (distance > 0) {
+    logfactor = k <= 20 ? std::log(errorfactors[k])
+                        : (double)(k - 20) * std::log(2.0) + std::log(13100000.0);
+  }
+  const double logprobability =
+      std::lgamma((double)length + 1.0) - std::lgamma((double)k + 1.0) -
+      std::lgamma((double)(length - k) + 1.0) + (double)(length - k) * std::log(x) +
+      (double)(k + 2) * std::log1p(-x);
+  const double evalue = std::exp(std::log(searchspace) + logfactor + logprobability);
+  return evalue < LARGESTEVALUE ? evalue : LARGESTEVALUE;
+}
+
+// The E-value of a table that holds the run of |distance| unless the distance is an edit
+// distance beyond the table of factors. A length of at most the distance has no value.
 double evaluefromtable(const Evaluetable *table, double searchspace, Sint distance,
                        Uint length) {
-  if (distance <= 0) {
-    return searchspace * runprobability(table, (Uint)(-distance), length);
+  const Uint k = distance < 0 ? (Uint)(-distance) : (Uint)distance;
+  if (length <= k) {
+    return 0.0;
   }
-  return searchspace * errorfactor((Uint)distance) *
-         runprobability(table, (Uint)distance, length);
+  if (distance > MAXEVALUEDISTANCE || emptyrun(table, k)) {
+    return evalueinlogarithms(table->x, searchspace, distance, length);
+  }
+  if (distance <= 0) {
+    return searchspace * runprobability(table, k, length);
+  }
+  return searchspace * errorfactor(k) * runprobability(table, k, length);
 }
 
 }  // namespace
@@ -101,15 +132,16 @@ void initevalues(Evaluetable *table, double x) {
 }
 
 double computeevalue(Evaluetable *table, double searchspace, Sint distance, Uint length) {
-  if (distance > MAXEVALUEDISTANCE || !validprobability(table->x)) {
+  if (!validprobability(table->x)) {
     return 0.0;
   }
   if (table->lastdefined && table->lastlength == length && table->lastdistance == distance &&
       table->lastsearchspace == searchspace) {
     return table->lastevalue;
   }
+  // Edit distances beyond the table of factors are computed without their runs.
   const Uint k = distance < 0 ? (Uint)(-distance) : (Uint)distance;
-  if (k >= table->ncounts) {
+  if (distance <= MAXEVALUEDISTANCE && k >= table->ncounts) {
     addruns(table, k);
   }
   table->lastevalue = evaluefromtable(table, searchspace, distance, length);
@@ -148,11 +180,11 @@ void precomputeevalues(Evaluetable *table, Uint maxdistance) {
 }
 
 double lookupevalue(const Evaluetable *table, double searchspace, Sint distance, Uint length) {
-  if (distance > MAXEVALUEDISTANCE || !validprobability(table->x)) {
+  if (!validprobability(table->x)) {
     return 0.0;
   }
   const Uint k = distance < 0 ? (Uint)(-distance) : (Uint)distance;
-  if (k >= table->ncounts) {
+  if (distance <= MAXEVALUEDISTANCE && k >= table->ncounts) {
     return 0.0;
   }
   return evaluefromtable(table, searchspace, distance, length);
