@@ -149,7 +149,12 @@ Sint declarematchoptions(Optiondesc *options, Helptexts *help, int mode) {
       {"-evalue", "specify the maximum E-value of a match"},
       {"-identity", "specify minimum identity of match in range [1..100%]"},
       {"-sort", sortmodehelp()},
-      {"-best", "show the best matches (those with smallest E-values)\ndefault is best 50"},
+      {"-best", mode == 0 ? "show the best n matches (those with smallest E-values):\nwithout "
+                            "-sort the n matches with the smallest\nE-values, best first, as "
+                            "tolvex -best n shows them;\nwith -sort the first n matches in that "
+                            "order"
+                          : "show the best matches (those with smallest E-values)\ndefault is "
+                            "best 50"},
       {"-i", "give information about number of different matches"},
       {"-s", "show the alignment of matching sequences"},
       {"-showdesc", "show sequence description of match"},
