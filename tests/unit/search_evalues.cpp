@@ -231,8 +231,9 @@ TEST_F(Evalues, PrecomputedLookupAndPrintedEquality) {
   freeevalues(&precomputed);
 }
 
-// Complete matches ask for length L = m with distances up to m (k >= m online): both ends of the
-// table stay inside it and give 0, lengths just inside a run give its values.
+// Complete matches ask for length L = m with distances below m; a distance of m (a length of at
+// most the distance) has no value: both ends of the table stay inside it and give 0, lengths
+// just inside a run give its values.
 TEST_F(Evalues, CompleteMatchesAtBothEndsOfTheTable) {
   Evaluetable table;
   initevalues(&table, 0.25);
