@@ -26,8 +26,9 @@ struct Evaluetable {
   double lastevalue;
 };
 
-// Largest edit distance with a factor of its own in the table (f(k) = 2^(k-20) x 13100000 for
-// 21 <= k <= 120); larger edit distances take the same formula, computed in logarithms.
+// Largest count (edit distance or mismatches) of the table: its factor f(k) = 2^(k-20) x
+// 13100000 for 21 <= k <= 120 and its run. Larger counts take the same formula, computed in
+// logarithms.
 constexpr Sint MAXEVALUEDISTANCE = 120;
 
 // The largest E-value: a larger one is held at this value, the largest that a match line
@@ -38,18 +39,17 @@ constexpr double LARGESTEVALUE = 1.79e308;
 void initevalues(Evaluetable *table, double x);
 // The E-value of a match of length L with distance k (<= 0 exact or hamming, > 0 edit) in a
 // search space of the given size: M f(k) p_k(L) with f(k) = 1 for k <= 0. From the runs of the
-// table where it holds them; in logarithms for edit distances above 120 and for counts whose run
-// is empty (p_k(k+1) at most 1e-300, thousands of mismatches), at most LARGESTEVALUE. 0.0 for a
-// length of at most |k|, beyond the end of a run (p_k(L) at most 1e-300 after the peak of the
-// run) and when x is not strictly between 0 and 1.
+// table for |k| <= 120; in logarithms above, at most LARGESTEVALUE. 0.0 for a length of at most
+// |k|, beyond the end of a run (p_k(L) at most 1e-300) and when x is not strictly between 0 and
+// 1.
 double computeevalue(Evaluetable *table, double searchspace, Sint distance, Uint length);
 // Releases the runs and clears the references.
 void freeevalues(Evaluetable *table);
 
 // Computes the runs of the error counts 0 .. maxdistance at once.
 void precomputeevalues(Evaluetable *table, Uint maxdistance);
-// computeevalue in a table precomputed by precomputeevalues, without growing it: a distance
-// of at most 120 beyond the computed counts gives 0.0.
+// computeevalue in a table precomputed by precomputeevalues, without growing it: a count of at
+// most 120 beyond the computed counts gives 0.0.
 double lookupevalue(const Evaluetable *table, double searchspace, Sint distance, Uint length);
 // Whether two E-values are equal as printed: their "%.2e" texts are equal.
 bool evaluesequal(double evalue1, double evalue2);

@@ -67,13 +67,6 @@ double runprobability(const Evaluetable *table, Uint k, Uint length) {
   return table->values[index];
 }
 
-// Whether the run of k holds no value: its first value p_k(k+1) is at most 1e-300. For the
-// largest counts (thousands of mismatches) the values rise with the length before they fall,
-// so an empty run does not mean that every value of the count is that small.
-bool emptyrun(const Evaluetable *table, Uint k) {
-  return table->offsets[k + 1] + (Sint)k + 2 == table->offsets[k] + (Sint)k + 1;
-}
-
 double errorfactor(Uint k) {
   if (k <= 20) {
     return errorfactors[k];
@@ -81,10 +74,11 @@ double errorfactor(Uint k) {
   return std::ldexp(13100000.0, (int)(k - 20));
 }
 
-// The same E-value in logarithms, for the counts the table does not cover: ln M + ln f(k) +
-// ln p_k(L) with ln p_k(L) = ln (L choose k) + (L-k) ln x + (k+2) ln (1-x). Where the table ends
-// the factor 2^(k-20) and the probability leave the range of a double long before their product
-// does. A value beyond LARGESTEVALUE is held at it. length > k.
+// The same E-value in logarithms, for the counts beyond the table: ln M + ln f(k) + ln p_k(L)
+// with ln p_k(L) = ln (L choose k) + (L-k) ln x + (k+2) ln (1-x). There the factor 2^(k-20) and
+// the probability leave the range of a double long before their product does, and the runs of
+// all counts up to k would be millions of values. A value beyond LARGESTEVALUE is held at it.
+// length > k.
 double evalueinlogarithms(double x, double searchspace, Sint distance, Uint length) {
   const Uint k = distance < 0 ? (Uint)(-distance) : (Uint)distance;
   double logfactor = 0.0;
@@ -100,15 +94,15 @@ double evalueinlogarithms(double x, double searchspace, Sint distance, Uint leng
   return evalue < LARGESTEVALUE ? evalue : LARGESTEVALUE;
 }
 
-// The E-value of a table that holds the run of |distance| unless the distance is an edit
-// distance beyond the table of factors. A length of at most the distance has no value.
+// The E-value of a table that holds the run of k = |distance| when k is at most
+// MAXEVALUEDISTANCE. A length of at most k has no value.
 double evaluefromtable(const Evaluetable *table, double searchspace, Sint distance,
                        Uint length) {
   const Uint k = distance < 0 ? (Uint)(-distance) : (Uint)distance;
   if (length <= k) {
     return 0.0;
   }
-  if (distance > MAXEVALUEDISTANCE || emptyrun(table, k)) {
+  if (k > (Uint)MAXEVALUEDISTANCE) {
     return evalueinlogarithms(table->x, searchspace, distance, length);
   }
   if (distance <= 0) {
@@ -139,9 +133,9 @@ double computeevalue(Evaluetable *table, double searchspace, Sint distance, Uint
       table->lastsearchspace == searchspace) {
     return table->lastevalue;
   }
-  // Edit distances beyond the table of factors are computed without their runs.
+  // Counts beyond the table are computed without their runs.
   const Uint k = distance < 0 ? (Uint)(-distance) : (Uint)distance;
-  if (distance <= MAXEVALUEDISTANCE && k >= table->ncounts) {
+  if (k <= (Uint)MAXEVALUEDISTANCE && k >= table->ncounts) {
     addruns(table, k);
   }
   table->lastevalue = evaluefromtable(table, searchspace, distance, length);
@@ -184,7 +178,7 @@ double lookupevalue(const Evaluetable *table, double searchspace, Sint distance,
     return 0.0;
   }
   const Uint k = distance < 0 ? (Uint)(-distance) : (Uint)distance;
-  if (distance <= MAXEVALUEDISTANCE && k >= table->ncounts) {
+  if (k <= (Uint)MAXEVALUEDISTANCE && k >= table->ncounts) {
     return 0.0;
   }
   return evaluefromtable(table, searchspace, distance, length);

@@ -124,19 +124,18 @@ long double logformula(long double x, long double searchspace, Sint distance, Ui
          (long double)(length - k) * std::log(x) + (long double)(k + 2) * std::log(1.0L - x);
 }
 
-// Edit distances beyond the table of factors (above 120) and counts whose run is empty (the
-// first value p_k(k+1) below 1e-300, thousands of mismatches) follow the same formula: never 0
+// Counts beyond the table (above 120 differences or mismatches) follow the same formula: never 0
 // where it is larger than the E-values of the table, held at the largest E-value a match line
 // reads back where it is not a double.
 TEST_F(Evalues, BeyondTheTableTheSameFormula) {
-  for (double x : {0.25, 1.0 / 19.0}) {
+  for (double x : {0.5, 0.25, 1.0 / 19.0}) {
     Evaluetable table, lookup;
     initevalues(&table, x);
     initevalues(&lookup, x);
     precomputeevalues(&lookup, 4);
     for (double searchspace : {1.0, 7770.0, 3e12}) {
-      for (Sint distance : {110, 119, 120, 121, 122, 125, 132, 200, 500, 1000, 2000, -2500,
-                            -4000}) {
+      for (Sint distance : {110, 119, 120, 121, 122, 125, 132, 200, 500, 1000, 2000, -110, -120,
+                            -121, -500, -2500, -4000}) {
         const Uint k = distance < 0 ? (Uint)-distance : (Uint)distance;
         for (Uint length : {k + 1, k + 2, k + k / 10, k + k / 3, k + 132, 2 * k, 3 * k, 10 * k}) {
           if (length <= k) {
@@ -154,12 +153,13 @@ TEST_F(Evalues, BeyondTheTableTheSameFormula) {
           } else {
             EXPECT_NEAR((long double)computed / expected, 1.0L, 1e-9L) << what;
           }
-          if (distance > MAXEVALUEDISTANCE) {
+          if (distance > MAXEVALUEDISTANCE || distance < -MAXEVALUEDISTANCE) {
             EXPECT_EQ(lookupevalue(&lookup, searchspace, distance, length), computed) << what;
           }
         }
       }
     }
+    EXPECT_EQ(table.ncounts, (Uint)MAXEVALUEDISTANCE + 1) << "no runs beyond the table";
     freeevalues(&table);
     freeevalues(&lookup);
   }
