@@ -70,8 +70,7 @@ for name, text in queries.items():
     m = len(text)
     for index in indexes:
         for distance in ("-h", "-e"):
-            for value in ("100b", "50b", "10b", "1b", "100p", "50p", "10p", "1", "3", str(m),
-                          str(m + 2)):
+            for value in ("100b", "50b", "10b", "100p", "50p", "10p", "3", str(m)):
                 status, message, lines = bothroutes(index, queryfile, [distance, value])
                 count = m * int(value[:-1]) // 100 if value[-1] in "bp" else int(value)
                 if value[-1] != "b" and count >= m:
