@@ -68,14 +68,18 @@ const int32_t matchexcludetable[] = {
 constexpr Uint matchexcludetablelength = sizeof matchexcludetable / sizeof matchexcludetable[0];
 static_assert(matchexcludetablelength == 136, "the exclusion table has 136 integers");
 
+// The count of the percentage mode is floor(m * i / 100), in integer arithmetic; a count of m or
+// more is no search (every position lies within it of the query): refused, and in best mode no
+// match.
 constexpr const char *distancehelpformat =
     "specify the allowed %s distance > 0\nin combination with option -complete one can switch "
     "on\nthe percentage search mode or the best search mode\nfor the percentage search mode use "
-    "an argument\nof the form ip where i is a positive integer\nthis means that up to i*100/m %s "
-    "are\nallowed in a match of a query of length m\nfor the best search mode use an "
-    "argument\nof the form ib where i is a positive integer\nthis means that in a first phase "
-    "the minimum threshold q\nis determined such that there is still a match\nwith q %s. q is "
-    "in the range 0 to i*100/m";
+    "an argument\nof the form ip where i is a positive integer\nthis means that up to "
+    "floor(m*i/100) %s are\nallowed in a match of a query of length m\n(a query with "
+    "floor(m*i/100) >= m is refused)\nfor the best search mode use an argument\nof the form ib "
+    "where i is a positive integer\nthis means that in a first phase the minimum threshold q\nis "
+    "determined such that there is still a match\nwith q %s. q is in the range 0 to "
+    "floor(m*i/100)\nand below m";
 
 constexpr Uint HELPBUFFERSIZE = 1024;
 constexpr Sint MAXXDROPVALUE = 255;
@@ -145,7 +149,12 @@ Sint declarematchoptions(Optiondesc *options, Helptexts *help, int mode) {
       {"-evalue", "specify the maximum E-value of a match"},
       {"-identity", "specify minimum identity of match in range [1..100%]"},
       {"-sort", sortmodehelp()},
-      {"-best", "show the best matches (those with smallest E-values)\ndefault is best 50"},
+      {"-best", mode == 0 ? "show the best n matches (those with smallest E-values):\nwithout "
+                            "-sort the n matches with the smallest\nE-values, best first, as "
+                            "tolvex -best n shows them;\nwith -sort the first n matches in that "
+                            "order"
+                          : "show the best matches (those with smallest E-values)\ndefault is "
+                            "best 50"},
       {"-i", "give information about number of different matches"},
       {"-s", "show the alignment of matching sequences"},
       {"-showdesc", "show sequence description of match"},

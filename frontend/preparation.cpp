@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "buildindex.h"
+#include "completematch.h"
 #include "frontend.h"
 #include "matchlines.h"
 #include "seqinput.h"
@@ -553,8 +554,8 @@ Sint matchqueryonline(Virtualtree *queryindex, Uint seqnum, Matchoptions *matcho
 static Sint checkdistancebounds(const Matchoptions *matchoptions,
                                 const Virtualtree *virtualtree) {
   const Matchparams *mp = &matchoptions->matchparams;
-  // Complete matching bounds the count by the length of each query itself: the indexed search
-  // refuses a query not longer than the count, the online search takes any count.
+  // Complete matching bounds the count by the length of each query itself: both routes refuse a
+  // query not longer than the count.
   if (mp->distancekind == DISTANCENONE || mp->distanceargkind != QUALIFIEDPLAIN ||
       (matchoptions->searchkind & SEARCHCOMPLETE)) {
     return 0;
@@ -586,7 +587,7 @@ namespace {
 // The bounds of checkcompletequeries for each query sequence.
 struct Completequerybounds {
   const Matchparams *matchparams;
-  Uint prefixlength;
+  Uint prefixlength;  // of the exact indexed search; 0 where no bucket is read
 };
 
 int checkcompletequery(void *info, Uint, const Uchar *, Uint m) {
@@ -604,33 +605,29 @@ int checkcompletequery(void *info, Uint, const Uchar *, Uint m) {
     }
     return 0;
   }
-  const Uint k = mp->distanceargkind == QUALIFIEDPLAIN ? mp->distancevalue
-                                                       : m * mp->distancevalue / 100;
-  if (k > 0 && k >= m) {
-    ERRORMSG("threshold=%lu>=%lu=patternlen not allowed", k, m);
-    return -1;
-  }
-  return 0;
+  return completethreshold(mp, m) == 0 ? 0 : -1;
 }
 
 }  // namespace
 
-// The query lengths that the indexed complete search (-complete without -online or a plug-in's
-// search) refuses, checked before the first match rather than at the query: in exact matching
-// a query shorter than the prefix length of the index, with -h or -e a query not longer than
-// its error count (a percentage taken of the query's length). The count of best mode depends
+// The query lengths that the complete search refuses (unless a motif plug-in searches), checked
+// before the first match rather than at the query: with -h or -e, on both routes, a query not
+// longer than its error count (a percentage taken of the query's length), within which every
+// position would be an occurrence; in exact matching without -online and without a pfxscan
+// plug-in, a query shorter than the prefix length of the index. The count of best mode depends
 // on the occurrences and is left to the search. queries: the query sequences searched. 0, or -1
 // with the search's message for the first such query.
 static Sint checkcompletequeries(const Matchoptions *matchoptions,
                                 const Virtualtree *virtualtree, const Multiseq *queries) {
   const Matchparams *mp = &matchoptions->matchparams;
-  if (!(matchoptions->searchkind & SEARCHCOMPLETE) || (matchoptions->searchkind & SEARCHONLINE) ||
+  if (!(matchoptions->searchkind & SEARCHCOMPLETE) ||
       matchoptions->motifplugin.libraryhandle != nullptr ||
-      (mp->distancekind == DISTANCENONE && matchoptions->pfxscanplugin.libraryhandle != nullptr) ||
       (mp->distancekind != DISTANCENONE && mp->distanceargkind == QUALIFIEDBEST)) {
     return 0;
   }
-  Completequerybounds bounds{mp, virtualtree->prefixlength};
+  const bool bucketsearch = !(matchoptions->searchkind & SEARCHONLINE) &&
+                            matchoptions->pfxscanplugin.libraryhandle == nullptr;
+  Completequerybounds bounds{mp, bucketsearch ? virtualtree->prefixlength : 0};
   return overallsequences(false, queries, &bounds, checkcompletequery) == 0 ? 0 : -1;
 }
 

@@ -31,7 +31,8 @@
 // The state of the complete-match search of one query; lives on the stack of the matcher.
 struct Completematchstate {
   Matchinfo *matchinfo;
-  bool found;          // false in best mode when no error count within the bound occurs
+  bool found;          // false in best mode when no error count within the bound and below m
+                       // occurs
   Uint *column;        // m+1 words for the end recovery of long patterns, or NULL
   Uint *scancolumn;    // m+1 words for the column scan of the online edit search, or NULL
   Uint maxdist;        // k
@@ -56,7 +57,8 @@ constexpr Uint COMPLETECOLUMNS = 0x4;  // column and scancolumn (accounted, m+1 
 // Fills the state for one query: the requested tables and columns, then the error bound k from
 // the distance value of the Matchinfo's parameters: plain k = value; percentage
 // k = floor(m x value / 100); best mode: bound = floor(m x value / 100), e =
-// evalsmallest(state, bound); e > bound clears found; otherwise the Matchinfo's distance value
+// evalsmallest(state, bound); e > bound or e >= m (no occurrence: every position lies within m
+// errors of the query) clears found; otherwise the Matchinfo's distance value
 // becomes e and k = e. Best mode without evalsmallest prints "program error: function
 // evalsmallestscore undefined\n" on standard error and ends the program with status 1. When
 // found, the match record gets flags, position2, length2, seqnum2 and relpos2. The caller frees
@@ -81,8 +83,15 @@ Sint matchcompletequeries(Virtualtree *virtualtree, Queryinfo *queryinfo, bool r
                           void *plugindata, Evaluetable *evaluetable, bool keeptable);
 // One query: restores the distance value of the command line, then runs the matcher the
 // options choose (online: exact, hamming, edit; indexed: the plug-in's search or the indexed
-// exact search, the split search in hamming or edit mode). 0, or -1 when the matcher failed.
+// exact search, the split search in hamming or edit mode). 0, or -1 when the matcher failed or
+// the query is refused by completethreshold (on both routes).
 Sint completematchquery(Matchinfo *matchinfo, Uint queryseqnum, const Uchar *pattern, Uint m);
+// The error count of a query of length m > 0 given plainly or as a percentage (floor(m x value
+// / 100)) must be below m: within m errors of the query lies every position of the text (and
+// the empty string), so such a count is no search. 0; -1 with "threshold=%lu>=%lu=patternlen
+// not allowed" for a count k > 0 with k >= m. Exact matching and best mode (whose count is
+// found per query) always give 0.
+Sint completethreshold(const Matchparams *params, Uint m);
 
 // ---------------------------------------------------------------- exact and hamming matchers
 // Boyer-Moore-Horspool over the index text. 0, or -1 when the final handler fails.
@@ -133,8 +142,9 @@ typedef Sint (*Approxreporter)(void *info, Uint position, Uint value);
 
 // The indexed approximate matcher of one query (edit flag clear: hamming); k = 0 (a percentage
 // or the smallest count of best mode) is the exact search, except for a query shorter than the
-// prefix length, which has no bucket: it is searched with the direct search of the split search
-// as with any k < m (for hamming distance two wildcards match there). 0; -1 not used; -2 the
+// prefix length, which has no bucket, and for a hamming query holding a wildcard, which two
+// wildcards match in the hamming searches but never in the exact one: these are searched with
+// the split search as with any k < m. 0; -1 not used; -2 the
 // exact search of k = 0 failed; -3 the split search failed (also for k >= m:
 // "threshold=%lu>=%lu=patternlen not allowed").
 Sint approxcomplete(bool edit, Matchinfo *matchinfo, Uint queryseqnum, const Uchar *pattern,
@@ -149,8 +159,8 @@ Sint splitesaapm(bool edit, Approxreporter reporter, void *info, Virtualtree *vi
 Sint reporthammingcomplete(void *info, Uint position, Uint mismatches);
 // The best-mode evaluations of approxcomplete: 0 when the pattern occurs exactly, else the
 // smallest k in [1, bound] with an occurrence (bisection over existence tests), or bound+1. A
-// pattern shorter than the prefix length is tested from k = 0 on with the direct search (for
-// hamming distance two wildcards match there).
+// pattern shorter than the prefix length, and a hamming pattern holding a wildcard, are tested
+// from k = 0 on with the split search (for hamming distance two wildcards match there).
 Uint indexhammingsmallest(Completematchstate *state, Uint bound);
 Uint indexedistsmallest(Completematchstate *state, Uint bound);
 

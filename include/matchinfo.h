@@ -172,6 +172,15 @@ Sint storeselfmatch(void *info, Uint length, Uint position1, Uint position2);
 Sint processquerymatch(Matchinfo *matchinfo, Uint length, Uint dbposition, Uint queryseqnum,
                        Uint relpos);
 
+// Whether no match of the search can pass the length bound of the final handler, which drops a
+// match with an instance shorter than the minimal length (matchokay of finalmatch.h): every
+// instance lies within one sequence, of the index or, for instance 2 of a query search, of the
+// queries, and is written with up to three times its length when translated (transnum set). So
+// the index's longest sequence, or the queries' longest, times 3 with transnum, is below the
+// minimal length. Never with a selection bundle, whose selectmatch sees every match before that
+// bound, nor with a minimal length of 0.
+bool minimallengthunreachable(const Matchinfo *matchinfo);
+
 // Self-comparison kinds of findselfmatches.
 constexpr Uint SELFSUPERMAX = 0;     // supermaximal repeats
 constexpr Uint SELFMUM = 1;          // maximal unique matches between database and query part
@@ -185,9 +194,12 @@ constexpr Uint SELFMAXPAIRS = 3;     // maximal pairs
 // alphabet of maximal pairs (checkmaxpairalphabet).
 Sint checkselfmatches(Uint kind, const Virtualtree *virtualtree);
 
-// One self comparison of the index. Returns 0; -1 initmatchinfo failed; -2, -3 the refusals -1,
-// -2 of checkselfmatches; -4 the search failed (also the alphabet refusal of
-// checkselfmatches); -5 handing over the stored matches failed.
+// One self comparison of the index. When no match can reach the minimal length
+// (minimallengthunreachable), the search runs with a search length beyond every sequence, so
+// that it reports no pair and hands no seed on, while it keeps its checks of the index. Returns
+// 0; -1 initmatchinfo failed; -2, -3 the refusals -1, -2 of checkselfmatches; -4 the search
+// failed (also the alphabet refusal of checkselfmatches); -5 handing over the stored matches
+// failed.
 Sint findselfmatches(Uint kind, Virtualtree *virtualtree, const Matchparams *params,
                      int32_t bestmode, bool noevalue, bool selfviaquery,
                      Selectionbundle *selectionbundle, Finalmatchinfo *finalmatchinfo,

@@ -170,7 +170,9 @@ Sint reportnoncontainedintervals(Querymatchcontext *context, Queryreporter query
 Sint checkquerysearch(Uint speedup, Uint searchlength, Uint prefixlength, Uint mapsize);
 
 // The driver over all sequences of the query (their reverse complements when reverse: the
-// Multiseq's rcsequence must be set). The speed-up level is params->speedup. Returns 0, or
+// Multiseq's rcsequence must be set). The speed-up level is params->speedup. When no match can
+// reach the minimal length (minimallengthunreachable of matchinfo.h) no query sequence is
+// searched, after the checks below, unless level 3 writes its steps to showverbose. Returns 0, or
 //  -1 initmatchinfo failed;
 //  -2 "illegal speedup value %lu" (level above 5), "searchlength=%lu must be >= %lu=prefixlen",
 //     "alphabet size must not be 0", or a reporter failed;

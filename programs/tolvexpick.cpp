@@ -3,6 +3,7 @@
 // the matches connect.
 #include <cstring>
 
+#include "finalmatch.h"
 #include "frontend.h"
 #include "kxcluster.h"
 #include "matchfile.h"
@@ -67,6 +68,42 @@ Sint writeselectedmatches(const Matchoptions *options, Matchfileinfo *info, Uint
     return -1;
   }
   return 0;
+}
+
+// Appends a match to the table that is the user data (the best matches, best first).
+Sint appendbestmatch(void *info, Multiseq *, Multiseq *, Storematch *match) {
+  ArrayStorematch *table = static_cast<ArrayStorematch *>(info);
+  if (table->count == table->allocated) {
+    table->allocated += 128;
+    table->records = ALLOCSPACE(table->records, Storematch, table->allocated);
+  }
+  table->records[table->count++] = *match;
+  return 0;
+}
+
+// -best n without -sort: the table becomes its n best matches, best first, as the matcher's
+// best-match store keeps them in a run with -best n and writes them without -sort (smallest
+// E-value first; of matches equal in every compared field only the first in the file; contained
+// matches are not removed, as that run does not remove them). 0 or -1.
+Sint keepbestmatches(ArrayStorematch *table, Uint bestnumber) {
+  Bestmatchstore store;
+  initbestmatches(&store, bestnumber);
+  ArrayStorematch best{nullptr, 0, 0};
+  Processmatchinfo collect{nullptr, appendbestmatch, &best};
+  Sint rval = 0;
+  for (Uint i = 0; i < table->count && rval == 0; i++) {
+    if (addbestmatch(&store, table->records + i) != 0) {
+      rval = -1;
+    }
+  }
+  if (rval == 0 && showbestmatches(nullptr, nullptr, &store, NUMOFSORTMODES, &collect,
+                                   nullptr) != 0) {
+    rval = -1;
+  }
+  freebestmatches(&store);
+  FREESPACE(table->records);
+  *table = best;
+  return rval;
 }
 
 // The matches of the match file can be clustered (-dbcluster): they link database sequences,
@@ -175,14 +212,20 @@ Sint pickmatches(int argc, const char **argv, Matchoptions *options, Matchfilein
     return clusterdatabase(options, info);
   }
   ArrayStorematch *table = &info->matchtable;
-  const Uint removed = removecontainedmatches(table);
-  if (options->showverbose != nullptr) {
-    char line[64];
-    snprintf(line, sizeof line, "remove %lu contained matches", removed);
-    options->showverbose(line);
-  }
-  if (oi->sortmode < NUMOFSORTMODES) {
-    sortmatchesbymode(table->records, table->count, oi->sortmode);
+  if (oi->bestmode == BESTMODEBEST && oi->sortmode >= NUMOFSORTMODES) {
+    if (keepbestmatches(table, oi->bestnumber) != 0) {
+      return -1;
+    }
+  } else {
+    const Uint removed = removecontainedmatches(table);
+    if (options->showverbose != nullptr) {
+      char line[64];
+      snprintf(line, sizeof line, "remove %lu contained matches", removed);
+      options->showverbose(line);
+    }
+    if (oi->sortmode < NUMOFSORTMODES) {
+      sortmatchesbymode(table->records, table->count, oi->sortmode);
+    }
   }
   // A failure after the prolog leaves the document closed.
   Xmldocument document(stdout);

@@ -61,9 +61,11 @@ void initcomplete(Completematchstate *state, Evalsmallestscore evalsmallest, Uin
         fprintf(stderr, "program error: function evalsmallestscore undefined\n");
         exit(EXIT_FAILURE);
       }
+      // A count of m or more is no occurrence: within it of the query lies every position
+      // (and the empty string), as the indexed search, which refuses such a count, counts it.
       const Uint bound = m * params->distancevalue / 100;
       const Uint smallest = evalsmallest(state, bound);
-      if (smallest > bound) {
+      if (smallest > bound || smallest >= m) {
         state->found = false;
         state->maxdist = params->distancevalue;
         return;
@@ -105,10 +107,27 @@ Sint matchcompletequeries(Virtualtree *virtualtree, Queryinfo *queryinfo, bool r
   return 0;
 }
 
+Sint completethreshold(const Matchparams *params, Uint m) {
+  if (params->distancekind == DISTANCENONE || params->distanceargkind == QUALIFIEDBEST) {
+    return 0;
+  }
+  const Uint k = params->distanceargkind == QUALIFIEDPERCENTAGE
+                     ? m * params->distancevalue / 100
+                     : params->distancevalue;
+  if (k > 0 && k >= m) {
+    ERRORMSG("threshold=%lu>=%lu=patternlen not allowed", k, m);
+    return -1;
+  }
+  return 0;
+}
+
 Sint completematchquery(Matchinfo *matchinfo, Uint queryseqnum, const Uchar *pattern, Uint m) {
   matchinfo->matchparams.distancevalue = matchinfo->savedvalue;
   if (m == 0) {
     return 0;  // an empty query has no occurrence
+  }
+  if (completethreshold(&matchinfo->matchparams, m) != 0) {
+    return -1;
   }
   Sint rval;
   switch (matchinfo->matchparams.distancekind) {

@@ -57,11 +57,8 @@ void addruns(Evaluetable *table, Uint k) {
   table->ncounts = k + 1;
 }
 
-// p_k(L) from the computed runs; 0.0 outside the run of k.
+// p_k(L) from the computed runs (length > k); 0.0 beyond the end of the run of k.
 double runprobability(const Evaluetable *table, Uint k, Uint length) {
-  if (length <= k) {
-    return 0.0;
-  }
   const Sint index = table->offsets[k] + (Sint)length;
   const Sint end = table->offsets[k + 1] + (Sint)k + 2;
   if (index >= end) {
@@ -77,13 +74,41 @@ double errorfactor(Uint k) {
   return std::ldexp(13100000.0, (int)(k - 20));
 }
 
+// The same E-value in logarithms, for the counts beyond the table: ln M + ln f(k) + ln p_k(L)
+// with ln p_k(L) = ln (L choose k) + (L-k) ln x + (k+2) ln (1-x). There the factor 2^(k-20) and
+// the probability leave the range of a double long before their product does, and the runs of
+// all counts up to k would be millions of values. A value beyond LARGESTEVALUE is held at it.
+// length > k.
+double evalueinlogarithms(double x, double searchspace, Sint distance, Uint length) {
+  const Uint k = distance < 0 ? (Uint)(-distance) : (Uint)distance;
+  double logfactor = 0.0;
+  if (distance > 0) {
+    logfactor = k <= 20 ? std::log(errorfactors[k])
+                        : (double)(k - 20) * std::log(2.0) + std::log(13100000.0);
+  }
+  const double logprobability =
+      std::lgamma((double)length + 1.0) - std::lgamma((double)k + 1.0) -
+      std::lgamma((double)(length - k) + 1.0) + (double)(length - k) * std::log(x) +
+      (double)(k + 2) * std::log1p(-x);
+  const double evalue = std::exp(std::log(searchspace) + logfactor + logprobability);
+  return evalue < LARGESTEVALUE ? evalue : LARGESTEVALUE;
+}
+
+// The E-value of a table that holds the run of k = |distance| when k is at most
+// MAXEVALUEDISTANCE. A length of at most k has no value.
 double evaluefromtable(const Evaluetable *table, double searchspace, Sint distance,
                        Uint length) {
-  if (distance <= 0) {
-    return searchspace * runprobability(table, (Uint)(-distance), length);
+  const Uint k = distance < 0 ? (Uint)(-distance) : (Uint)distance;
+  if (length <= k) {
+    return 0.0;
   }
-  return searchspace * errorfactor((Uint)distance) *
-         runprobability(table, (Uint)distance, length);
+  if (k > (Uint)MAXEVALUEDISTANCE) {
+    return evalueinlogarithms(table->x, searchspace, distance, length);
+  }
+  if (distance <= 0) {
+    return searchspace * runprobability(table, k, length);
+  }
+  return searchspace * errorfactor(k) * runprobability(table, k, length);
 }
 
 }  // namespace
@@ -101,15 +126,16 @@ void initevalues(Evaluetable *table, double x) {
 }
 
 double computeevalue(Evaluetable *table, double searchspace, Sint distance, Uint length) {
-  if (distance > MAXEVALUEDISTANCE || !validprobability(table->x)) {
+  if (!validprobability(table->x)) {
     return 0.0;
   }
   if (table->lastdefined && table->lastlength == length && table->lastdistance == distance &&
       table->lastsearchspace == searchspace) {
     return table->lastevalue;
   }
+  // Counts beyond the table are computed without their runs.
   const Uint k = distance < 0 ? (Uint)(-distance) : (Uint)distance;
-  if (k >= table->ncounts) {
+  if (k <= (Uint)MAXEVALUEDISTANCE && k >= table->ncounts) {
     addruns(table, k);
   }
   table->lastevalue = evaluefromtable(table, searchspace, distance, length);
@@ -148,11 +174,11 @@ void precomputeevalues(Evaluetable *table, Uint maxdistance) {
 }
 
 double lookupevalue(const Evaluetable *table, double searchspace, Sint distance, Uint length) {
-  if (distance > MAXEVALUEDISTANCE || !validprobability(table->x)) {
+  if (!validprobability(table->x)) {
     return 0.0;
   }
   const Uint k = distance < 0 ? (Uint)(-distance) : (Uint)distance;
-  if (k >= table->ncounts) {
+  if (k <= (Uint)MAXEVALUEDISTANCE && k >= table->ncounts) {
     return 0.0;
   }
   return evaluefromtable(table, searchspace, distance, length);

@@ -1,5 +1,6 @@
 // The search context of a matcher run, the reporters that turn found pairs and query matches
 // into found-match records, and the self-comparison driver.
+#include <algorithm>
 #include <cstring>
 
 #include "boundedgaps.h"
@@ -35,6 +36,41 @@ Sint initmatchinfo(Matchinfo *matchinfo, Virtualtree *virtualtree, Queryinfo *qu
   matchinfo->finalhandler = finalhandler;
   matchinfo->evaluetable = evaluetable;
   return 0;
+}
+
+namespace {
+
+// The length of the longest sequence of the store; its total length where a sequence range
+// cannot be told, so that the value never falls short of an instance.
+Uint longestsequence(const Multiseq *multiseq) {
+  Uint longest = 0;
+  for (Uint seqnum = 0; seqnum < multiseq->numofsequences; seqnum++) {
+    Uint first, last;
+    if (getsequencerange(&first, &last, multiseq, seqnum) != 0) {
+      return multiseq->totallength;
+    }
+    longest = std::max(longest, last + 1 - first);
+  }
+  return longest;
+}
+
+}  // namespace
+
+bool minimallengthunreachable(const Matchinfo *matchinfo) {
+  const Uint minimallength = matchinfo->matchparams.minimallength;
+  if (minimallength == 0 || matchinfo->selectionbundle != nullptr) {
+    return false;
+  }
+  // A translated instance is written with up to three times its length in the index (the DNA it
+  // comes from): scale x longest < minimallength.
+  const Uint scale = matchinfo->transnum != 0 ? 3 : 1;
+  auto unreachable = [minimallength, scale](const Multiseq *multiseq) {
+    return longestsequence(multiseq) <= (minimallength - 1) / scale;
+  };
+  const Queryinfo *queryinfo = matchinfo->queryinfo;
+  return unreachable(&matchinfo->virtualtree->multiseq) ||
+         (queryinfo != nullptr && queryinfo->querymultiseq != nullptr &&
+          unreachable(queryinfo->querymultiseq));
 }
 
 namespace {
@@ -172,7 +208,13 @@ Sint findselfmatches(Uint kind, Virtualtree *virtualtree, const Matchparams *par
   if (multiseq->numofqueryfiles > 0) {
     matchinfo.databaselength = getdatabaselength(multiseq);
   }
-  const Uint searchlength = matchinfo.matchparams.searchlength;
+  // When no match can reach the minimal length, the walk looks for repeats longer than any
+  // sequence, of which there are none (no repeat passes a separator): no seed is extended, and
+  // the search keeps every check it makes of the index.
+  Uint searchlength = matchinfo.matchparams.searchlength;
+  if (minimallengthunreachable(&matchinfo)) {
+    searchlength = std::max(searchlength, longestsequence(multiseq) + 1);
+  }
   Sint retcode;
   switch (kind) {
     case SELFSUPERMAX:

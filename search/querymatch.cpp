@@ -241,8 +241,14 @@ Sint findquerymatchesdriver(bool mum, bool candidates, bool reverse, Virtualtree
   const Speedupfunction level = speedupfunctions[params->speedup];
   Sint retcode = 0;
   // An index whose symbols are all wildcards (a symbol map of a wildcard line only) has no
-  // bucket table, and no position can match it.
-  const Uint numofsequences = context.numofchars == 0 ? 0 : query->numofsequences;
+  // bucket table, and no position can match it. When no match can reach the minimal length no
+  // seed needs to be found, unless level 3 writes each of its steps.
+  constexpr Uint TRACEDSPEEDUP = 3;
+  const bool traced = showverbose != nullptr && params->speedup == TRACEDSPEEDUP;
+  const Uint numofsequences =
+      context.numofchars == 0 || (!traced && minimallengthunreachable(&matchinfo))
+          ? 0
+          : query->numofsequences;
   for (Uint seqnum = 0; seqnum < numofsequences && retcode == 0; seqnum++) {
     Uint firstpos, lastpos;
     if (getsequencerange(&firstpos, &lastpos, query, seqnum) != 0) {

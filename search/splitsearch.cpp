@@ -249,15 +249,26 @@ Sint reporthammingcomplete(void *info, Uint position, Uint mismatches) {
 
 namespace {
 
+// Whether zero errors of the pattern are what the exact search finds. For hamming distance a
+// pattern with a wildcard is not: two wildcards match in the hamming searches (the online scan
+// among them), never in the exact search.
+bool exactsearchfindszeroerrors(bool edit, const Uchar *pattern, Uint m) {
+  return edit || std::find(pattern, pattern + m, (Uchar)WILDCARD) == pattern + m;
+}
+
 Uint indexsmallest(bool edit, Completematchstate *state, Uint bound) {
   Virtualtree *virtualtree = state->matchinfo->virtualtree;
   const Uint m = state->patternlength;
-  const Sint exact = exactmatchexists(virtualtree, state->pattern, m);
-  if (exact == 1) {
-    return 0;
+  // A pattern shorter than the prefix length has no bucket for the exact test, and the exact
+  // test does not decide zero mismatches of a pattern with a wildcard: the search with
+  // threshold 0 tests them within the bisection.
+  Sint exact = -1;
+  if (exactsearchfindszeroerrors(edit, state->pattern, m)) {
+    exact = exactmatchexists(virtualtree, state->pattern, m);
+    if (exact == 1) {
+      return 0;
+    }
   }
-  // A pattern shorter than the prefix length has no bucket for the exact test: the direct
-  // search with threshold 0 tests it within the bisection.
   Uint lo = exact < 0 ? 0 : 1, hi = bound + 1;
   while (lo < hi) {
     const Uint mid = lo + (hi - lo) / 2;
@@ -291,7 +302,8 @@ Sint approxcomplete(bool edit, Matchinfo *matchinfo, Uint queryseqnum, const Uch
                edit ? COMPLETEFORWARD | COMPLETECOLUMNS : 0, matchinfo, pattern, queryseqnum, m);
   Sint rval = 0;
   if (state.found) {
-    if (state.maxdist == 0 && m >= matchinfo->virtualtree->prefixlength) {
+    if (state.maxdist == 0 && m >= matchinfo->virtualtree->prefixlength &&
+        exactsearchfindszeroerrors(edit, pattern, m)) {
       // Zero errors: the exact search alone, for both distances.
       rval = indexexactcomplete(matchinfo, queryseqnum, pattern, m) != 0 ? -2 : 0;
     } else if (splitesaapm(edit, edit ? reportedistcomplete : reporthammingcomplete, &state,

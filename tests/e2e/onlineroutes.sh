@@ -130,7 +130,7 @@ for seed in range(6):
             else:
                 k = m * 50 // 100 if options[1].endswith("p") else int(options[1])
             if k >= m:
-                continue  # refused by the indexed route, searched online
+                continue  # refused by both routes (completeroutes.sh)
             compare("%s query %s" % (what, piece), index, piecefile,
                     ["-complete", "-d", "-p"] + options, False)
         if m >= 4:

@@ -324,8 +324,8 @@ TEST_F(CmdlineNumbersRuns, ErrorCountBounds) {
   EXPECT_NE(beyond.err.find(", the total length of the index\n"), std::string::npos)
       << beyond.err;
   EXPECT_EQ(matchlines(beyond.out), "");
-  // The indexed complete search refuses a query not longer than the error count, however large
-  // the count; the online search takes any count.
+  // The complete search refuses a query not longer than the error count, however large the
+  // count, on both routes.
   const Runresult complete = run("tolvex", "-q Q -complete -e 40 IDX");
   EXPECT_EQ(complete.status, 1);
   EXPECT_EQ(complete.err, "tolvex: threshold=40>=40=patternlen not allowed\n");
@@ -335,7 +335,8 @@ TEST_F(CmdlineNumbersRuns, ErrorCountBounds) {
   EXPECT_EQ(huge.err, "tolvex: threshold=9223372036854775807>=40=patternlen not allowed\n");
   EXPECT_EQ(run("tolvex", "-q Q -complete -e 39 IDX").status, 0);
   const Runresult online = run("tolvex", "-q Q -complete -online -e 40 IDX");
-  EXPECT_EQ(online.status, 0) << online.err;
+  EXPECT_EQ(online.status, 1);
+  EXPECT_EQ(online.err, complete.err);
   // A six-frame index counts the minimal length in amino acids: -l 20 searches with 6.
   const Runresult frames =
       run("tolvexframes", "-db DIR/example.fna -indexname DIR/frames");

@@ -300,18 +300,18 @@ TEST_F(FrontendComplete, IndexedAndOnlineGiveTheSameMatches) {
   EXPECT_LT(direct, palindromic);
 }
 
+// A count of the query's length or more is no search, on either route: within it of the query
+// lies every position of the text. Both routes refuse it with the same message.
 TEST_F(FrontendComplete, ThresholdAtLeastTheQueryLength) {
-  // Online every position that is not a separator starts a hit; the long query is 70 symbols.
-  Runresult online = tolvex("-q Q -complete -online -e 100");
-  ASSERT_EQ(online.status, 0) << online.err;
-  Uint separators = 0;
-  for (Uchar c : text) {
-    separators += c == (Uchar)SEPARATOR ? 1 : 0;
+  for (const char *distance : {"-e 100", "-h 100", "-e 100p", "-h 100p"}) {
+    Runresult indexed = tolvex(std::string("-q Q -complete ") + distance);
+    Runresult online = tolvex(std::string("-q Q -complete -online ") + distance);
+    EXPECT_EQ(indexed.status, 1) << distance;
+    EXPECT_EQ(online.status, 1) << distance;
+    EXPECT_EQ(online.err, indexed.err) << distance;
+    EXPECT_NE(indexed.err.find("patternlen not allowed"), std::string::npos) << indexed.err;
+    EXPECT_TRUE(linefields(online.out).empty()) << distance;
   }
-  EXPECT_EQ(linefields(online.out).size(), queries.size() * (text.size() - separators));
-  Runresult hamming = tolvex("-q Q -complete -online -h 100");
-  ASSERT_EQ(hamming.status, 0) << hamming.err;
-  comparelines(linefields(hamming.out), expectedlines(1, 100, true, false, false), "-h 100");
 }
 
 TEST_F(FrontendComplete, Messages) {
@@ -342,7 +342,8 @@ TEST_F(FrontendComplete, Messages) {
     EXPECT_EQ(result.err, "tolvex: " + c.message + "\n") << c.args;
   }
   // A query that the search would refuse after the matches of the queries before it is refused
-  // before the first match, also in XML form; the online search takes it.
+  // before the first match, also in XML form; the online search refuses the same counts, but
+  // takes the exact search of a short query, which reads no bucket.
   const std::string longshort = scratch->path + "/longshort.fa";
   std::ofstream(longshort) << ">long\n" << queries.back() << "\n>short\nAC\n";
   const struct {
@@ -351,6 +352,8 @@ TEST_F(FrontendComplete, Messages) {
       {"-complete", "patternlength=2 must be >= 3=prefixlen"},
       {"-complete -h 2", "threshold=2>=2=patternlen not allowed"},
       {"-complete -e 2 -s xml", "threshold=2>=2=patternlen not allowed"},
+      {"-complete -online -h 2", "threshold=2>=2=patternlen not allowed"},
+      {"-complete -online -e 2 -s xml", "threshold=2>=2=patternlen not allowed"},
   };
   for (const auto &c : late) {
     Runresult result = tolvex("-q " + longshort + " " + c.args);
@@ -359,7 +362,7 @@ TEST_F(FrontendComplete, Messages) {
     EXPECT_TRUE(linefields(result.out).empty()) << c.args << ": " << result.out;
     EXPECT_EQ(result.out.find('<'), std::string::npos) << c.args << ": " << result.out;
   }
-  EXPECT_EQ(tolvex("-q " + longshort + " -complete -online -h 2").status, 0);
+  EXPECT_EQ(tolvex("-q " + longshort + " -complete -online").status, 0);
   // A percentage that comes out as 0 for the short query searches it without a bucket.
   EXPECT_EQ(tolvex("-q " + longshort + " -complete -h 5p -p").status, 0);
   // -e needs the skip table of the index, -online needs none.

@@ -479,6 +479,29 @@ TEST(FrontendParsekx, ModeZero) {
   }
 }
 
+// The help of -h and -e states the count of the percentage mode as the search computes it:
+// floor(m*i/100) of a query of length m (-h 6p allows 2 mismatches on a read of 36).
+TEST(FrontendParsekx, DistanceHelpStatesThePercentageCount) {
+  fronttest::Scratchdir dir;
+  FILE *fp = fopen((dir.path + "/help").c_str(), "w");
+  {
+    Parse p(1, "-help+ idx", fp);
+    EXPECT_EQ(p.rval, 1);
+  }
+  fclose(fp);
+  const std::string help = fronttest::readfile(dir.path + "/help");
+  EXPECT_EQ(help.find("i*100/m"), std::string::npos) << help;
+  for (const char *errors : {"mismatches", "differences"}) {
+    EXPECT_NE(help.find(std::string("up to floor(m*i/100) ") + errors + " are"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(help.find(std::string("with q ") + errors + ". q is in the range 0 to "
+                                                          "floor(m*i/100)"),
+              std::string::npos)
+        << errors;
+  }
+}
+
 // Program, index and match file names are paths: they may be as long as any path of the suite
 // (below 4096 characters), also longer than 260 characters.
 TEST(FrontendParsekx, LongNames) {

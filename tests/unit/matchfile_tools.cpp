@@ -135,7 +135,8 @@ TEST_F(Matchfiletest, RoundTripsKeepEveryMatchLine) {
 }
 
 // The sort modes order the matches read; without -sort the table is in containment order
-// (ascending position1). -best k writes the first k; a limit filters while reading.
+// (ascending position1). -sort with -best k writes the first k of the order (without -sort,
+// -best k keeps the k best, all of them here); a limit filters while reading.
 TEST_F(Matchfiletest, SortBestAndLimits) {
   const std::string file = makematchfile("sort.match", "-l 10");
   const std::vector<std::string> all = matchlines(readfile(file));

@@ -97,13 +97,95 @@ TEST_F(Evalues, ExamplesAndFactors) {
               1e-3);
   EXPECT_NEAR(computeevalue(&table, 1.0, 120, 200) / computeevalue(&table, 1.0, -120, 200),
               std::pow(2.0, 100) * 13100000.0, std::pow(2.0, 100) * 13100000.0 * 1e-9);
-  EXPECT_EQ(computeevalue(&table, 1.0, 121, 200), 0.0);
+  EXPECT_NEAR(computeevalue(&table, 1.0, 121, 200) / computeevalue(&table, 1.0, -121, 200),
+              std::pow(2.0, 101) * 13100000.0, std::pow(2.0, 101) * 13100000.0 * 1e-9);
   EXPECT_EQ(computeevalue(&table, 1.0, 0, 100000), 0.0) << "beyond the end of the run";
   freeevalues(&table);
   initevalues(&table, 0.25);
   computeevalue(&table, 1.0, 50, 60);
   EXPECT_EQ(table.ncounts, (Uint)51) << "asking for 50 computes the runs 0 to 50";
   freeevalues(&table);
+}
+
+// ln E = ln M + ln f(k) + ln p_k(L), evaluated directly in long double.
+long double logformula(long double x, long double searchspace, Sint distance, Uint length) {
+  const Uint k = distance < 0 ? (Uint)-distance : (Uint)distance;
+  long double logfactor = 0.0L;
+  if (distance > 0) {
+    static const long double factors[] = {3.97L, 12.8L, 32.6L, 76.0L, 171.0L, 377.0L, 822.0L,
+                                          1780.0L, 3910.0L, 8500.0L, 17600.0L, 37800.0L,
+                                          79800.0L, 166000.0L, 358000.0L, 744000.0L,
+                                          1520000.0L, 3200000.0L, 6400000.0L, 13100000.0L};
+    logfactor = k <= 20 ? std::log(factors[k - 1])
+                        : (long double)(k - 20) * std::log(2.0L) + std::log(13100000.0L);
+  }
+  return std::log(searchspace) + logfactor + std::lgamma((long double)length + 1) -
+         std::lgamma((long double)k + 1) - std::lgamma((long double)(length - k) + 1) +
+         (long double)(length - k) * std::log(x) + (long double)(k + 2) * std::log(1.0L - x);
+}
+
+// Counts beyond the table (above 120 differences or mismatches) follow the same formula: never 0
+// where it is larger than the E-values of the table, held at the largest E-value a match line
+// reads back where it is not a double.
+TEST_F(Evalues, BeyondTheTableTheSameFormula) {
+  for (double x : {0.5, 0.25, 1.0 / 19.0}) {
+    Evaluetable table, lookup;
+    initevalues(&table, x);
+    initevalues(&lookup, x);
+    precomputeevalues(&lookup, 4);
+    for (double searchspace : {1.0, 7770.0, 3e12}) {
+      for (Sint distance : {110, 119, 120, 121, 122, 125, 132, 200, 500, 1000, 2000, -110, -120,
+                            -121, -500, -2500, -4000}) {
+        const Uint k = distance < 0 ? (Uint)-distance : (Uint)distance;
+        for (Uint length : {k + 1, k + 2, k + k / 10, k + k / 3, k + 132, 2 * k, 3 * k, 10 * k}) {
+          if (length <= k) {
+            continue;
+          }
+          const long double expected = std::exp(logformula(x, searchspace, distance, length));
+          const double computed = computeevalue(&table, searchspace, distance, length);
+          const std::string what = "x " + std::to_string(x) + " M " + std::to_string(searchspace) +
+                                   " k " + std::to_string(distance) + " L " +
+                                   std::to_string(length);
+          if (expected >= (long double)LARGESTEVALUE) {
+            EXPECT_EQ(computed, LARGESTEVALUE) << what;
+          } else if (expected < 1e-290L) {
+            EXPECT_LT(computed, 1e-280) << what;
+          } else {
+            EXPECT_NEAR((long double)computed / expected, 1.0L, 1e-9L) << what;
+          }
+          if (distance > MAXEVALUEDISTANCE || distance < -MAXEVALUEDISTANCE) {
+            EXPECT_EQ(lookupevalue(&lookup, searchspace, distance, length), computed) << what;
+          }
+        }
+      }
+    }
+    EXPECT_EQ(table.ncounts, (Uint)MAXEVALUEDISTANCE + 1) << "no runs beyond the table";
+    freeevalues(&table);
+    freeevalues(&lookup);
+  }
+}
+
+// For a fixed length the E-value does not fall as the edit distance grows, across the end of the
+// table of factors, as long as at least half of the length matches (the formula itself falls
+// where almost every position differs: by 6 (L-k) / (k+1) per difference for DNA); above 120
+// differences it is not 0 where the formula exceeds e^-600 (about 1e-261).
+TEST_F(Evalues, MonotoneInTheEditDistance) {
+  for (double x : {0.25, 1.0 / 19.0}) {
+    Evaluetable table;
+    initevalues(&table, x);
+    for (Uint length : {150u, 200u, 220u, 241u, 250u, 300u, 500u, 1000u, 2500u, 5000u}) {
+      double previous = computeevalue(&table, 7770.0, 0, length);
+      for (Uint k = 1; 2 * k <= length; k++) {
+        const double evalue = computeevalue(&table, 7770.0, (Sint)k, length);
+        EXPECT_GE(evalue, previous) << "x " << x << " L " << length << " k " << k;
+        if (k > (Uint)MAXEVALUEDISTANCE && logformula(x, 7770.0, (Sint)k, length) > -600.0L) {
+          EXPECT_GT(evalue, 0.0) << "x " << x << " L " << length << " k " << k;
+        }
+        previous = evalue;
+      }
+    }
+    freeevalues(&table);
+  }
 }
 
 TEST_F(Evalues, LengthsOutsideTheirRunAreZero) {
@@ -149,8 +231,9 @@ TEST_F(Evalues, PrecomputedLookupAndPrintedEquality) {
   freeevalues(&precomputed);
 }
 
-// Complete matches ask for length L = m with distances up to m (k >= m online): both ends of the
-// table stay inside it and give 0, lengths just inside a run give its values.
+// Complete matches ask for length L = m with distances below m; a distance of m (a length of at
+// most the distance) has no value: both ends of the table stay inside it and give 0, lengths
+// just inside a run give its values.
 TEST_F(Evalues, CompleteMatchesAtBothEndsOfTheTable) {
   Evaluetable table;
   initevalues(&table, 0.25);

@@ -585,9 +585,10 @@ inline Uint brutesmallestdifferences(const std::vector<Uchar> &text,
 enum class Distancearg { plain = 0, percentage = 1, best = 2 };
 
 // The complete occurrences of one query as the matchers define them, or std::nullopt-like
-// "refused" (refused set) when the indexed search refuses the query: a threshold of at least
-// the query length, or the exact search (kind 0) of a query shorter than the prefix length of
-// the index. kind 0 exact, 1 hamming, 2 edit.
+// "refused" (refused set) when the search refuses the query: on both routes a threshold of at
+// least the query length, on the indexed route the exact search (kind 0) of a query shorter than
+// the prefix length of the index. In best mode a smallest count of the query length or more is
+// no occurrence. kind 0 exact, 1 hamming, 2 edit.
 inline std::vector<Completehit> brutecompletequery(const std::vector<Uchar> &text,
                                                    const std::vector<Uchar> &pattern, int kind,
                                                    Distancearg arg, Uint value, bool online,
@@ -595,6 +596,9 @@ inline std::vector<Completehit> brutecompletequery(const std::vector<Uchar> &tex
                                                    Uint prefixlength = 0) {
   *refused = false;
   const Uint m = pattern.size();
+  if (m == 0) {
+    return {};  // an empty query is not searched
+  }
   const bool shortindexed = !online && m < prefixlength;
   if (kind == 0) {
     *refused = shortindexed;
@@ -605,40 +609,17 @@ inline std::vector<Completehit> brutecompletequery(const std::vector<Uchar> &tex
     k = m * value / 100;
   } else if (arg == Distancearg::best) {
     const Uint bound = m * value / 100;
-    Uint smallest;
-    if (kind == 1) {
-      smallest = brutesmallestmismatches(text, pattern);
-      // The indexed evaluation tests exact occurrences first (wildcards never match there),
-      // then thresholds from 1 on, which are refused from m on; a query shorter than the
-      // prefix length is tested from threshold 0 on by the hamming search.
-      if (!online) {
-        if (!shortindexed) {
-          smallest =
-              !bruteexactcomplete(text, pattern).empty() ? 0 : std::max<Uint>(smallest, 1);
-        }
-        if (smallest >= m) {
-          smallest = bound + 1;
-        }
-      }
-    } else {
-      smallest = !bruteexactcomplete(text, pattern).empty()
-                     ? 0
-                     : brutesmallestdifferences(text, pattern);
-      if (!online && smallest >= m) {
-        smallest = bound + 1;
-      }
-    }
-    if (smallest > bound) {
+    // Hamming: two wildcards match, so zero mismatches need no exact occurrence.
+    const Uint smallest = kind == 1 ? brutesmallestmismatches(text, pattern)
+                          : !bruteexactcomplete(text, pattern).empty()
+                              ? 0
+                              : brutesmallestdifferences(text, pattern);
+    if (smallest > bound || smallest >= m) {
       return {};
     }
     k = smallest;
   }
-  // With k = 0 the indexed route runs the exact search, but a query shorter than the prefix
-  // length as any other k: by the hamming or edit-distance search.
-  if (!online && k == 0 && !shortindexed) {
-    return bruteexactcomplete(text, pattern);
-  }
-  if (!online && k >= m) {
+  if (k > 0 && k >= m) {
     *refused = true;
     return {};
   }
