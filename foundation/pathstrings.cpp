@@ -83,6 +83,24 @@ const char *outputpathtext(Outputpath kind) {
   return kind == Outputpath::file ? "file" : "files with prefix";
 }
 
+// An existing output file is written where it stands, whatever its folder allows: a folder
+// refuses EISDIR; a device or a pipe is taken as it is (not opened: a pipe without a reader
+// would block); a regular file must open for writing, which leaves it unchanged. 0 or an errno.
+int existingoutputfile(const char *path, const struct stat &status) {
+  if (S_ISDIR(status.st_mode)) {
+    return EISDIR;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    return 0;
+  }
+  const int fd = open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return errno;
+  }
+  close(fd);
+  return 0;
+}
+
 }  // namespace
 
 int checkoutputname(const char *path, Outputpath kind, const char *optionname) {
@@ -100,6 +118,22 @@ int checkoutputpath(const char *path, Outputpath kind, const char *optionname) {
     return -1;
   }
   const char *what = outputpathtext(kind);
+  auto refuse = [&](int error) {
+    ERRORMSG("cannot create %s \"%s\" of option %s: %s", what, messagename(path).text,
+             optionname, strerror(error));
+    return -1;
+  };
+  // A file that exists needs no new file in its folder (/dev/null lies in a folder that only
+  // the superuser may write).
+  struct stat status;
+  int staterror = 0;
+  if (kind == Outputpath::file) {
+    if (stat(path, &status) == 0) {
+      const int error = existingoutputfile(path, status);
+      return error == 0 ? 0 : refuse(error);
+    }
+    staterror = errno;
+  }
   const char *lastseparator = strrchr(path, '/');
   std::string folder;
   if (lastseparator == nullptr) {
@@ -109,7 +143,6 @@ int checkoutputpath(const char *path, Outputpath kind, const char *optionname) {
   } else {
     folder.assign(path, (size_t)(lastseparator - path));
   }
-  struct stat status;
   const char *reason = nullptr;
   if (stat(folder.c_str(), &status) != 0) {
     reason = strerror(errno);
@@ -125,11 +158,6 @@ int checkoutputpath(const char *path, Outputpath kind, const char *optionname) {
   }
   // The folder may still refuse new files (a read-only or virtual file system, where access
   // answers yes to the superuser): a file is made there and removed again.
-  auto refuse = [&](int error) {
-    ERRORMSG("cannot create %s \"%s\" of option %s: %s", what, messagename(path).text,
-             optionname, strerror(error));
-    return -1;
-  };
   if (kind == Outputpath::prefix) {
     if ((Uint)strlen(path) + OUTPUTSUFFIXMAX >= TOLVEXPATHMAX) {
       return refuse(ENAMETOOLONG);
@@ -143,31 +171,17 @@ int checkoutputpath(const char *path, Outputpath kind, const char *optionname) {
     unlink(probe.c_str());
     return 0;
   }
-  if (stat(path, &status) != 0) {
-    if (errno != ENOENT) {
-      return refuse(errno);
-    }
-    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      close(fd);
-      unlink(path);
-      return 0;
-    }
-    // A link to a file not yet there is written through when the file is created.
-    return errno == EEXIST ? 0 : refuse(errno);
+  if (staterror != ENOENT) {
+    return refuse(staterror);
   }
-  if (S_ISDIR(status.st_mode)) {
-    return refuse(EISDIR);
-  }
-  if (!S_ISREG(status.st_mode)) {
+  const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    close(fd);
+    unlink(path);
     return 0;
   }
-  const int fd = open(path, O_WRONLY | O_CLOEXEC);
-  if (fd < 0) {
-    return refuse(errno);
-  }
-  close(fd);
-  return 0;
+  // A link to a file not yet there is written through when the file is created.
+  return errno == EEXIST ? 0 : refuse(errno);
 }
 
 FILE *scanpathsforfile(const char *envvarname, const char *filename) {

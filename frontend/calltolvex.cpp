@@ -75,7 +75,7 @@ Sint calltolvex(int argc, const char **argv, void *userdata, Matchoptionscallbac
   Uchar querywasmapped = 0;
   if (initprocmatch(&matchoptions, &finalmatchinfo, virtualtree, queryvirtualtree,
                     sixframeofqueryvirtualtree, dnavirtualtree, &queryinuse,
-                    &querywasmapped) != 0) {
+                    &querywasmapped, processmatch == nullptr) != 0) {
     freematchoptions(&matchoptions);
     return -5;
   }

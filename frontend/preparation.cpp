@@ -662,7 +662,7 @@ Sint checkmatchlengthparams(Uint numofqueryfiles, Matchparams *matchparams,
 Sint initprocmatch(Matchoptions *mo, Finalmatchinfo *finalmatchinfo, Virtualtree *virtualtree,
                    Virtualtree *queryvirtualtree, Virtualtree *sixframeofqueryvirtualtree,
                    Virtualtree *dnavirtualtree, Virtualtree **queryvirtualtreeinuse,
-                   Uchar *querywasmapped) {
+                   Uchar *querywasmapped, bool postprocessing) {
   Matchparams *mp = &mo->matchparams;
   Matchoutputinfo *oi = &mo->outinfo;
   *queryvirtualtreeinuse = nullptr;
@@ -791,7 +791,8 @@ Sint initprocmatch(Matchoptions *mo, Finalmatchinfo *finalmatchinfo, Virtualtree
              "the index");
     return -9;
   }
-  if (checkrundriver(mo, virtualtree, *queryvirtualtreeinuse, finalmatchinfo) != 0) {
+  if (checkrundriver(mo, virtualtree, *queryvirtualtreeinuse, finalmatchinfo,
+                     postprocessing) != 0) {
     return -11;
   }
   held.passon();

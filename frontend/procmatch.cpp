@@ -510,7 +510,8 @@ Sint runcompletematching(Matchoptions *mo, Virtualtree *virtualtree, Queryinfo *
 }
 
 Sint checkrundriver(const Matchoptions *mo, const Virtualtree *virtualtree,
-                    const Virtualtree *queryinuse, const Finalmatchinfo *finalmatchinfo) {
+                    const Virtualtree *queryinuse, const Finalmatchinfo *finalmatchinfo,
+                    bool postprocessing) {
   const Matchoutputinfo *oi = &mo->outinfo;
   const Matchparams *mp = &mo->matchparams;
   const Uint searchlength = seedlength(mp);
@@ -547,7 +548,10 @@ Sint checkrundriver(const Matchoptions *mo, const Virtualtree *virtualtree,
       return -1;
     }
   }
-  // What initpostprocessing refuses.
+  // What initpostprocessing refuses when it sets up the post-processing.
+  if (!postprocessing) {
+    return 0;
+  }
   if (mo->dbclusterset && checkkxclusterdatabase(finalmatchinfo->database) != 0) {
     return -1;
   }

@@ -187,12 +187,13 @@ constexpr Uint OUTPUTSUFFIXMAX = 48;
 // prefix", the path, the option).
 int checkoutputname(const char *path, Outputpath kind, const char *optionname);
 // 0 when the files of an output option can be written: the name is not empty (checkoutputname);
-// the folder that path names (the part up to its last '/', else the working directory) exists,
-// is a folder and may be written; and a file can be created there: a file name is opened for
-// writing (an existing file is left unchanged, a new one is removed again; an existing file that
-// is not a regular file, such as a device or a pipe, is taken as it is, a folder is refused), a
-// prefix leaves room for OUTPUTSUFFIXMAX characters and a file of the prefix and a random end is
-// created and removed. Nothing is left behind. Otherwise -1 with one of
+// a file name that exists is written where it stands, whatever its folder allows: a regular
+// file must open for writing (it is left unchanged), a device or a pipe is taken as it is (not
+// opened), a folder is refused. Otherwise the folder that path names (the part up to its last
+// '/', else the working directory) exists, is a folder and may be written, and a file can be
+// created there: a new file of the name is created and removed again; a prefix leaves room for
+// OUTPUTSUFFIXMAX characters and a file of the prefix and a random end is created and removed.
+// Nothing is left behind. Otherwise -1 with one of
 //   "cannot create %s \"%s\" of option %s: the name is empty"
 //   "cannot create %s \"%s\" of option %s: folder \"%s\": %s" (the folder and the reason)
 //   "cannot create %s \"%s\" of option %s: %s" (the reason, e.g. strerror(EISDIR))

@@ -161,11 +161,13 @@ bool matchlimitsset(const Matchoptions *matchoptions);
 // count of -h or -e; -9 gap bounds of -l on an index with query sequences (without -q); -10
 // checkcompletequeries refused a query; -11 checkrundriver refused the run. Its verbose lines
 // (the index and the queries read) are written only when it returns 0, so that a refused run
-// writes none.
+// writes none. postprocessing: false when a process-match function of the caller will take the
+// matches, so that the run sets up no post-processing of its own (see checkrundriver).
 Sint initprocmatch(Matchoptions *matchoptions, Finalmatchinfo *finalmatchinfo,
                    Virtualtree *virtualtree, Virtualtree *queryvirtualtree,
                    Virtualtree *sixframeofqueryvirtualtree, Virtualtree *dnavirtualtree,
-                   Virtualtree **queryvirtualtreeinuse, Uchar *querywasmapped);
+                   Virtualtree **queryvirtualtreeinuse, Uchar *querywasmapped,
+                   bool postprocessing);
 
 // Reads or maps the query files (or, without query files, sets up the database side).
 // finalmatchinfo may be NULL (match-file reader). 0 or a negative code.
@@ -234,12 +236,14 @@ Sint procmatch(Matchoptions *matchoptions, int argc, const char **argv,
 // start (for the self comparison the query files and the length of the index, its alphabet and
 // FASTBOUNDEDGAPS; the seed length against the prefix length of the index searched, in the
 // online mode of each query sequence's index; -mum and the position pairs of the online mode)
-// and what initpostprocessing would refuse (the sequences to cluster of -dbcluster, the
-// sequences to mark of -qnomatch and -qmaskmatch). queryinuse: the query record the search
-// reads, NULL without query files; finalmatchinfo holds the database and query sequences.
-// 0, or -1 with the message the run would give.
+// and, with postprocessing, what initpostprocessing would refuse (the sequences to cluster of
+// -dbcluster, the sequences to mark of -qnomatch and -qmaskmatch); without it a process-match
+// function of the caller takes the matches and initpostprocessing sets up nothing. queryinuse:
+// the query record the search reads, NULL without query files; finalmatchinfo holds the
+// database and query sequences. 0, or -1 with the message the run would give.
 Sint checkrundriver(const Matchoptions *matchoptions, const Virtualtree *virtualtree,
-                    const Virtualtree *queryinuse, const Finalmatchinfo *finalmatchinfo);
+                    const Virtualtree *queryinuse, const Finalmatchinfo *finalmatchinfo,
+                    bool postprocessing);
 
 // Chooses the receiver of each final match. 0; -1 database clustering set-up; -2 a query-side
 // option without query sequences.

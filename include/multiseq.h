@@ -124,6 +124,9 @@ Uchar *concatmanyfiles(Showverbose printer, Uint numoffiles, Fileinfo *fileinfo,
 // text that starts as GenBank or EMBL and is neither.
 Sint fastaofsinglefile(const char *name, Uchar **text, Uint length);
 
+// Releases a buffer of the store's kind: a memory mapping or an accounted block (nothing for
+// NULL). Trying the mapping table first overwrites the error buffer.
+void releasebuffer(void *ptr);
 // Releases every buffer and file name (mapping or accounted block); clears nothing.
 void freemultiseq(Multiseq *multiseq);
 // Copies the record word for word: the copy shares every buffer.

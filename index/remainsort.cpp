@@ -13,8 +13,6 @@ struct Remainsortinfo {
   Genericqueue *queue;   // Pairsuffixptr ranges, first in first out
   bool levelset;
   Uint level;            // depth of the ranges queued last
-  void *rank;            // inverse suffix array refined by the passes (32- or 64-bit words)
-  void *keys;            // sort keys of the range being refined (same word size)
   Uint totallength;
   const Uchar *codes;
   bool specialcomparison;  // the order check compares as the sort did
@@ -239,19 +237,20 @@ void checkwholesuffixarray(const Remainsortinfo *remain, T *rank) {
   }
 }
 
-// Prefix doubling over the queued ranges (rank and keys in words of type T).
+// Prefix doubling over the queued ranges: the inverse suffix array refined by the passes and
+// the sort keys of the range being refined, both in words of type T.
 template <typename T>
 void sortbydoubling(Remainsortinfo *remain) {
   const Uint n = remain->totallength;
   Uint *suftab = remain->suftab;
   T *rank = ALLOCSPACE(nullptr, T, n + 1);
-  remain->rank = rank;
   for (Uint i = 0; i <= n; i++) {
     rank[suftab[i]] = (T)i;
   }
   Rankvisit<T> visit{suftab, rank};
   overallqueuegeneric(remain->queue, rankunsortedrange<T>, &visit);
   printf("# countovermaxdepth=%lu\n", sizeofqueuegeneric(remain->queue));
+  T *keys = nullptr;
   Uint keysallocated = 0;
   while (!queueisemptygeneric(remain->queue)) {
     Pairsuffixptr *range = static_cast<Pairsuffixptr *>(dequeuegeneric(remain->queue));
@@ -260,9 +259,8 @@ void sortbydoubling(Remainsortinfo *remain) {
     Uint *suffixes = suftab + range->first;
     if (m > keysallocated) {
       keysallocated = m;
-      remain->keys = ALLOCSPACE(remain->keys, T, keysallocated);
+      keys = ALLOCSPACE(keys, T, keysallocated);
     }
-    T *keys = static_cast<T *>(remain->keys);
     for (Uint j = 0; j < m; j++) {
       const Uint s = suffixes[j];
       if (s + d > n) {
@@ -293,8 +291,9 @@ void sortbydoubling(Remainsortinfo *remain) {
     }
     free(range);
   }
-  FREESPACE(remain->keys);
+  FREESPACE(keys);
   checkwholesuffixarray(remain, rank);
+  FREESPACE(rank);
 }
 
 }  // namespace
@@ -335,8 +334,6 @@ Remainsortinfo *initremainsort(Uint *suftab, Uint totallength, const Uchar *code
   remain->queue = emptyqueuegeneric();
   remain->levelset = false;
   remain->level = 0;
-  remain->rank = nullptr;
-  remain->keys = nullptr;
   remain->totallength = totallength;
   remain->codes = codes;
   remain->specialcomparison = specialcomparison;
@@ -357,8 +354,6 @@ void wrapremainsort(Remainsortinfo **remain) {
     return;
   }
   wrapqueuegeneric(true, &(*remain)->queue);
-  FREESPACE((*remain)->keys);
-  FREESPACE((*remain)->rank);
   FREESPACE(*remain);
 }
 

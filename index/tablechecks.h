@@ -8,9 +8,11 @@
 //    that mapvirtualtree checked.
 //  - 0 when every value is possible; otherwise -1 with one line naming the file, the entry and
 //    its value in the error-message buffer. The first impossible entry is the one named.
-//  - One pass over the table (the lcp check: over lcp and suf together) and O(1) extra memory;
-//    the pass has no branch that depends on the values (about 1 to 2 ns per entry), and the
-//    entry to name is searched for only on a damaged table.
+//  - One pass over the table (the lcp check: over lcp and suf together) and O(1) extra memory.
+//    The passes over the tables of n+1 entries (suf, lcp, skp) have no branch that depends on
+//    the values (about 1 to 2 ns per entry): the entry to name is searched for only on a
+//    damaged table. The other tables (ssp, sds, llv, bck) are short and stop at the first
+//    impossible entry.
 #pragma once
 
 #include "foundation.h"

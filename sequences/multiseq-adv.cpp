@@ -460,9 +460,7 @@ Sint fastaofsinglefile(const char *name, Uchar **text, Uint length)
   std::memcpy(fasta + w, *text + start, length - start);
   w += length - start;
   fasta[w++] = '\n';
-  if (DELETEMEMORYMAP(*text) != 0) {
-    FREESPACE(*text);
-  }
+  releasebuffer(*text);
   *text = fasta;
   return (Sint)w;
 }

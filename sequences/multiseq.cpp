@@ -37,8 +37,7 @@ void initfiletable(Multiseq *multiseq)
   multiseq->numofqueryfiles = 0;
 }
 
-// Releases a buffer that is either a memory mapping or an accounted block.
-static void releasebuffer(void *ptr)
+void releasebuffer(void *ptr)
 {
   if (ptr != nullptr && DELETEMEMORYMAP(ptr) != 0) {
     freespaceviaptr(TOLVEXFILE, (Uint)__LINE__, ptr);

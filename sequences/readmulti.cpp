@@ -21,14 +21,6 @@ static Uchar *readsinglefile(const char *name, Uint *length, Showverbose printer
   return text;
 }
 
-// Releases a text buffer that is a mapping or an accounted block.
-static void releasetext(Uchar *text)
-{
-  if (text != nullptr && DELETEMEMORYMAP(text) != 0) {
-    freespaceviaptr(TOLVEXFILE, (Uint)__LINE__, text);
-  }
-}
-
 static int checkfiles(const Fileinfo *fileinfo, Uint numoffiles)
 {
   if (numoffiles == 0 || numoffiles > MAXNUMOFFILES) {
@@ -137,7 +129,7 @@ int rereadmultiplefiles(const Fileinfo *fileinfo, Uint numoffiles, Uchar **buffe
   if (numoffiles == 1) {
     fastalength = fastaofsinglefile(fileinfo[0].filename, &text, textlength);
     if (fastalength < 0) {
-      releasetext(text);
+      releasebuffer(text);
       return -2;
     }
   }

@@ -430,6 +430,47 @@ TEST_F(Outputpaths, RefusedOrAcceptedWithoutTraces) {
   checkfilehandles();
 }
 
+// An existing file is written where it stands: a user who may write the file but not its
+// folder (as /dev/null in /dev) may name it, while a new file there is refused. The check runs
+// in a child process as a user other than the superuser, whose access checks pass everywhere.
+TEST_F(Outputpaths, ExistingFileInAFolderThatTakesNoNewFiles) {
+  const std::string folder = dir + "/readonly";
+  fs::create_directories(folder);
+  const std::string existing = makefile("readonly/kept.fna", ">kept\nacgt\n");
+  const fs::perms readwrite = fs::perms::owner_read | fs::perms::owner_write |
+                              fs::perms::group_read | fs::perms::group_write |
+                              fs::perms::others_read | fs::perms::others_write;
+  const fs::perms readsearch = fs::perms::owner_all | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read |
+                               fs::perms::others_exec;
+  fs::permissions(existing, readwrite);
+  fs::permissions(dir, readsearch | fs::perms::owner_write);
+  fs::permissions(folder, readsearch & ~fs::perms::owner_write);
+  const struct {
+    std::string path;
+    bool accepted;
+  } cases[] = {{"/dev/null", true}, {existing, true}, {folder + "/new.fna", false}};
+  EXPECT_EXIT(
+      {
+        constexpr uid_t nobody = 65534;
+        if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) {
+          fprintf(stderr, "cannot run as user %u\n", (unsigned)nobody);
+          _exit(2);
+        }
+        for (const auto &c : cases) {
+          if ((checkoutputpath(c.path.c_str(), Outputpath::file, "-o") == 0) != c.accepted) {
+            fprintf(stderr, "%s: %s\n", c.path.c_str(),
+                    c.accepted ? errormessagebuffer() : "accepted");
+            _exit(1);
+          }
+        }
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(readfile(existing), ">kept\nacgt\n");
+}
+
 // The verbose lines of a step are held while it may still be refused: dropped when it is,
 // passed on in their order when it is not; a holder inside another passes its lines to the
 // outer one, which decides for both.

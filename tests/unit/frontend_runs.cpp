@@ -499,6 +499,25 @@ TEST_F(FrontendRuns, LibraryEntryWithCallersFunctions) {
   // The caller's function takes the matches: only the header reaches the stream.
   EXPECT_EQ(fronttest::readfile(outpath), "# args=-l 20 " + index + "\n");
 
+  // It takes them in place of the post-processing, so the marking of query sequences, which
+  // this index without query sequences cannot have, refuses nothing.
+  for (const char *marking : {"-qnomatch", "-qmaskmatch"}) {
+    SCOPED_TRACE(marking);
+    const std::string argument = strcmp(marking, "-qnomatch") == 0 ? "5" : "X";
+    EXPECT_EQ(tolvex(std::string(marking) + " " + argument + " -l 20").status, 1);
+    std::vector<const char *> marked = {"tolvex", marking, argument.c_str(), "-l", "20",
+                                        index.c_str()};
+    Received taken;
+    outfp = fopen(outpath.c_str(), "w");
+    rval = calltolvex((int)marked.size(), marked.data(), &taken, nullptr, "collectmatch",
+                      collectmatch, showverboseline, outfp, nullptr, &trees[0], &trees[1],
+                      &trees[2], &trees[3]);
+    fclose(outfp);
+    ASSERT_EQ(rval, 0) << errormessagebuffer();
+    EXPECT_EQ(freevirtualtrees(&trees[0], &trees[1], &trees[2], &trees[3]), 0);
+    EXPECT_EQ(taken.matches.size(), lines.size());
+  }
+
   // A caller's selection bundle is used as it is; -selfun is then refused.
   Selectionbundle bundle;
   memset(&bundle, 0, sizeof bundle);

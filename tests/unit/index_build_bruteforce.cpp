@@ -45,6 +45,18 @@ struct Expected {
   bool counts = true;  // special counts from the codes (0 for raw text)
 };
 
+// What an index of the single file name of raw text (no alphabet) holds besides its codes and
+// alphabet: one sequence under the plain comparison, no special symbols counted.
+Expected rawtextexpected(const std::string &name, const std::string &text) {
+  Expected e;
+  e.special = false;
+  e.counts = false;
+  e.files.emplace_back(name, text.size());
+  e.filesymbols.push_back(text.size());
+  e.numofsequences = 1;
+  return e;
+}
+
 Uint value(const std::vector<Uchar> &codes, Uint x, bool special) {
   if (x < codes.size() && (!special || codes[x] <= 253)) {
     return codes[x];
@@ -493,12 +505,7 @@ TEST_F(Buildbruteforce, RawText) {
     }
     const std::string name = dir + "/raw" + std::to_string(round);
     writefile(name, text);
-    Expected e;
-    e.special = false;
-    e.counts = false;
-    e.files.emplace_back(name, text.size());
-    e.filesymbols.push_back(text.size());
-    e.numofsequences = 1;
+    Expected e = rawtextexpected(name, text);
     std::vector<Uchar> distinct(text.begin(), text.end());
     std::sort(distinct.begin(), distinct.end());
     distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
@@ -631,12 +638,7 @@ TEST_F(Buildbruteforce, RunsAndShortPeriodsOfRawText) {
   for (const std::string &dnatext : runsandperiods(gen)) {
     const std::string name = dir + "/raw";
     writefile(name, dnatext);
-    Expected e;
-    e.special = false;
-    e.counts = false;
-    e.files.emplace_back(name, dnatext.size());
-    e.filesymbols.push_back(dnatext.size());
-    e.numofsequences = 1;
+    Expected e = rawtextexpected(name, dnatext);
     e.codes.assign(dnatext.begin(), dnatext.end());  // without -pl the bytes are the codes
     for (const Uint md : {(Uint)1, (Uint)3, (Uint)40}) {
       buildandcheck(dir, {"-db", name}, e, 0, false, {true, true, md},

@@ -395,6 +395,20 @@ TEST(Findmaxprefix, WholeSuffixAndGreaterThanAll) {
   EXPECT_EQ(result.length, 2u);
 }
 
+// The query sequences of a case (DNA Fasta text) with their reverse complement, as the
+// searches of both strands read them.
+struct Queryset {
+  explicit Queryset(const std::string &fasta) : index({fasta}, Alphakind::dna) {
+    if (index.built) {
+      query = &index.vt.multiseq;
+      query->rcsequence = reversecomplementmultiseq(query);
+    }
+  }
+  bool ready() const { return query != nullptr && query->rcsequence != nullptr; }
+  Testindex index;
+  Multiseq *query = nullptr;
+};
+
 // What the brute force of one index and query found, on both strands.
 struct Matchcounts {
   Uint mems = 0;     // maximal exact matches
@@ -442,11 +456,9 @@ TEST(Querymatches, EveryLevelEqualsBruteForce) {
                     QUERYDEMAND);
     ASSERT_TRUE(index.built);
     Unwrittentables unwritten(&index.vt);
-    Testindex queryindex({fastafile(rc.queries, "q")}, Alphakind::dna);
-    ASSERT_TRUE(queryindex.built);
-    Multiseq *query = &queryindex.vt.multiseq;
-    query->rcsequence = reversecomplementmultiseq(query);
-    ASSERT_NE(query->rcsequence, nullptr);
+    Queryset queries(fastafile(rc.queries, "q"));
+    ASSERT_TRUE(queries.ready());
+    Multiseq *query = queries.query;
     // Short matches, and with a planted piece a search length above 255 (the large lcp values
     // decide which neighbour rows still share it).
     const Uint searchlength =
@@ -510,11 +522,9 @@ TEST(Querymatches, NearIdenticalCopiesEqualBruteForce) {
     Unwrittentables unwritten(&index.vt);
     const Uint n = index.vt.multiseq.totallength;
     unstoredlinks += std::count(index.vt.sti1tab, index.vt.sti1tab + n, 255);
-    Testindex queryindex({fastafile(rc.queries, "q")}, Alphakind::dna);
-    ASSERT_TRUE(queryindex.built);
-    Multiseq *query = &queryindex.vt.multiseq;
-    query->rcsequence = reversecomplementmultiseq(query);
-    ASSERT_NE(query->rcsequence, nullptr);
+    Queryset queries(fastafile(rc.queries, "q"));
+    ASSERT_TRUE(queries.ready());
+    Multiseq *query = queries.query;
     for (Uint searchlength : {prefixlength + rand.next(20), Uint{255}}) {
       const Matchcounts counts = expectlevelsequalbruteforce(
           &index, query, searchlength,
@@ -555,11 +565,9 @@ TEST(Querymatches, DamagedSuffixLinkTableEqualsBruteForce) {
     }
     Uchar *original = index.vt.sti1tab;
     index.vt.sti1tab = sti1.data();
-    Testindex queryindex({fastafile(rc.queries, "q")}, Alphakind::dna);
-    ASSERT_TRUE(queryindex.built);
-    Multiseq *query = &queryindex.vt.multiseq;
-    query->rcsequence = reversecomplementmultiseq(query);
-    ASSERT_NE(query->rcsequence, nullptr);
+    Queryset queries(fastafile(rc.queries, "q"));
+    ASSERT_TRUE(queries.ready());
+    Multiseq *query = queries.query;
     const Matchcounts counts = expectlevelsequalbruteforce(
         &index, query, prefixlength + 1 + rand.next(12), "seed " + std::to_string(seed));
     found += counts.mems;
@@ -585,11 +593,9 @@ TEST(Querymatches, DamagedLinkTableOfLevelFourStaysInsideTheText) {
     for (Uchar &entry : unwritten.lsf) {
       entry = (Uchar)(rand.next(4) == 0 ? 255 : rand.next(64));
     }
-    Testindex queryindex({fastafile(rc.queries, "q")}, Alphakind::dna);
-    ASSERT_TRUE(queryindex.built);
-    Multiseq *query = &queryindex.vt.multiseq;
-    query->rcsequence = reversecomplementmultiseq(query);
-    ASSERT_NE(query->rcsequence, nullptr);
+    Queryset queries(fastafile(rc.queries, "q"));
+    ASSERT_TRUE(queries.ready());
+    Multiseq *query = queries.query;
     const Uint n = index.vt.multiseq.totallength;
     for (bool reverse : {false, true}) {
       for (const Querymatch &match :

@@ -668,9 +668,7 @@ TEST_F(Inputtest, HeaderlessTextIsOneSequenceNamedByItsFile)
             }
           }
           EXPECT_EQ(std::string((const char *)buffer, length), expected) << label;
-          if (DELETEMEMORYMAP(buffer) != 0) {
-            FREESPACE(buffer);
-          }
+          releasebuffer(buffer);
         }
         freemultiseq(&ms);
       }
