@@ -1,5 +1,5 @@
-"""Helpers of the end-to-end scripts: writing FASTA files, running a program and counting the
-checks made."""
+"""Helpers of the end-to-end scripts: random DNA, writing FASTA files, running a program, the match
+lines of its output and counting the checks made."""
 import subprocess
 import sys
 
@@ -13,6 +13,16 @@ def run(args):
     if result.returncode != 0:
         raise SystemExit("%s failed (%d): %s" % (" ".join(args), result.returncode, result.stderr))
     return result.stdout
+
+
+def randomdna(rng, length):
+    """A random DNA text of the given length in lower case, drawn from the generator rng."""
+    return "".join(rng.choice("acgt") for _ in range(length))
+
+
+def matchlines(output):
+    """The lines of a program's output that are not comments, in the order written."""
+    return [line for line in output.splitlines() if not line.startswith("#")]
 
 
 def fasta(path, sequences):

@@ -19,14 +19,10 @@ import sys
 
 build, work = sys.argv[1:3]
 sys.path.insert(0, sys.argv[3])
-from checks import check, fasta, run, summary  # noqa: E402
+from checks import check, fasta, randomdna, run, summary  # noqa: E402
 tolvexbuild = os.path.join(build, "tolvexbuild")
 tolvex = os.path.join(build, "tolvex")
 rng = random.Random(100)
-
-
-def dna(length):
-    return "".join(rng.choice("acgt") for _ in range(length))
 
 
 def outcome(args):
@@ -47,7 +43,7 @@ def bothroutes(index, queryfile, options):
     return indexed
 
 
-plain = [dna(500), dna(300), dna(400)]
+plain = [randomdna(rng, 500), randomdna(rng, 300), randomdna(rng, 400)]
 withwildcards = [plain[0][:200] + "n" * 30 + plain[0][200:], plain[1][:120] + "nnnnacgtnnnn" +
                  plain[1][120:], plain[2]]
 indexes = []
@@ -92,8 +88,8 @@ def substituted(text, positions):
                    for i, c in enumerate(text))
 
 
-database = [plain[0], dna(40) + substituted(read, {5, 20}) + dna(40),
-            dna(40) + substituted(read, {3, 15, 30}) + dna(40)]
+database = [plain[0], randomdna(rng, 40) + substituted(read, {5, 20}) + randomdna(rng, 40),
+            randomdna(rng, 40) + substituted(read, {3, 15, 30}) + randomdna(rng, 40)]
 index = os.path.join(work, "reads")
 fasta(index + ".fa", database)
 run([tolvexbuild, "-db", index + ".fa", "-dna", "-pl", "3", "-allout", "-indexname", index])

@@ -18,20 +18,12 @@ import sys
 
 build, work = sys.argv[1:3]
 sys.path.insert(0, sys.argv[3])
-from checks import check, fasta, run, summary  # noqa: E402
+from checks import check, fasta, matchlines, randomdna, run, summary  # noqa: E402
 tolvexbuild = os.path.join(build, "tolvexbuild")
 tolvex = os.path.join(build, "tolvex")
 tolvexpick = os.path.join(build, "tolvexpick")
 
 rng = random.Random(132)
-
-
-def dna(length):
-    return "".join(rng.choice("acgt") for _ in range(length))
-
-
-def matchlines(output):
-    return [line for line in output.splitlines() if not line.startswith("#")]
 
 
 def columns(line):
@@ -41,10 +33,10 @@ def columns(line):
 
 
 index = os.path.join(work, "db")
-fasta(index + ".fa", [dna(900), dna(600), dna(400)])
+fasta(index + ".fa", [randomdna(rng, 900), randomdna(rng, 600), randomdna(rng, 400)])
 run([tolvexbuild, "-db", index + ".fa", "-dna", "-pl", "4", "-allout", "-indexname", index])
 query = os.path.join(work, "q220.fa")
-fasta(query, [dna(220)])
+fasta(query, [randomdna(rng, 220)])
 
 options = ["-q", query, "-complete", "-e", "132", "-d"]
 online = run([tolvex] + options + ["-online", index])
@@ -84,11 +76,11 @@ check(set(matchlines(run([tolvexpick, matchfile]))) <= set(lines),
 
 # Beyond the range of a double: a query of 1300 symbols against a sequence of 250, with more than
 # 1050 differences; the E-values are written as the largest one and read back.
-fasta(index + ".short.fa", [dna(250)])
+fasta(index + ".short.fa", [randomdna(rng, 250)])
 run([tolvexbuild, "-db", index + ".short.fa", "-dna", "-pl", "2", "-allout", "-indexname",
      index + ".short"])
 longquery = os.path.join(work, "q1300.fa")
-fasta(longquery, [dna(1300)])
+fasta(longquery, [randomdna(rng, 1300)])
 output = run([tolvex, "-q", longquery, "-complete", "-e", "1110", "-online", index + ".short"])
 lines = matchlines(output)
 check(lines and all(line.split()[8] == "1.79e+308" for line in lines),

@@ -18,7 +18,7 @@ import sys
 
 build, work = sys.argv[1:3]
 sys.path.insert(0, sys.argv[3])
-from checks import check, fasta, run, summary  # noqa: E402
+from checks import check, fasta, matchlines, randomdna, run, summary  # noqa: E402
 tolvexbuild = os.path.join(build, "tolvexbuild")
 tolvex = os.path.join(build, "tolvex")
 COMPLEMENT = str.maketrans("acgt", "tgca")
@@ -43,31 +43,24 @@ def texts(seed):
     reverse complemented) between random stretches."""
     rng = random.Random(seed)
 
-    def dna(length):
-        return "".join(rng.choice("acgt") for _ in range(length))
-
-    database = [dna(rng.randrange(300, 900)) for _ in range(3)]
+    database = [randomdna(rng, rng.randrange(300, 900)) for _ in range(3)]
     queries = []
     for _ in range(3):
-        query = dna(rng.randrange(20, 80))
+        query = randomdna(rng, rng.randrange(20, 80))
         for _ in range(3):
             s = rng.randrange(3)
             p = rng.randrange(len(database[s]) - 80)
             piece = mutate(rng, database[s][p:p + rng.randrange(20, 80)], rng.randrange(3))
             if rng.random() < 0.3:
                 piece = piece[::-1].translate(COMPLEMENT)
-            query += piece + dna(rng.randrange(5, 40))
+            query += piece + randomdna(rng, rng.randrange(5, 40))
         queries.append(query)
     return database, queries, rng
 
 
-def matchlines(output):
-    return sorted(line for line in output.splitlines() if not line.startswith("#"))
-
-
 def compare(what, index, queryfile, options, expectlines=True):
-    indexed = matchlines(run([tolvex] + options + ["-q", queryfile, index]))
-    online = matchlines(run([tolvex] + options + ["-online", "-q", queryfile, index]))
+    indexed = sorted(matchlines(run([tolvex] + options + ["-q", queryfile, index])))
+    online = sorted(matchlines(run([tolvex] + options + ["-online", "-q", queryfile, index])))
     check(indexed == online, "%s %s: -online lines differ:\n  %s" % (
         what, " ".join(options), "\n  ".join(sorted(set(indexed) ^ set(online))[:6])))
     if expectlines:

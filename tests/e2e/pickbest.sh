@@ -16,15 +16,11 @@ import sys
 
 build, work = sys.argv[1:3]
 sys.path.insert(0, sys.argv[3])
-from checks import check, fasta, run, summary  # noqa: E402
+from checks import check, fasta, matchlines, randomdna, run, summary  # noqa: E402
 tolvexbuild = os.path.join(build, "tolvexbuild")
 tolvex = os.path.join(build, "tolvex")
 tolvexpick = os.path.join(build, "tolvexpick")
 COMPLEMENT = str.maketrans("acgt", "tgca")
-
-
-def matchlines(output):
-    return [line for line in output.splitlines() if not line.startswith("#")]
 
 
 def texts(seed):
@@ -32,12 +28,9 @@ def texts(seed):
     some reverse complemented) and one tandem run of a short unit."""
     rng = random.Random(seed)
 
-    def dna(length):
-        return "".join(rng.choice("acgt") for _ in range(length))
-
-    sequences = [list(dna(rng.randrange(400, 800))) for _ in range(3)]
+    sequences = [list(randomdna(rng, rng.randrange(400, 800))) for _ in range(3)]
     for _ in range(8):
-        piece = dna(rng.randrange(12, 31))
+        piece = randomdna(rng, rng.randrange(12, 31))
         for _ in range(rng.randrange(2, 4)):
             copy = piece[::-1].translate(COMPLEMENT) if rng.random() < 0.3 else piece
             target = sequences[rng.randrange(3)]
@@ -45,7 +38,7 @@ def texts(seed):
             target[p:p + len(copy)] = copy
     target = sequences[rng.randrange(3)]
     p = rng.randrange(len(target) - 60)
-    target[p:p + 60] = dna(rng.randrange(3, 6)) * 20
+    target[p:p + 60] = randomdna(rng, rng.randrange(3, 6)) * 20
     return ["".join(s) for s in sequences]
 
 

@@ -24,7 +24,7 @@ import xml.dom.minidom
 
 build, work = os.path.abspath(sys.argv[1]), sys.argv[2]
 sys.path.insert(0, os.path.abspath(sys.argv[3]))
-from checks import check, run, summary  # noqa: E402
+from checks import check, randomdna, run, summary  # noqa: E402
 
 os.chdir(work)
 tolvex = os.path.join(build, "tolvex")
@@ -37,16 +37,13 @@ failingbundle = os.path.join(build, "plugins", "selbundlefailing.so")
 rng = random.Random(907)
 
 
-def dna(length):
-    return "".join(rng.choice("acgt") for _ in range(length))
-
-
 # Three sequences sharing a repeat of exactly 31 symbols (the failing bundle refuses it) and
 # others of 25.
-repeat31, repeat25 = dna(31), dna(25)
-sequences = [dna(150) + "a" + repeat31 + "a" + dna(100) + "c" + repeat25 + "c" + dna(80),
-             dna(120) + "g" + repeat31 + "g" + dna(90),
-             dna(60) + "t" + repeat25 + "t" + dna(110)]
+repeat31, repeat25 = randomdna(rng, 31), randomdna(rng, 25)
+sequences = [randomdna(rng, 150) + "a" + repeat31 + "a" + randomdna(rng, 100)
+             + "c" + repeat25 + "c" + randomdna(rng, 80),
+             randomdna(rng, 120) + "g" + repeat31 + "g" + randomdna(rng, 90),
+             randomdna(rng, 60) + "t" + repeat25 + "t" + randomdna(rng, 110)]
 with open("db.fna", "w") as f:
     for i, s in enumerate(sequences):
         f.write(">s%d\n%s\n" % (i, s))
@@ -57,7 +54,7 @@ with open("prot.fa", "w") as f:
 # A short query sequence, whose index in the online mode has prefix length 1, then a long one
 # (prefix length 2).
 with open("two.fna", "w") as f:
-    f.write(">short\n%s\n>long\n%s\n" % (sequences[1][:50], dna(600)))
+    f.write(">short\n%s\n>long\n%s\n" % (sequences[1][:50], randomdna(rng, 600)))
 with open("empty.fna", "w") as f:
     f.write(">nothing\n")
 run([tolvexbuild, "-db", "db.fna", "-dna", "-pl", "-allout", "-indexname", "db"])

@@ -20,7 +20,7 @@ from collections import defaultdict
 
 build, fixtures, work = sys.argv[1:4]
 sys.path.insert(0, sys.argv[4])
-from checks import check, run, summary  # noqa: E402
+from checks import check, matchlines, run, summary  # noqa: E402
 tolvexbuild = os.path.join(build, "tolvexbuild")
 tolvex = os.path.join(build, "tolvex")
 
@@ -35,8 +35,6 @@ for c in "tTuU":
     DNA[c] = 3
 PROTEIN = {c: k for k, c in enumerate("LVIFKREDAGSTNQYWPHMC")}
 SPECIAL = 255
-
-
 
 
 class Text:
@@ -118,10 +116,6 @@ class Text:
                     for b in range(a + 1, len(occurrences)):
                         pairs.add((occurrences[a], occurrences[b], len(w)))
         return pairs
-
-
-def matchlines(output):
-    return [line for line in output.splitlines() if not line.startswith("#")]
 
 
 def reported(text, output):

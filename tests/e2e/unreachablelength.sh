@@ -21,15 +21,11 @@ import sys
 
 build, work = sys.argv[1:3]
 sys.path.insert(0, sys.argv[3])
-from checks import check, fasta, run, summary  # noqa: E402
+from checks import check, fasta, matchlines, randomdna, run, summary  # noqa: E402
 tolvexbuild = os.path.join(build, "tolvexbuild")
 tolvex = os.path.join(build, "tolvex")
 bundle = os.path.join(build, "plugins", "selbundleminimal.so")  # keeps matches longer than 30
 rng = random.Random(2271)
-
-
-def dna(length):
-    return "".join(rng.choice("acgt") for _ in range(length))
 
 
 def substituted(text, positions):
@@ -37,17 +33,14 @@ def substituted(text, positions):
                    for i, c in enumerate(text))
 
 
-def matchlines(output):
-    return [line for line in output.splitlines() if not line.startswith("#")]
-
-
-longest = dna(400)
-sequences = [dna(300), longest, dna(250), substituted(longest, {70, 200, 333}), dna(120)]
+longest = randomdna(rng, 400)
+sequences = [randomdna(rng, 300), longest, randomdna(rng, 250),
+             substituted(longest, {70, 200, 333}), randomdna(rng, 120)]
 L = len(longest)
 index = os.path.join(work, "db")
 fasta(index + ".fa", sequences)
 run([tolvexbuild, "-db", index + ".fa", "-dna", "-pl", "3", "-allout", "-indexname", index])
-queries = [longest[50:250], dna(150)]
+queries = [longest[50:250], randomdna(rng, 150)]
 queryfile = os.path.join(work, "q.fa")
 fasta(queryfile, queries)
 Q = max(len(q) for q in queries)

@@ -23,15 +23,11 @@ import sys
 
 build, work = sys.argv[1:3]
 sys.path.insert(0, sys.argv[3])
-from checks import check, run, summary  # noqa: E402
+from checks import check, randomdna, run, summary  # noqa: E402
 
 
 def program(name):
     return os.path.join(build, name)
-
-
-def dna(rng, n):
-    return "".join(rng.choice("acgt") for _ in range(n))
 
 
 def mutate(s):
@@ -49,10 +45,11 @@ def writefasta(path, sequences):
 
 
 rng = random.Random(11)
-base = [dna(rng, 300), dna(rng, 250), dna(rng, 200)]
+base = [randomdna(rng, 300), randomdna(rng, 250), randomdna(rng, 200)]
 fasta = os.path.join(work, "planted.fna")
-writefasta(fasta, [base[0] + dna(rng, 40), dna(rng, 30) + mutate(base[0]), base[1] + dna(rng, 20),
-                   mutate(base[1]), base[2], dna(rng, 100) + base[2], dna(rng, 150)])
+writefasta(fasta, [base[0] + randomdna(rng, 40), randomdna(rng, 30) + mutate(base[0]),
+                   base[1] + randomdna(rng, 20), mutate(base[1]), base[2],
+                   randomdna(rng, 100) + base[2], randomdna(rng, 150)])
 index = os.path.join(work, "pl")
 run([program("tolvexbuild"), "-db", fasta, "-dna", "-pl", "-allout", "-indexname", index])
 matchfile = os.path.join(work, "m.match")
@@ -64,7 +61,7 @@ with open(manymatchfile, "w") as f:
     f.write(run([program("tolvex"), "-l", "12", index]))
 # A random text with many short repeats: more match lines than fill the output buffer.
 randomfasta = os.path.join(work, "random.fna")
-writefasta(randomfasta, [dna(rng, 80000)])
+writefasta(randomfasta, [randomdna(rng, 80000)])
 randomindex = os.path.join(work, "rnd")
 run([program("tolvexbuild"), "-db", randomfasta, "-dna", "-pl", "-allout", "-indexname",
      randomindex])
