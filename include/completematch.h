@@ -158,7 +158,8 @@ Sint splitesaapm(bool edit, Approxreporter reporter, void *info, Virtualtree *vi
 // The hamming reporter: info is the Completematchstate. 0 or -1 (final handler failed).
 Sint reporthammingcomplete(void *info, Uint position, Uint mismatches);
 // The best-mode evaluations of approxcomplete: 0 when the pattern occurs exactly, else the
-// smallest k in [1, bound] with an occurrence (bisection over existence tests), or bound+1. A
+// smallest k in [1, min(bound, m-1)] with an occurrence (bisection over existence tests), or
+// min(bound, m-1)+1 (m, no occurrence, when bound >= m). A
 // pattern shorter than the prefix length, and a hamming pattern holding a wildcard, are tested
 // from k = 0 on with the split search (for hamming distance two wildcards match there).
 Uint indexhammingsmallest(Completematchstate *state, Uint bound);

@@ -269,12 +269,14 @@ Uint indexsmallest(bool edit, Completematchstate *state, Uint bound) {
       return 0;
     }
   }
-  Uint lo = exact < 0 ? 0 : 1, hi = bound + 1;
+  // A threshold at or above the pattern length is no search: the bisection stays below m and
+  // ends at m when no smaller count occurs, which the caller takes as no occurrence (counting
+  // such a threshold as absent would break the monotonicity the bisection needs).
+  Uint lo = exact < 0 ? 0 : 1, hi = std::min(bound, m - 1) + 1;
   while (lo < hi) {
     const Uint mid = lo + (hi - lo) / 2;
-    // A threshold at or above the pattern length counts as no occurrence.
-    if (mid < m && splitesaapm(edit, nullptr, nullptr, virtualtree, state->eqspart, mid,
-                               state->pattern, m) == 1) {
+    if (splitesaapm(edit, nullptr, nullptr, virtualtree, state->eqspart, mid, state->pattern,
+                    m) == 1) {
       hi = mid;
     } else {
       lo = mid + 1;

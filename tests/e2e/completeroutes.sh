@@ -2,7 +2,8 @@
 # Complete matches of queries with wildcards end to end, the indexed route against -online:
 # queries of wildcards only and queries mixing wildcards with pieces of the database (a
 # database with and one without runs of wildcards), -h and -e with plain counts, percentages
-# (p) and best mode (b), both strands. Both routes give the same matches, or refuse the same
+# (p) and best mode (b), both strands (in best mode also queries whose smallest count is m-1 or
+# 0, at the ends of the bisection's range). Both routes give the same matches, or refuse the same
 # query with the same message: a count of the query's length or more ("threshold=...") is no
 # search, and in best mode a query whose smallest count is its length has no match. A
 # percentage allows floor(m*i/100) errors: -h 6p on reads of 36 allows 2 mismatches.
@@ -59,7 +60,11 @@ queries = {
     "ends": "nn" + plain[0][300:320] + "nnn",
     "inner": plain[1][100:120] + "nnnnacgtnnnn",
     "middle": plain[2][200:210] + "n" + plain[2][211:240],
+    # Best counts at the end of the bisection's range: m-1 for one symbol after wildcards, 0
+    # for one symbol (shorter than the prefix length).
+    "onesymbol": "nnnn" + plain[2][50], "single": plain[1][10],
 }
+smallestcount = {"onesymbol": 4, "single": 0}
 for name, text in queries.items():
     queryfile = os.path.join(work, name + ".fa")
     fasta(queryfile, [text])
@@ -73,6 +78,10 @@ for name, text in queries.items():
                     check(status == 1 and message == "threshold=%d>=%d=patternlen not allowed"
                           % (count, m), "%s %s %s: not refused: %s" % (name, distance, value,
                                                                        message))
+                if name in smallestcount and value == "100b" and index == indexes[0]:
+                    counts = {abs(int(line.split()[7])) for line in lines}
+                    check(counts == {smallestcount[name]}, "%s %s %s: counts %s" % (
+                        name, distance, value, sorted(counts)))
                 if set(text) == {"n"} and (distance == "-e" or index == indexes[0]):
                     # A wildcard matches no symbol, and no wildcard of the database: every
                     # position lies at m errors, which is no occurrence.
