@@ -151,8 +151,9 @@ Sint declarematchoptions(Optiondesc *options, Helptexts *help, int mode) {
       {"-sort", sortmodehelp()},
       {"-best", mode == 0 ? "show the best n matches (those with smallest E-values):\nwithout "
                             "-sort the n matches with the smallest\nE-values, best first, as "
-                            "tolvex -best n shows them;\nwith -sort the first n matches in that "
-                            "order"
+                            "tolvex -best n shows them\n(by the E-values as the file rounds them: "
+                            "of\nmatches that round alike, another n may be kept);\nwith -sort "
+                            "the first n matches in that order"
                           : "show the best matches (those with smallest E-values)\ndefault is "
                             "best 50"},
       {"-i", "give information about number of different matches"},

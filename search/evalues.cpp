@@ -78,14 +78,11 @@ double errorfactor(Uint k) {
 // with ln p_k(L) = ln (L choose k) + (L-k) ln x + (k+2) ln (1-x). There the factor 2^(k-20) and
 // the probability leave the range of a double long before their product does, and the runs of
 // all counts up to k would be millions of values. A value beyond LARGESTEVALUE is held at it.
-// length > k.
+// length > k > MAXEVALUEDISTANCE, so that the factor of differences is 13100000 * 2^(k-20).
 double evalueinlogarithms(double x, double searchspace, Sint distance, Uint length) {
   const Uint k = distance < 0 ? (Uint)(-distance) : (Uint)distance;
-  double logfactor = 0.0;
-  if (distance > 0) {
-    logfactor = k <= 20 ? std::log(errorfactors[k])
-                        : (double)(k - 20) * std::log(2.0) + std::log(13100000.0);
-  }
+  const double logfactor =
+      distance > 0 ? (double)(k - 20) * std::log(2.0) + std::log(13100000.0) : 0.0;
   const double logprobability =
       std::lgamma((double)length + 1.0) - std::lgamma((double)k + 1.0) -
       std::lgamma((double)(length - k) + 1.0) + (double)(length - k) * std::log(x) +
