@@ -1,4 +1,4 @@
-#!/bin/bash
+#!/usr/bin/env python3
 # Runs that are refused write nothing they cannot finish: a refusal of the options (also of the
 # names and folders of output files) leaves standard output empty; a refusal that the index or
 # the queries decide (also one that the search or the post-processing would make only when it
@@ -9,22 +9,14 @@
 # with status 1 and one line on standard error; a refused query window is quoted as given;
 # a refused run leaves no file behind.
 # Usage: refusedruns.sh BUILD_DIR FIXTURE_DIR E2E_DIR
-set -euo pipefail
-BUILD_DIR=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-python3 - "$BUILD_DIR" "$work" "$3" <<'PYTHON'
 import os
 import random
 import shutil
 import subprocess
-import sys
 import xml.dom.minidom
 
-build, work = os.path.abspath(sys.argv[1]), sys.argv[2]
-sys.path.insert(0, os.path.abspath(sys.argv[3]))
-from checks import check, randomdna, run, summary  # noqa: E402
+from checks import check, randomdna, run, start, summary
+build, work = start()
 
 os.chdir(work)
 tolvex = os.path.join(build, "tolvex")
@@ -285,4 +277,3 @@ wellformed(out, "tolvexpick -s xml with a failing selection")
 wellformed(run([tolvex, "-s", "xml", "-l", "20", "db"]), "-s xml -l 20")
 
 summary()
-PYTHON

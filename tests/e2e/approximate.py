@@ -1,23 +1,15 @@
-#!/bin/bash
+#!/usr/bin/env python3
 # Approximate repeats end to end: tolvexbuild -allout on random DNA with planted approximate
 # copies (substitutions, insertions, deletions, wildcards and sequence ends next to them), then
 # tolvex -h k, -e k (with and without -allmax), -hxdrop and -exdrop, the self comparison and -q;
 # every match line's two instances, read from the input sequences, have the distance the line
 # states, every planted copy is found, and no match is listed twice (also with seeds so short
 # that several of them extend to one match).
-set -euo pipefail
-BUILD_DIR=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-python3 - "$BUILD_DIR" "$work" "$(dirname "$0")" <<'PYTHON'
 import os
 import random
-import sys
 
-build, work = sys.argv[1:3]
-sys.path.insert(0, sys.argv[3])
-from checks import check, fasta, run, summary  # noqa: E402
+from checks import check, fasta, randomdna, run, start, summary
+build, work = start()
 tolvexbuild = os.path.join(build, "tolvexbuild")
 tolvex = os.path.join(build, "tolvex")
 
@@ -58,10 +50,6 @@ def mutate(rng, piece, errors, edits):
         else:
             del copy[p]
     return "".join(copy)
-
-
-def randomdna(rng, length):
-    return "".join(rng.choice("acgt") for _ in range(length))
 
 
 def planted(seed, errors, edits):
@@ -183,4 +171,3 @@ for kind in ("h", "e"):
                 checkonce(what, lines)
 
 summary()
-PYTHON

@@ -1,26 +1,17 @@
-#!/bin/bash
+#!/usr/bin/env python3
 # tolvexpick -best n end to end on random DNA with planted copies (many of equal length, so
 # equal E-values), reverse complemented copies and a tandem run (whose repeats contain each
 # other): without -sort it writes what tolvex -best n writes, the n matches of smallest E-value
 # best first, for n from 1 to beyond the number of matches; with -sort the first n matches in
 # the sort order. The help of tolvexpick says both.
-set -euo pipefail
-BUILD_DIR=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-python3 - "$BUILD_DIR" "$work" "$(dirname "$0")" <<'PYTHON'
 import os
 import random
-import sys
 
-build, work = sys.argv[1:3]
-sys.path.insert(0, sys.argv[3])
-from checks import check, fasta, matchlines, randomdna, run, summary  # noqa: E402
+from checks import check, fasta, matchlines, randomdna, reversecomplement, run, start, summary
+build, work = start()
 tolvexbuild = os.path.join(build, "tolvexbuild")
 tolvex = os.path.join(build, "tolvex")
 tolvexpick = os.path.join(build, "tolvexpick")
-COMPLEMENT = str.maketrans("acgt", "tgca")
 
 
 def texts(seed):
@@ -32,7 +23,7 @@ def texts(seed):
     for _ in range(8):
         piece = randomdna(rng, rng.randrange(12, 31))
         for _ in range(rng.randrange(2, 4)):
-            copy = piece[::-1].translate(COMPLEMENT) if rng.random() < 0.3 else piece
+            copy = reversecomplement(piece) if rng.random() < 0.3 else piece
             target = sequences[rng.randrange(3)]
             p = rng.randrange(len(target) - len(copy))
             target[p:p + len(copy)] = copy
@@ -89,4 +80,3 @@ check("without -sort the n matches with the smallest" in helptext and
       "tolvexpick -help does not say what -best keeps:\n" + helptext)
 
 summary()
-PYTHON

@@ -1,27 +1,19 @@
-#!/bin/bash
+#!/usr/bin/env python3
 # Damaged index tables: a value that a search would take as a position, a length or an index and
 # that no index can hold is refused when the index is opened, by every program that opens it,
 # with one line on standard error naming the file and exit status 1, before any match line.
 # The index of the first cases is 300 random bases written twice (600 symbols), whose large lcp
 # value of 300 (the suffixes at 0 and 300) is set to 601, 1000000 and 2^64-1.
 # Usage: damagedtables.sh BUILD_DIR FIXTURE_DIR E2E_DIR
-set -euo pipefail
-BUILD_DIR=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-python3 - "$BUILD_DIR" "$work" "$3" <<'PYTHON'
 import glob
 import os
 import random
 import shutil
 import struct
 import subprocess
-import sys
 
-build, work = os.path.abspath(sys.argv[1]), sys.argv[2]
-sys.path.insert(0, os.path.abspath(sys.argv[3]))
-from checks import check, fasta, run, summary  # noqa: E402
+from checks import check, fasta, run, start, summary
+build, work = start()
 
 os.chdir(work)
 tolvex = os.path.join(build, "tolvex")
@@ -161,4 +153,3 @@ run([tolvex, "-l", "20", "-q", "q.fna", "-s", "60", "rep"])
 run([tolvex, "-q", "short.fna", "-complete", "-h", "1", "rep"])
 run([tolvextables, "-suf", "-lcp", "-bck", "-skp", "rep"])
 summary()
-PYTHON

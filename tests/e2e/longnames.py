@@ -1,4 +1,4 @@
-#!/bin/bash
+#!/usr/bin/env python3
 # Names and words of 4,000 to 5,000 characters on the command lines of all programs: files that
 # do not exist (names below and above the platform's path limit, and one name of a single
 # component), index names, sequence, query, symbol-map, match and shared-object files, prefixes
@@ -6,19 +6,11 @@
 # error that quotes the name visibly shortened (its start and end with "..." between) within
 # the bound of the error-message buffer, never with "space for errormessage too small".
 # Usage: longnames.sh BUILD_DIR FIXTURE_DIR E2E_DIR
-set -euo pipefail
-BUILD_DIR=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-python3 - "$BUILD_DIR" "$work" "$3" <<'PYTHON'
 import os
 import subprocess
-import sys
 
-build, work = os.path.abspath(sys.argv[1]), sys.argv[2]
-sys.path.insert(0, os.path.abspath(sys.argv[3]))
-from checks import check, run, summary  # noqa: E402
+from checks import check, run, start, summary
+build, work = start()
 
 os.chdir(work)
 with open("small.fna", "w") as f:
@@ -133,4 +125,3 @@ for program, args, name in cases:
           name not in message, "%s: name shortened visibly: %s" % (what, message[:300]))
 
 summary()
-PYTHON

@@ -1,16 +1,10 @@
-#!/bin/bash
+#!/usr/bin/env python3
 # Output that cannot be written ends every program with status 1 and "cannot write ..." naming
 # standard output or the file: each program and output kind runs once with standard output on
 # /dev/full (which refuses every write), and the files the programs write (chain, cluster,
 # non-redundant and index table files) are made unwritable by a link to /dev/full or a file size
 # limit of 0. The same runs with writable output end with status 0 and write the same text to a
 # file as to a pipe; the lines written by the formatting threads are those written one by one.
-set -euo pipefail
-BUILD_DIR=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-python3 - "$BUILD_DIR" "$work" "$(dirname "$0")" <<'PYTHON'
 import errno
 import glob
 import os
@@ -19,11 +13,9 @@ import re
 import resource
 import signal
 import subprocess
-import sys
 
-build, work = sys.argv[1:3]
-sys.path.insert(0, sys.argv[3])
-from checks import check, randomdna, run, summary  # noqa: E402
+from checks import check, randomdna, run, start, summary
+build, work = start()
 
 
 def program(name):
@@ -224,4 +216,3 @@ for name, args, pattern, target, how, reason in files:
           "%s into unwritable %s reports: %r" % (what, target, result.stderr))
     removefiles(pattern)
 summary()
-PYTHON

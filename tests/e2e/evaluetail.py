@@ -1,24 +1,16 @@
-#!/bin/bash
+#!/usr/bin/env python3
 # E-values of matches with more than 120 differences end to end: complete matches of a random
 # query of 220 symbols with up to 132 differences (about 40 percent identity) against a random
 # database, on both routes. Their E-values follow the formula beyond its table of factors: not
 # 0, growing with the distance, so that -evalue drops them as the least significant; a match
 # file of them is read back by tolvexpick, also one whose E-values are beyond the range of a
 # double and written as the largest one, "1.79e+308".
-set -euo pipefail
-BUILD_DIR=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-python3 - "$BUILD_DIR" "$work" "$(dirname "$0")" <<'PYTHON'
 import math
 import os
 import random
-import sys
 
-build, work = sys.argv[1:3]
-sys.path.insert(0, sys.argv[3])
-from checks import check, fasta, matchlines, randomdna, run, summary  # noqa: E402
+from checks import check, fasta, matchlines, randomdna, run, start, summary
+build, work = start()
 tolvexbuild = os.path.join(build, "tolvexbuild")
 tolvex = os.path.join(build, "tolvex")
 tolvexpick = os.path.join(build, "tolvexpick")
@@ -93,4 +85,3 @@ picked = matchlines(run([tolvexpick, "-sort", "ea", matchfile]))
 check(picked and set(picked) <= set(lines), "tolvexpick does not read back the largest E-values")
 
 summary()
-PYTHON

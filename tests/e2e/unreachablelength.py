@@ -1,4 +1,4 @@
-#!/bin/bash
+#!/usr/bin/env python3
 # A minimal length that no instance can reach ends the search at once, with the output of a
 # search that finds nothing. Random DNA whose longest sequence (L symbols) occurs twice, with a
 # few substitutions: -l L finds that pair (with -h and -e), -l L+1 finds nothing, and with -q
@@ -8,29 +8,16 @@
 # (less -selfun), legend, verbose lines, XML, counts, no-match regions, clusters and their
 # files. The search does not run: the space it holds does not grow with the error count, as the
 # extension of every seed made it grow.
-set -euo pipefail
-BUILD_DIR=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-python3 - "$BUILD_DIR" "$work" "$(dirname "$0")" <<'PYTHON'
 import os
 import random
 import subprocess
-import sys
 
-build, work = sys.argv[1:3]
-sys.path.insert(0, sys.argv[3])
-from checks import check, fasta, matchlines, randomdna, run, summary  # noqa: E402
+from checks import check, fasta, matchlines, randomdna, run, start, substituted, summary
+build, work = start()
 tolvexbuild = os.path.join(build, "tolvexbuild")
 tolvex = os.path.join(build, "tolvex")
 bundle = os.path.join(build, "plugins", "selbundleminimal.so")  # keeps matches longer than 30
 rng = random.Random(2271)
-
-
-def substituted(text, positions):
-    return "".join({"a": "c", "c": "g", "g": "t", "t": "a"}[c] if i in positions else c
-                   for i, c in enumerate(text))
 
 
 longest = randomdna(rng, 400)
@@ -134,4 +121,3 @@ for options in (["-l", str(L + 1), "-allmax"], ["-l", str(L + 1), "-q", queryfil
                                                          hamming))
 
 summary()
-PYTHON

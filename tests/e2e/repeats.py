@@ -1,26 +1,18 @@
-#!/bin/bash
+#!/usr/bin/env python3
 # Repeats of one index end to end: tolvexbuild -allout, then tolvex -l N with maximal pairs,
 # -supermax and -i, compared as sets with an independent brute force over the input sequences
 # (DNA with wildcards and several sequences, protein, raw text, a real genome prefix, planted
 # repeats of 255 symbols and more); -best with every sort mode compared with sorting the full
 # output.
-set -euo pipefail
-BUILD_DIR=$1
-FIXTURE_DIR=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-python3 - "$BUILD_DIR" "$FIXTURE_DIR" "$work" "$(dirname "$0")" <<'PYTHON'
 import gzip
 import os
 import random
 import subprocess
-import sys
 from collections import defaultdict
 
-build, fixtures, work = sys.argv[1:4]
-sys.path.insert(0, sys.argv[4])
-from checks import check, matchlines, run, summary  # noqa: E402
+from checks import check, fixturefolder, matchlines, run, start, summary
+build, work = start()
+fixtures = fixturefolder()
 tolvexbuild = os.path.join(build, "tolvexbuild")
 tolvex = os.path.join(build, "tolvex")
 
@@ -334,4 +326,3 @@ check(timespace.returncode == 0 and matchlines(timespace.stdout) == []
       and "# TIME" in timespace.stdout, "TOLVEXSHOWTIMESPACE=on reports time and space instead")
 
 summary()
-PYTHON

@@ -1,4 +1,4 @@
-#!/bin/bash
+#!/usr/bin/env python3
 # Complete matches of queries with wildcards end to end, the indexed route against -online:
 # queries of wildcards only and queries mixing wildcards with pieces of the database (a
 # database with and one without runs of wildcards), -h and -e with plain counts, percentages
@@ -7,20 +7,12 @@
 # query with the same message: a count of the query's length or more ("threshold=...") is no
 # search, and in best mode a query whose smallest count is its length has no match. A
 # percentage allows floor(m*i/100) errors: -h 6p on reads of 36 allows 2 mismatches.
-set -euo pipefail
-BUILD_DIR=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-python3 - "$BUILD_DIR" "$work" "$(dirname "$0")" <<'PYTHON'
 import os
 import random
 import subprocess
-import sys
 
-build, work = sys.argv[1:3]
-sys.path.insert(0, sys.argv[3])
-from checks import check, fasta, randomdna, run, summary  # noqa: E402
+from checks import check, fasta, randomdna, run, start, substituted, summary
+build, work = start()
 tolvexbuild = os.path.join(build, "tolvexbuild")
 tolvex = os.path.join(build, "tolvex")
 rng = random.Random(100)
@@ -92,11 +84,6 @@ for name, text in queries.items():
 read = plain[0][50:86]
 
 
-def substituted(text, positions):
-    return "".join({"a": "c", "c": "g", "g": "t", "t": "a"}[c] if i in positions else c
-                   for i, c in enumerate(text))
-
-
 database = [plain[0], randomdna(rng, 40) + substituted(read, {5, 20}) + randomdna(rng, 40),
             randomdna(rng, 40) + substituted(read, {3, 15, 30}) + randomdna(rng, 40)]
 index = os.path.join(work, "reads")
@@ -113,4 +100,3 @@ check(distances == expected and -2 in distances and 3 in mismatches,
       "-h 6p on a read of 36: distances %s, expected %s" % (distances, expected))
 
 summary()
-PYTHON

@@ -1,44 +1,18 @@
-#!/bin/bash
+#!/usr/bin/env python3
 # Query matching against near-identical copies end to end: an index of four copies of one random
 # genome (a few substitutions, insertions and deletions each, one copy reverse complemented),
 # built with prefix length 1 so that every bucket holds more rows than sti1 can address, and
 # queries that are one of those copies and a copy of their own. tolvex -q -d -p at levels 2, 0
 # and 5 gives exactly the maximal matches of a brute force on both strands: matches that run
 # over thousands of symbols, most of them found at several rows.
-set -euo pipefail
-BUILD_DIR=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-python3 - "$BUILD_DIR" "$work" "$(dirname "$0")" <<'PYTHON'
 import os
 import random
-import sys
 
-build, work = sys.argv[1:3]
-sys.path.insert(0, sys.argv[3])
-from checks import check, fasta, run, summary  # noqa: E402
+from checks import check, fasta, mutate, reversecomplement, run, start, summary
+build, work = start()
 tolvexbuild = os.path.join(build, "tolvexbuild")
 tolvex = os.path.join(build, "tolvex")
 SEARCHLENGTH = 20
-
-
-def mutate(rng, genome, changes):
-    copy = list(genome)
-    for _ in range(changes):
-        p = rng.randrange(1, len(copy) - 1)
-        kind = rng.randrange(3)
-        if kind == 0:
-            copy[p] = rng.choice([c for c in "acgt" if c != copy[p]])
-        elif kind == 1:
-            copy.insert(p, rng.choice("acgt"))
-        else:
-            del copy[p]
-    return "".join(copy)
-
-
-def reversecomplement(dna):
-    return dna[::-1].translate(str.maketrans("acgt", "tgca"))
 
 
 def commonlength(u, i, v, p):
@@ -106,4 +80,3 @@ for seed in (1, 2, 3):
         check(found == expected, "seed %d level %s: %d matches only found, %d only expected"
               % (seed, level, len(found - expected), len(expected - found)))
 summary()
-PYTHON

@@ -1,4 +1,4 @@
-#!/bin/bash
+#!/usr/bin/env python3
 # Alignments of matches end to end: tolvex -s on an index of planted repeats (mixed case,
 # wildcards, an exact repeat of 20000 symbols, approximate and reverse-complemented copies, found
 # with -h, -e, -p, -hxdrop and -exdrop) shows below each match line an alignment whose
@@ -8,22 +8,14 @@
 # line, escaped descriptions, and nothing but the prolog, parameters and end without matches;
 # -s xml with an abbreviating keyword is refused. The matches of a six-frame index are shown by
 # their DNA, codon by codon.
-set -euo pipefail
-BUILD_DIR=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-python3 - "$BUILD_DIR" "$work" "$(dirname "$0")" <<'PYTHON'
 import os
 import random
 import shutil
 import subprocess
-import sys
 import xml.dom.minidom
 
-build, work = sys.argv[1:3]
-sys.path.insert(0, sys.argv[3])
-from checks import check, summary  # noqa: E402
+from checks import check, start, summary
+build, work = start()
 tolvexbuild = os.path.join(build, "tolvexbuild")
 tolvex = os.path.join(build, "tolvex")
 
@@ -325,4 +317,3 @@ for args in (["-e", "1"], ["-h", "1"], ["-e", "2", "-allmax"]):
                "tolvexpick -s xml of six-frame matches %s" % args)
 
 summary()
-PYTHON

@@ -1,4 +1,4 @@
-#!/bin/bash
+#!/usr/bin/env python3
 # The online route against the indexed route end to end: tolvex -q Q with and without -online on
 # small random DNA databases and queries with pieces of the database (mutated, reverse
 # complemented): the same match lines byte for byte, E-values included, also where -evalue
@@ -6,36 +6,14 @@
 # extensions of both strands (the best one of each seed, and all), X-drop extensions, and complete
 # matches (exact, -h, -e, percentages, best mode) of queries shorter than, as long as and longer
 # than the prefix length of the index.
-set -euo pipefail
-BUILD_DIR=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-python3 - "$BUILD_DIR" "$work" "$(dirname "$0")" <<'PYTHON'
 import os
 import random
-import sys
 
-build, work = sys.argv[1:3]
-sys.path.insert(0, sys.argv[3])
-from checks import check, fasta, matchlines, randomdna, run, summary  # noqa: E402
+from checks import (
+    check, fasta, matchlines, mutate, randomdna, reversecomplement, run, start, summary)
+build, work = start()
 tolvexbuild = os.path.join(build, "tolvexbuild")
 tolvex = os.path.join(build, "tolvex")
-COMPLEMENT = str.maketrans("acgt", "tgca")
-
-
-def mutate(rng, piece, errors):
-    copy = list(piece)
-    for _ in range(errors):
-        p = rng.randrange(1, len(copy) - 1)
-        kind = rng.randrange(3)
-        if kind == 0:
-            copy[p] = rng.choice([c for c in "acgt" if c != copy[p]])
-        elif kind == 1:
-            copy.insert(p, rng.choice("acgt"))
-        else:
-            del copy[p]
-    return "".join(copy)
 
 
 def texts(seed):
@@ -52,7 +30,7 @@ def texts(seed):
             p = rng.randrange(len(database[s]) - 80)
             piece = mutate(rng, database[s][p:p + rng.randrange(20, 80)], rng.randrange(3))
             if rng.random() < 0.3:
-                piece = piece[::-1].translate(COMPLEMENT)
+                piece = reversecomplement(piece)
             query += piece + randomdna(rng, rng.randrange(5, 40))
         queries.append(query)
     return database, queries, rng
@@ -109,7 +87,7 @@ for seed in range(6):
         piece = database[s][p:p + length]
         if length > 4 and rng.random() < 0.5:
             piece = mutate(rng, piece, 1)
-        pieces.append(piece[::-1].translate(COMPLEMENT) if rng.random() < 0.3 else piece)
+        pieces.append(reversecomplement(piece) if rng.random() < 0.3 else piece)
     for number, piece in enumerate(pieces):
         piecefile = "%s.piece%d.fa" % (index, number)
         fasta(piecefile, [piece])
@@ -133,4 +111,3 @@ for seed in range(6):
         compare(what, index, queryfile, ["-complete", "-d", "-p"] + options, False)
 
 summary()
-PYTHON

@@ -1,15 +1,9 @@
-#!/bin/bash
+#!/usr/bin/env python3
 # Chaining end to end: tolvex -l N -pp chain ... on a small collection with planted gapped
 # copies. The best global chain score is compared with a dynamic program over the plain match
 # output; -outprefix writes one chain file per chain with its "# args=" line (numbering goes on
 # across the groups of -withinborders), -silent writes only headers; threading turns the chain
 # of each sequence pair into one supermatch.
-set -euo pipefail
-BUILD_DIR=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-python3 - "$BUILD_DIR" "$work" <<'PYTHON'
 import glob
 import os
 import random
@@ -17,7 +11,9 @@ import re
 import subprocess
 import sys
 
-build, work = sys.argv[1:3]
+from checks import start
+build, work = start()
+
 tolvexbuild = os.path.join(build, "tolvexbuild")
 tolvex = os.path.join(build, "tolvex")
 failures = 0
@@ -182,4 +178,3 @@ check(refused.stderr == "%s: argument \"inf\" of option -wf must be positive num
 if failures:
     sys.exit(1)
 print("chain: all checks passed")
-PYTHON

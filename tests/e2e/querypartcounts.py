@@ -1,22 +1,14 @@
-#!/bin/bash
+#!/usr/bin/env python3
 # Counting the repeats of an index built with query files end to end: tolvexbuild -db D -q Q,
 # then tolvex -l N -i against the match lines of tolvex -l N on small random DNA and protein
 # texts with pieces shared between the two parts (and within each part, which neither run
 # counts): the total and the count per length equal the lines listed.
-set -euo pipefail
-BUILD_DIR=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-python3 - "$BUILD_DIR" "$work" "$(dirname "$0")" <<'PYTHON'
 import os
 import random
-import sys
 from collections import Counter
 
-build, work = sys.argv[1:3]
-sys.path.insert(0, sys.argv[3])
-from checks import check, fasta, run, summary  # noqa: E402
+from checks import check, fasta, run, start, summary
+build, work = start()
 tolvexbuild = os.path.join(build, "tolvexbuild")
 tolvex = os.path.join(build, "tolvex")
 
@@ -73,4 +65,3 @@ for seed in range(8):
             check(total > 0, what + ": no pair across the parts")
 
 summary()
-PYTHON
