@@ -4,7 +4,7 @@
 # with one line on standard error naming the file and exit status 1, before any match line.
 # The index of the first cases is 300 random bases written twice (600 symbols), whose large lcp
 # value of 300 (the suffixes at 0 and 300) is set to 601, 1000000 and 2^64-1.
-# Usage: damagedtables.sh BUILD_DIR FIXTURE_DIR E2E_DIR
+# Usage: damagedtables.py BUILD_DIR FIXTURE_DIR E2E_DIR
 import glob
 import os
 import random

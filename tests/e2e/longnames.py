@@ -5,7 +5,7 @@
 # of output files, and option arguments. Each run ends with status 1 and one line on standard
 # error that quotes the name visibly shortened (its start and end with "..." between) within
 # the bound of the error-message buffer, never with "space for errormessage too small".
-# Usage: longnames.sh BUILD_DIR FIXTURE_DIR E2E_DIR
+# Usage: longnames.py BUILD_DIR FIXTURE_DIR E2E_DIR
 import os
 import subprocess
 

@@ -8,7 +8,7 @@
 # installed). The match-file tools and the index builders refuse the same way. Each refusal ends
 # with status 1 and one line on standard error; a refused query window is quoted as given;
 # a refused run leaves no file behind.
-# Usage: refusedruns.sh BUILD_DIR FIXTURE_DIR E2E_DIR
+# Usage: refusedruns.py BUILD_DIR FIXTURE_DIR E2E_DIR
 import os
 import random
 import shutil
