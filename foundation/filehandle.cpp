@@ -107,6 +107,16 @@ FILE *createfilehandle(const char *file, Uint line, const char *path, const char
   return fp;
 }
 
+FILE *fdopenfilehandle(const char *file, Uint line, int fd, const char *path, const char *mode) {
+  FILE *fp = fdopen(fd, mode);
+  if (fp == nullptr) {
+    ERRORMSG("cannot open file \"%s\": %s", messagename(path).text, strerror(errno));
+    return nullptr;
+  }
+  registerfilehandle(file, line, (Uint)fd, path, mode);
+  return fp;
+}
+
 int deletefilehandle(const char *file, Uint line, FILE *fp) {
   Filehandle *entry = registeredentry(file, line, fp);
   // A write that failed before leaves the error indicator set while the close may succeed on an
@@ -241,14 +251,12 @@ int maketmpfile(const char *file, Uint line, Tmpfile *tmpfile, const char *prefi
     ERRORMSG("cannot open file \"%s\": %s", messagename(tmpfile->name).text, strerror(errno));
     return -1;
   }
-  FILE *stream = fdopen(fd, "wb");
+  FILE *stream = fdopenfilehandle(file, line, fd, tmpfile->name, "wb");
   if (stream == nullptr) {
-    ERRORMSG("cannot open file \"%s\": %s", messagename(tmpfile->name).text, strerror(errno));
     close(fd);
     unlink(tmpfile->name);
     return -2;
   }
-  registerfilehandle(file, line, (Uint)fd, tmpfile->name, "wb");
   tmpfile->stream = stream;
   return 0;
 }

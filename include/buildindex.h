@@ -32,6 +32,9 @@ struct Buildinfo {
   // Library switch, not an option: 1 forces the bucket sort with multikey quicksort also where
   // the linear-time sort would be used (builds with -maxdepth always use the former).
   Uchar usebucketsort;
+  // With writefiles: 1 leaves the written files staged, for the caller to place them together
+  // with those of another index (placebuiltindexes); 0 places them at the end of the build.
+  Uchar keepstaged;
 };
 
 // ---------------------------------------------------------------- prefix-length rules
@@ -71,25 +74,34 @@ void countspecialsymbols(Multiseq *multiseq);
 
 // Parses the options, reads the input into virtualtree and builds the tables.
 // 1 help or version shown; 0 success; -1 usage or bare -maxdepth without prefix length (print
-// "%s\n"); -2 other option error; -3 alphabet selection, or a prefix length asked for with a
-// symbol map that has no class besides the wildcard line (checked before the input is read);
-// -4 reading the input; -6 building the tables; -7 maxdepth below the prefix length (print
-// "%s: %s\n").
+// "%s\n"); -2 other option error (also a folder of -indexname that takes no new file); -3
+// alphabet selection, or a prefix length asked for with a symbol map that has no class besides
+// the wildcard line (checked before the input is read); -4 reading the input; -6 building the
+// tables; -7 maxdepth below the prefix length (print "%s: %s\n").
 // *transnum receives the -transnum value when given (the caller presets its default).
+// The second variant builds the DNA half of a six-frame pair: *sixframealpha receives the
+// alphabet of the translated index, read from the -smap file or the built-in protein alphabet,
+// after the options and before the input (a map that cannot be read, or that has no class of
+// regular symbols, is -3); the written files stay staged for the caller, who places them
+// together with the translated index (placebuiltindexes), or discards them (discardstagedfiles).
 // usebucketsort is passed on to Buildinfo.usebucketsort.
 int buildindexwithflags(bool firstvariant, bool secondvariant, int argc, const char **argv,
                         Uchar writefiles, Virtualtree *virtualtree, bool keepdescriptions,
-                        Showverbose showverbose, Uint *transnum, bool usebucketsort = false);
+                        Showverbose showverbose, Uint *transnum, Alphabet *sixframealpha,
+                        bool usebucketsort = false);
 int buildindex(int argc, const char **argv, Uchar writefiles, Virtualtree *virtualtree,
                bool keepdescriptions, Showverbose showverbose, bool usebucketsort = false);
 
 // ---------------------------------------------------------------- tables
 // Builds the demanded tables of the Multiseq held by virtualtree (alpha, alphafromal1 and
 // prefixlength set; prefixlength 0 none, 1024 still to be determined is refused).
-// 0, or -1 prefix length / removal, -2 ssp, -3 tis, -4 ois, -5 des/sds, -6 lcp file or special
-// sort, -7 plain sort, -8 lcp close / llv, -9 bck, -10 suf, -12 sti1, -16 bwt, -17 prj,
-// -18 al1/al2, -19 skp. The project file is written last, after every table and the alphabet
-// file, so that a failed build never leaves an index that opens.
+// With writefiles every file is written staged (stagedfiles.h), the project file last, and,
+// unless keepstaged, the index is then put in place whole (placebuiltindexes), replacing the
+// old index of the name; until then the old index stays as it was. On failure every staged
+// file is removed, also those an earlier build left staged, and the old index is untouched.
+// 0, or -1 prefix length / placing the files, -2 ssp, -3 tis, -4 ois, -5 des/sds, -6 lcp file
+// or special sort, -7 plain sort, -8 lcp close / llv, -9 bck, -10 suf, -12 sti1, -16 bwt,
+// -17 prj, -18 al1/al2, -19 skp.
 int buildindextables(Buildinfo *buildinfo, Virtualtree *virtualtree);
 
 // In-memory build for the matcher: index name "none", no files, no maxdepth. 0 or -1.
@@ -98,12 +110,14 @@ int buildindextables(Buildinfo *buildinfo, Virtualtree *virtualtree);
 // freevirtualtables.
 int buildindexinmemory(Virtualtree *virtualtree, Uint demand, Showverbose showverbose);
 
-// Opens "%s.%s" (buildinfo->indexname, suffix) for binary writing; refuses an existing file or
-// symbolic link atomically with "cannot create file \"%s\": it already exists". NULL on failure.
+// A binary writing stream on a new file staged to replace "%s.%s" (buildinfo->indexname,
+// suffix): an existing file of that name stays untouched until the index is placed. Reports
+// "create file \"%s\"" through the verbose printer. NULL on failure (the message of
+// createstagedfile, naming "%s.%s").
 FILE *createtablefile(Buildinfo *buildinfo, const char *suffix);
 
-// Maps the lcp file of the index read-only. 0; -1 "cannot read %s"; -2 "file %s is must be of
-// size %lu".
+// Maps the lcp file of the index read-only: the one this build has staged, else the file of
+// that name. 0; -1 "cannot read %s"; -2 "file %s is must be of size %lu" (naming "%s.lcp").
 int mapbuiltlcptable(Buildinfo *buildinfo, Uchar **lcptab, Uint totallength);
 
 // bwt[i] = codes[suftab[i]-1], or UNDEFSYMBOL when suftab[i] = 0, for i = 0..n. bwt may be the

@@ -111,6 +111,10 @@ struct Filehandle {
 // "cannot open file \"%s\": %s" (path, strerror) on failure, also for a directory (strerror of
 // EISDIR), which fopen would open for reading.
 FILE *createfilehandle(const char *file, Uint line, const char *path, const char *mode);
+// A stream of mode on the open descriptor fd, registered under path (the name its messages and
+// the registry give). NULL with "cannot open file \"%s\": %s" (path, strerror) when no stream
+// can be made; the descriptor then stays open.
+FILE *fdopenfilehandle(const char *file, Uint line, int fd, const char *path, const char *mode);
 // 0 with the stream closed and unregistered. A stream opened for writing whose error indicator
 // is set (a write failed before) is closed and unregistered too, and -1 is returned with the
 // message of flushwrittenstream; -1 with "cannot close file \"%s\": %s" when the close fails

@@ -95,11 +95,11 @@ struct Longest {
 #define PRJSPECIALINDEX "specialindex"
 
 // ---------------------------------------------------------------- operations
-// Writes numofentries entries of entrysize bytes from address to "%s.%s" (indexname, suffix),
-// created exclusively for binary writing (an existing file or symbolic link is refused: callers
-// remove the index first).
-// 0; -1 when the file cannot be opened, -2 when the write fails, -3 when the close fails (the
-// messages of the file-handle layer).
+// Writes numofentries entries of entrysize bytes from address to a new file staged to replace
+// "%s.%s" (indexname, suffix) (stagedfiles.h: the file of that name is untouched until the
+// staged files are placed, see placebuiltindexes).
+// 0; -1 when the file cannot be created (also when it is staged already), -2 when the write
+// fails, -3 when the close fails (the messages of the file-handle layer, naming "%s.%s").
 int writeindextable(const char *indexname, const char *suffix, const void *address,
                     Uint entrysize, Uint numofentries);
 
@@ -117,6 +117,15 @@ int removeindexfile(Showverbose showverbose, const char *path);
 // Deletes every existing file of the index: the 17 tables in table-number order, then sds, llv,
 // al1, al2 and prj. 0, or -1 at the first file that cannot be removed.
 int removevirtualtree(Showverbose showverbose, const char *indexname);
+
+// Puts the staged files of the indexes built in place (placestagedfiles, stagedfiles.h): an
+// index is staged whole, its project file last. With the terminating signals held back, the
+// project file of every such index is removed first, then every file of the old index that the
+// new one does not have (reported "remove file \"%s\"" through showverbose when given), then
+// the new files are renamed into place in the order they were written, so an index is complete
+// again only when all its new tables are in place. 0, or -1 with the message of
+// placestagedfiles (the files not placed are removed).
+int placebuiltindexes(Showverbose showverbose);
 
 // Reads the project file "%s.prj" of indexname into the Multiseq (its file table and counts; the
 // Multiseq is cleared first), longest, prefixlength, the large-lcp count, maxbranchdepth, the

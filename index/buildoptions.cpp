@@ -62,6 +62,27 @@ const char *optionargument(int argnum, int argc, const char **argv) {
   return nullptr;
 }
 
+// The alphabet of a six-frame translation: the -smap file (the parser has made sure that a name
+// follows the option), which needs a class of regular symbols besides the wildcard line, else
+// the built-in protein alphabet. 0, or -1 with the message in the error buffer.
+int readsixframealphabet(Alphabet *alpha, int argc, const char **argv) {
+  const Sint smaparg = findoptioninargv("-smap", argv, argc);
+  if (smaparg < 0) {
+    assignproteinalphabet(alpha);
+    return 0;
+  }
+  const char *smapfile = argv[smaparg + 1];
+  if (readsymbolmap(alpha, UNDEFSYMBOL, WILDCARD, smapfile) != 0) {
+    return -1;
+  }
+  if (alpha->mapsize < 2) {
+    ERRORMSG("symbol map %s has no class besides the wildcard line: the six-frame index needs "
+             "at least one class of regular symbols", messagename(smapfile).text);
+    return -1;
+  }
+  return 0;
+}
+
 void showverbosetext(Showverbose showverbose, const std::string &text) {
   if (showverbose != nullptr) {
     showverbose(text.c_str());
@@ -468,6 +489,12 @@ int parsebuildoptions(Uint *prefixlength, Uint *numoffiles, Uint *numofqueryfile
       ERRORMSG("option %s only allowed in connection with output option", "-indexname");
       return -2;
     }
+    // Before any input is read: a build whose folder takes no new file would fail only after
+    // reading and sorting everything.
+    if (writefiles &&
+        checkoutputpath(buildinfo->indexname, Outputpath::prefix, "-indexname") != 0) {
+      return -2;
+    }
   } else if (outputdemanded) {
     if (*numoffiles > 1) {
       ERRORMSG("option %s required for multiple input files", "-indexname");
@@ -578,7 +605,8 @@ int readbuildinput(bool alphabetgiven, bool keepois, bool rev, bool cpl, bool ba
 
 int buildindexwithflags(bool firstvariant, bool secondvariant, int argc, const char **argv,
                         Uchar writefiles, Virtualtree *virtualtree, bool keepdescriptions,
-                        Showverbose showverbose, Uint *transnum, bool usebucketsort) {
+                        Showverbose showverbose, Uint *transnum, Alphabet *sixframealpha,
+                        bool usebucketsort) {
   Buildinfo buildinfo;
   Uint prefixlength, numoffiles, numofqueryfiles;
   const int parsed =
@@ -592,6 +620,7 @@ int buildindexwithflags(bool firstvariant, bool secondvariant, int argc, const c
     retcode = parsed == -1 ? -1 : -2;
   }
   buildinfo.usebucketsort = usebucketsort ? 1 : 0;
+  buildinfo.keepstaged = secondvariant ? 1 : 0;
   const bool alphabetgiven =
       buildinfo.smapfile != nullptr || buildinfo.dna || buildinfo.protein;
   if (retcode == 0) {
@@ -607,6 +636,8 @@ int buildindexwithflags(bool firstvariant, bool secondvariant, int argc, const c
       ERRORMSG("symbol map %s has no class besides the wildcard line: option -pl needs at "
                "least one class of regular symbols",
                messagename(buildinfo.smapfile).text);
+      retcode = -3;
+    } else if (secondvariant && readsixframealphabet(sixframealpha, argc, argv) != 0) {
       retcode = -3;
     }
   }
@@ -654,5 +685,5 @@ int buildindexwithflags(bool firstvariant, bool secondvariant, int argc, const c
 int buildindex(int argc, const char **argv, Uchar writefiles, Virtualtree *virtualtree,
                bool keepdescriptions, Showverbose showverbose, bool usebucketsort) {
   return buildindexwithflags(false, false, argc, argv, writefiles, virtualtree,
-                             keepdescriptions, showverbose, nullptr, usebucketsort);
+                             keepdescriptions, showverbose, nullptr, nullptr, usebucketsort);
 }

@@ -2,7 +2,6 @@
 // suffix sort with lcp values, large lcp values, bucket, sti1, Burrows-Wheeler and skip tables,
 // the alphabet file and the project file.
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "buildindex.h"
 #include "linearsort.h"
 #include "multiseq.h"
+#include "stagedfiles.h"
 #include "virtualtree.h"
 
 namespace {
@@ -636,9 +636,6 @@ int buildtablessteps(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
       showalphabetmapping(&vt->alpha, showverbose);
     }
   }
-  if (w && output && removevirtualtree(showverbose, bi->indexname) != 0) {
-    return -1;
-  }
   if (w && output && ms->numofsequences > 1 &&
       writeindextable(bi->indexname, indextablesuffixes[3], ms->separatorpos, sizeof(Uint),
                       ms->numofsequences - 1) != 0) {
@@ -799,9 +796,13 @@ int buildtablessteps(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
       return -19;
     }
   }
-  // The project file comes last: an index whose build failed has none and does not open.
+  // The project file comes last: it is placed last, and a build that fails before it has
+  // staged no index.
   if (w && output && writeprojectfile(bi, vt) != 0) {
     return -17;
+  }
+  if (w && output && !bi->keepstaged && placebuiltindexes(showverbose) != 0) {
+    return -1;
   }
   if (!(f & LCPTAB)) {
     vt->largelcpvalues = 0;
@@ -836,6 +837,9 @@ int buildindextables(Buildinfo *buildinfo, Virtualtree *virtualtree) {
   bs.suftab32 = nullptr;
   const int retcode = buildtablessteps(buildinfo, virtualtree, &bs);
   releasebuildstate(&bs);
+  if (retcode != 0 && buildinfo->writefiles) {
+    discardstagedfiles();
+  }
   return retcode;
 }
 
@@ -861,14 +865,8 @@ int buildindexinmemory(Virtualtree *virtualtree, Uint demand, Showverbose showve
 
 FILE *createtablefile(Buildinfo *buildinfo, const char *suffix) {
   const std::string path = std::string(buildinfo->indexname) + "." + suffix;
-  // "x": created exclusively (O_CREAT|O_EXCL), so an existing file or symbolic link is refused.
-  FILE *fp = CREATEFILEHANDLE(path.c_str(), "wx");
+  FILE *fp = CREATESTAGEDFILE(path.c_str());
   if (fp == nullptr) {
-    struct stat buf;
-    if (lstat(path.c_str(), &buf) == 0) {
-      ERRORMSG("cannot create file \"%s\": it already exists",
-               messagename(path.c_str()).text);
-    }
     return nullptr;
   }
   if (buildinfo->showverbose != nullptr) {
@@ -880,8 +878,11 @@ FILE *createtablefile(Buildinfo *buildinfo, const char *suffix) {
 
 int mapbuiltlcptable(Buildinfo *buildinfo, Uchar **lcptab, Uint totallength) {
   const std::string path = std::string(buildinfo->indexname) + ".lcp";
+  // The file written by this build, not yet in place.
+  const char *staged = stagedname(path.c_str());
   Uint size;
-  *lcptab = static_cast<Uchar *>(CREATEMEMORYMAP(path.c_str(), false, &size));
+  *lcptab = static_cast<Uchar *>(CREATEMEMORYMAP(staged != nullptr ? staged : path.c_str(), false,
+                                                 &size));
   if (*lcptab == nullptr) {
     ERRORMSG("cannot read %s", messagename(path.c_str()).text);
     return -1;

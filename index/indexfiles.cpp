@@ -5,10 +5,12 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "indextables.h"
 #include "multiseq.h"
 #include "seqinput.h"
+#include "stagedfiles.h"
 
 const char *const indextablesuffixes[NUMOFINDEXTABLES] = {
     "tis", "ois", "des", "ssp", "bwt", "suf", "lcp", "bck", "sti1",
@@ -20,8 +22,7 @@ const Uint indextablewidths[NUMOFINDEXTABLES] = {1, 1, 1, 8, 1, 8, 1, 16, 1,
 int writeindextable(const char *indexname, const char *suffix, const void *address,
                     Uint entrysize, Uint numofentries) {
   const std::string path = std::string(indexname) + "." + suffix;
-  // Created exclusively: a file or symbolic link planted after the removal is not followed.
-  FILE *fp = CREATEFILEHANDLE(path.c_str(), "wx");
+  FILE *fp = CREATESTAGEDFILE(path.c_str());
   if (fp == nullptr) {
     return -1;
   }
@@ -60,10 +61,32 @@ int removeindexfile(Showverbose showverbose, const char *path) {
   return 0;
 }
 
-int removevirtualtree(Showverbose showverbose, const char *indexname) {
+namespace {
+
+// Calls visit(suffix) for the suffix of every file an index may have: the 17 tables in
+// table-number order, then sds, llv, al1, al2 and prj; stops at the first nonzero result and
+// returns it.
+template <typename Visit>
+int forindexfilesuffixes(Visit visit) {
   static const char *const furthersuffixes[] = {SDSSUFFIX, LLVSUFFIX, AL1SUFFIX, AL2SUFFIX,
                                                 PRJSUFFIX};
-  auto removeone = [&](const char *suffix) {
+  for (const char *suffix : indextablesuffixes) {
+    if (const int retcode = visit(suffix); retcode != 0) {
+      return retcode;
+    }
+  }
+  for (const char *suffix : furthersuffixes) {
+    if (const int retcode = visit(suffix); retcode != 0) {
+      return retcode;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int removevirtualtree(Showverbose showverbose, const char *indexname) {
+  return forindexfilesuffixes([&](const char *suffix) {
     const std::string path = std::string(indexname) + "." + suffix;
     struct stat buf;
     // lstat: a symbolic link is removed itself, never its target.
@@ -71,18 +94,32 @@ int removevirtualtree(Showverbose showverbose, const char *indexname) {
       return 0;
     }
     return removeindexfile(showverbose, path.c_str());
-  };
-  for (Uint t = 0; t < NUMOFINDEXTABLES; t++) {
-    if (removeone(indextablesuffixes[t]) != 0) {
-      return -1;
+  });
+}
+
+int placebuiltindexes(Showverbose showverbose) {
+  // The project files go first, so that while the tables are exchanged no index is complete;
+  // then the files of an old index that the new one does not have, so that none of them is
+  // taken for a table of the new index.
+  std::vector<std::string> projectfiles, stale;
+  const std::string prjending = std::string(".") + PRJSUFFIX;
+  for (const std::string &path : stagedpaths()) {
+    if (path.size() <= prjending.size() ||
+        path.compare(path.size() - prjending.size(), prjending.size(), prjending) != 0) {
+      continue;
     }
+    projectfiles.push_back(path);
+    const std::string indexname = path.substr(0, path.size() - prjending.size());
+    forindexfilesuffixes([&](const char *suffix) {
+      const std::string file = indexname + "." + suffix;
+      if (stagedname(file.c_str()) == nullptr) {
+        stale.push_back(file);
+      }
+      return 0;
+    });
   }
-  for (const char *suffix : furthersuffixes) {
-    if (removeone(suffix) != 0) {
-      return -1;
-    }
-  }
-  return 0;
+  projectfiles.insert(projectfiles.end(), stale.begin(), stale.end());
+  return placestagedfiles(projectfiles, showverbose);
 }
 
 namespace {

@@ -5,29 +5,23 @@
 #include "alphabet.h"
 #include "buildindex.h"
 #include "options.h"
+#include "stagedfiles.h"
 #include "translation.h"
 #include "utilities.h"
 #include "virtualtree.h"
 
 namespace {
 
-// Builds the protein index of the six-frame translation of the DNA index's sequences.
-// Releases the DNA index. 0, or -1 with the message in the error buffer.
+// Builds the protein index of the six-frame translation of the DNA index's sequences, whose
+// alphabet the DNA build has read, and leaves its files staged. Releases the DNA index. 0, or
+// -1 with the message in the error buffer.
 int buildsixframeindex(Virtualtree *dnaindex, Virtualtree *proteinindex, char **smapfile,
                        char **indexname, int argc, const char **argv, Uint transnum,
                        Showverbose showverbose) {
+  // The option parser has made sure that a name follows -smap; its text becomes the al1 file.
   const Sint smaparg = findoptioninargv("-smap", argv, argc);
   if (smaparg >= 0) {
-    if (smaparg + 1 >= argc) {
-      ERRORMSG("missing argument to option %s\n", "-smap");
-      return -1;
-    }
     *smapfile = DYNAMICSTRDUP(argv[smaparg + 1]);
-    if (readsymbolmap(&proteinindex->alpha, UNDEFSYMBOL, WILDCARD, *smapfile) != 0) {
-      return -1;
-    }
-  } else {
-    assignproteinalphabet(&proteinindex->alpha);
   }
   if (makesixframemultiseq(transnum, true, &proteinindex->multiseq, &dnaindex->multiseq,
                            &proteinindex->alpha) != 0) {
@@ -53,6 +47,7 @@ int buildsixframeindex(Virtualtree *dnaindex, Virtualtree *proteinindex, char **
   buildinfo.smapfile = *smapfile;
   buildinfo.protein = *smapfile == nullptr ? 1 : 0;
   buildinfo.showverbose = showverbose;
+  buildinfo.keepstaged = 1;
   proteinindex->alphafromal1 = 1;
   proteinindex->prefixlength =
       automaticprefixlength(buildinfo.numofchars, proteinindex->multiseq.totallength);
@@ -64,22 +59,25 @@ int buildsixframeindex(Virtualtree *dnaindex, Virtualtree *proteinindex, char **
 int main(int argc, const char **argv) {
   const Showverbose showverbose =
       findoptioninargv("-v", argv, argc) >= 0 ? showplainline : nullptr;
-  Virtualtree dnaindex;
+  Virtualtree dnaindex, proteinindex;
   initvirtualtree(&dnaindex);
+  initvirtualtree(&proteinindex);
   Uint transnum = 1;
-  const int retcode =
-      buildindexwithflags(false, true, argc, argv, 1, &dnaindex, true, showverbose, &transnum);
+  // The DNA index stays staged: the pair replaces an old pair only as a whole, and a failure
+  // or an interrupt on the way leaves the old pair as it was.
+  const int retcode = buildindexwithflags(false, true, argc, argv, 1, &dnaindex, true,
+                                          showverbose, &transnum, &proteinindex.alpha);
   if (retcode == 1) {
     return freevirtualtree(&dnaindex) == 0 ? checkstandardoutput(argv[0]) : 1;
   }
   if (retcode < 0) {
     return showfailurebycode(retcode, argv[0]);
   }
-  Virtualtree proteinindex;
-  initvirtualtree(&proteinindex);
   char *smapfile = nullptr, *indexname = nullptr;
   if (buildsixframeindex(&dnaindex, &proteinindex, &smapfile, &indexname, argc, argv, transnum,
-                         showverbose) != 0) {
+                         showverbose) != 0 ||
+      placebuiltindexes(showverbose) != 0) {
+    discardstagedfiles();
     return showprogramfailure(argv[0]);
   }
   FREESPACE(indexname);

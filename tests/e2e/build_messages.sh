@@ -123,7 +123,7 @@ got=$(tolvexbuild -db emptyfile.txt -suf 2>&1 >/dev/null)
 [ $? = 1 ] && [[ "$got" =~ ^tolvexbuild:\ buildoptions\.cpp,\ line\ [0-9]+:\ cannot\ read\ file\ \"emptyfile\.txt\":\ it\ is\ empty$ ]] ||
   { echo "FAIL: empty input file: $got"; failures=$((failures + 1)); }
 expect 1 'tolvexbuild: cannot find file "nosuch.map"' tolvexbuild -db f.fna -smap nosuch.map -tis
-expect 1 'tolvexbuild: cannot open file "nodir/x.ssp": No such file or directory' tolvexbuild -db f.fna -dna -tis -indexname nodir/x
+expect 1 'tolvexbuild: cannot create files with prefix "nodir/x" of option -indexname: folder "nodir": No such file or directory' tolvexbuild -db f.fna -dna -tis -indexname nodir/x
 
 frames_usage=$'Usage: tolvexframes options indexname\ntolvexframes -help shows possible options'
 expect 1 "$frames_usage" tolvexframes

@@ -240,8 +240,11 @@ PYEOF
 run tolvexbuild -db sp.fna -dna -pl -allout -v -indexname spall
 [ "$(grep '^create file' out.txt | sed 's/create file "spall.//; s/"$//' | tr '\n' ' ')" = 'tis ois des sds lcp llv bck suf sti1 bwt al1 skp prj ' ] ||
   fail "create lines of -allout: $(grep '^create file' out.txt)"
+# The rebuild without -lcp removes the lcp and llv files of the old index and reports them.
 run tolvexbuild -db sp.fna -dna -pl 1 -suf -v -indexname spv
-grep -qx 'remove file "spv.prj"' out.txt || fail "verbose removal line"
+[ "$(grep '^remove file' out.txt | tr '\n' ' ')" = 'remove file "spv.lcp" remove file "spv.llv" ' ] ||
+  fail "verbose removal lines: $(grep '^remove file' out.txt)"
+[ ! -e spv.lcp ] && [ ! -e spv.llv ] || fail "lcp and llv of the old index left"
 
 # Raw text of 254 distinct byte values builds with -pl (codes 0..253); al2 starts with 254.
 python3 -c 'import sys; sys.stdout.buffer.write(bytes(range(254)) * 2)' > b254.bin

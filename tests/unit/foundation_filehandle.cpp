@@ -1,6 +1,10 @@
-// The file registry, block reads and writes, temporary files, path and string services, the
-// check of output names, held verbose lines, the integer power and generic output streams.
+// The file registry, block reads and writes, temporary and staged files, path and string
+// services, the check of output names, held verbose lines, the integer power and generic output
+// streams.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -15,6 +19,7 @@
 #include <vector>
 
 #include "foundation.h"
+#include "stagedfiles.h"
 
 namespace {
 
@@ -314,6 +319,179 @@ TEST(Paths, IntegerPower) {
     EXPECT_EQ(integerpower(&result, c.base, c.exponent), -1) << c.base << "^" << c.exponent;
     EXPECT_EQ(result, 77U) << "no truncated value is stored";
   }
+}
+
+using Stagedfiles = Scratchdir;
+
+// The names in a folder, sorted (hidden ones included, . and .. not).
+std::vector<std::string> folderentries(const std::string &dir) {
+  std::vector<std::string> names;
+  for (const auto &entry : fs::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Stages path with the given content; the stream is closed again.
+void stage(const std::string &path, const std::string &content) {
+  FILE *fp = CREATESTAGEDFILE(path.c_str());
+  ASSERT_NE(fp, nullptr) << errormessagebuffer();
+  EXPECT_EQ(WRITETOFILEHANDLE(content.data(), 1, content.size(), fp), 0);
+  EXPECT_EQ(DELETEFILEHANDLE(fp), 0);
+}
+
+std::vector<std::string> *verboselines;
+void keepverboseline(const char *line) { verboselines->push_back(line); }
+
+TEST_F(Stagedfiles, ReplaceTheirFilesOnlyWhenPlaced) {
+  const std::string a = makefile("a", "old a"), c = makefile("c", "old c");
+  const std::string b = dir + "/b";
+  const mode_t mask = umask(022);
+  stage(a, "new a");
+  stage(b, "new b");
+  umask(mask);
+  EXPECT_EQ(readfile(a), "old a") << "replaced before the placement";
+  EXPECT_FALSE(fs::exists(b));
+  EXPECT_EQ(stagedpaths(), (std::vector<std::string>{a, b}));
+  EXPECT_EQ(stagedname(c.c_str()), nullptr);
+  const std::string tmpname = stagedname(a.c_str());
+  EXPECT_EQ(fs::path(tmpname).parent_path(), fs::path(dir)) << "not beside its file";
+  EXPECT_EQ(fs::path(tmpname).filename().string().rfind(".tolvex.", 0), 0u) << tmpname;
+  EXPECT_EQ(readfile(tmpname), "new a");
+  struct stat status;
+  ASSERT_EQ(stat(tmpname.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0644u) << "the permissions of a new file";
+  // A path is staged once; the stream of a staged file is registered under its path.
+  EXPECT_EQ(CREATESTAGEDFILE(a.c_str()), nullptr);
+  EXPECT_EQ(std::string(errormessagebuffer()),
+            "cannot open file \"" + a + "\": " + strerror(EEXIST));
+  FILE *fp = CREATESTAGEDFILE((dir + "/d").c_str());
+  ASSERT_NE(fp, nullptr);
+  char byte;
+  EXPECT_NE(readfromfilehandle(TOLVEXFILE, __LINE__, &byte, 1, 1, fp), 0);
+  EXPECT_NE(std::string(errormessagebuffer()).find(" to " + dir + "/d: "), std::string::npos)
+      << errormessagebuffer();
+  clearerr(fp);  // the failed read is no failed write
+  EXPECT_EQ(DELETEFILEHANDLE(fp), 0);
+
+  std::vector<std::string> lines;
+  verboselines = &lines;
+  // c goes and is reported; a is replaced, not reported; e does not exist.
+  ASSERT_EQ(placestagedfiles({c, a, dir + "/e"}, keepverboseline), 0) << errormessagebuffer();
+  EXPECT_EQ(lines, std::vector<std::string>{"remove file \"" + c + "\""});
+  EXPECT_EQ(readfile(a), "new a");
+  EXPECT_EQ(readfile(b), "new b");
+  EXPECT_EQ(readfile(dir + "/d"), "");
+  EXPECT_EQ(folderentries(dir), (std::vector<std::string>{"a", "b", "d"}));
+  EXPECT_TRUE(stagedpaths().empty());
+  EXPECT_EQ(placestagedfiles({}, nullptr), 0) << "nothing staged";
+  EXPECT_EQ(checkspaceleak(), 0);
+  checkfilehandles();
+}
+
+TEST_F(Stagedfiles, FailuresLeaveTheOldFilesAndNoTemporaryFile) {
+  const std::string a = makefile("a", "old a");
+  const std::string nofolder = dir + "/none/x";
+  EXPECT_EQ(CREATESTAGEDFILE(nofolder.c_str()), nullptr);
+  EXPECT_EQ(std::string(errormessagebuffer()),
+            "cannot open file \"" + nofolder + "\": " + strerror(ENOENT));
+  EXPECT_TRUE(stagedpaths().empty());
+  // Discarded.
+  stage(a, "new a");
+  stage(dir + "/b", "new b");
+  discardstagedfiles();
+  EXPECT_TRUE(stagedpaths().empty());
+  EXPECT_EQ(folderentries(dir), std::vector<std::string>{"a"});
+  EXPECT_EQ(readfile(a), "old a");
+  discardstagedfiles();  // nothing staged
+  // A folder among the files to remove or to replace is refused before anything changes.
+  ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
+  const std::string c = makefile("c", "old c");
+  for (const bool asstaged : {false, true}) {
+    stage(a, "new a");
+    if (asstaged) {
+      stage(dir + "/sub", "new sub");
+    }
+    EXPECT_EQ(placestagedfiles({c, asstaged ? dir + "/none" : dir + "/sub"}, nullptr), -1);
+    EXPECT_EQ(std::string(errormessagebuffer()),
+              std::string(asstaged ? "cannot create file \"" : "cannot remove file \"") + dir +
+                  "/sub\": " + strerror(EISDIR));
+    EXPECT_TRUE(stagedpaths().empty());
+    EXPECT_EQ(folderentries(dir), (std::vector<std::string>{"a", "c", "sub"}));
+    EXPECT_EQ(readfile(a), "old a");
+    EXPECT_EQ(readfile(c), "old c");
+  }
+  EXPECT_EQ(checkspaceleak(), 0);
+  checkfilehandles();
+}
+
+// The end of a child process that staged a file, as its parent sees it.
+struct Childend {
+  bool signaled;
+  int number;  // the signal, or the exit status
+};
+
+// Runs body in a child process with the signal handling of a program started from a terminal
+// (every terminating signal at its default action) and waits for its end.
+Childend runchild(const std::function<void()> &body) {
+  fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    for (int signum : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGXCPU, SIGXFSZ}) {
+      signal(signum, SIG_DFL);
+    }
+    body();
+    _exit(99);
+  }
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+  return WIFSIGNALED(status) ? Childend{true, WTERMSIG(status)}
+                             : Childend{false, WEXITSTATUS(status)};
+}
+
+TEST_F(Stagedfiles, RemovedWhenTheProgramEndsOnTheWay) {
+  const std::string a = makefile("a", "old a");
+  const std::string b = dir + "/b";
+  // Ended by a terminating signal: the signal still ends the program.
+  for (int signum : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGXCPU, SIGXFSZ}) {
+    const Childend end = runchild([&] {
+      stage(a, "new a");
+      stage(b, "new b");
+      raise(signum);
+    });
+    EXPECT_TRUE(end.signaled && end.number == signum) << strsignal(signum) << " " << end.number;
+    EXPECT_EQ(folderentries(dir), std::vector<std::string>{"a"}) << strsignal(signum);
+    EXPECT_EQ(readfile(a), "old a");
+  }
+  // Ended by exit (as a failure deep inside ends a program).
+  Childend end = runchild([&] {
+    stage(a, "new a");
+    exit(3);
+  });
+  EXPECT_TRUE(!end.signaled && end.number == 3) << end.number;
+  EXPECT_EQ(folderentries(dir), std::vector<std::string>{"a"});
+  // A signal the program ignores is left alone: the run goes on, and its files are placed.
+  end = runchild([&] {
+    signal(SIGINT, SIG_IGN);
+    stage(a, "new a");
+    raise(SIGINT);
+    exit(placestagedfiles({}, nullptr) == 0 ? 4 : 5);
+  });
+  EXPECT_TRUE(!end.signaled && end.number == 4) << end.number;
+  EXPECT_EQ(folderentries(dir), std::vector<std::string>{"a"});
+  EXPECT_EQ(readfile(a), "new a");
+  // Once the files are placed, the signals have their default action again.
+  end = runchild([&] {
+    stage(b, "new b");
+    if (placestagedfiles({}, nullptr) == 0) {
+      struct sigaction action;
+      sigaction(SIGTERM, nullptr, &action);
+      exit(action.sa_handler == SIG_DFL ? 6 : 7);
+    }
+  });
+  EXPECT_TRUE(!end.signaled && end.number == 6) << end.number;
+  EXPECT_EQ(readfile(b), "new b");
 }
 
 using Pathsearch = Scratchdir;

@@ -1,10 +1,13 @@
-// The files of an index: the project-file reader, removal, exclusive creation of table files,
-// the project file written last, and the in-memory build compared with a file build.
+// The files of an index: the project-file reader, removal, table files written staged and the
+// old index replaced whole, and the in-memory build compared with a file build.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -150,7 +153,7 @@ TEST_F(Buildfiles, ProjectFileReaderRefusals) {
             -1);
 }
 
-TEST_F(Buildfiles, RemovalAndExclusiveCreation) {
+TEST_F(Buildfiles, Removal) {
   const std::string name = dir + "/idx";
   writefile(name + ".suf", "x");
   writefile(name + ".prj", "x");
@@ -173,33 +176,46 @@ TEST_F(Buildfiles, RemovalAndExclusiveCreation) {
   EXPECT_EQ(removevirtualtree(nullptr, name.c_str()), 0);
   EXPECT_EQ(removeindexfile(nullptr, (dir + "/absent").c_str()), -1);
   EXPECT_EQ(std::string(errormessagebuffer()), "cannot remove file \"" + dir + "/absent\"");
-
-  Buildinfo buildinfo;
-  memset(&buildinfo, 0, sizeof buildinfo);
-  strcpy(buildinfo.indexname, name.c_str());
-  writefile(name + ".suf", "x");
-  ASSERT_EQ(symlink((dir + "/planted").c_str(), (name + ".skp").c_str()), 0);
-  for (const char *suffix : {"suf", "skp"}) {
-    EXPECT_EQ(createtablefile(&buildinfo, suffix), nullptr);
-    EXPECT_EQ(std::string(errormessagebuffer()),
-              "cannot create file \"" + name + "." + suffix + "\": it already exists");
-  }
-  EXPECT_NE(access((dir + "/planted").c_str(), F_OK), 0) << "symbolic link was followed";
-  FILE *fp = createtablefile(&buildinfo, "bwt");
-  ASSERT_NE(fp, nullptr);
-  EXPECT_EQ(DELETEFILEHANDLE(fp), 0);
-  EXPECT_EQ(writeindextable(name.c_str(), "ssp", "abcdefgh", 8, 1), 0);
-  EXPECT_EQ(readfile(name + ".ssp"), "abcdefgh");
-  EXPECT_EQ(writeindextable(name.c_str(), "ssp", "x", 1, 1), -1) << "existing file overwritten";
-  EXPECT_EQ(readfile(name + ".ssp"), "abcdefgh");
-  EXPECT_EQ(writeindextable((dir + "/no/such").c_str(), "ssp", "x", 1, 1), -1);
   FILE *words = CREATEFILEHANDLE((dir + "/words").c_str(), "wb");
   ASSERT_NE(words, nullptr);
   EXPECT_EQ(writeuint64(words, 0x0102030405060708UL), 0);
   EXPECT_EQ(DELETEFILEHANDLE(words), 0);
   EXPECT_EQ(readfile(dir + "/words"), Bytes("\x08\x07\x06\x05\x04\x03\x02\x01", 8));
+}
+
+// Table files are written staged: the files of the name, a symbolic link included, stay as they
+// are until the index is placed, which replaces a link itself and never writes through it.
+TEST_F(Buildfiles, TableFilesReplaceTheOldOnesWhenPlaced) {
+  const std::string name = dir + "/idx";
+  Buildinfo buildinfo;
+  memset(&buildinfo, 0, sizeof buildinfo);
+  strcpy(buildinfo.indexname, name.c_str());
+  writefile(name + ".suf", "old");
+  writefile(dir + "/target", "keep");
+  ASSERT_EQ(symlink((dir + "/target").c_str(), (name + ".skp").c_str()), 0);
+  for (const char *suffix : {"suf", "skp", "prj"}) {
+    FILE *fp = createtablefile(&buildinfo, suffix);
+    ASSERT_NE(fp, nullptr) << errormessagebuffer();
+    EXPECT_EQ(WRITETOFILEHANDLE("new", 1, 3, fp), 0);
+    EXPECT_EQ(DELETEFILEHANDLE(fp), 0);
+  }
+  EXPECT_EQ(writeindextable(name.c_str(), "ssp", "abcdefgh", 8, 1), 0);
+  EXPECT_EQ(writeindextable(name.c_str(), "ssp", "x", 1, 1), -1) << "written twice";
+  EXPECT_EQ(std::string(errormessagebuffer()),
+            "cannot open file \"" + name + ".ssp\": " + strerror(EEXIST));
+  EXPECT_EQ(writeindextable((dir + "/no/such").c_str(), "ssp", "x", 1, 1), -1);
+  EXPECT_EQ(readfile(name + ".suf"), "old");
+  EXPECT_FALSE(indextableexists(name.c_str(), "ssp"));
+  EXPECT_FALSE(indextableexists(name.c_str(), "prj"));
+  ASSERT_EQ(placebuiltindexes(nullptr), 0) << errormessagebuffer();
+  for (const char *suffix : {"suf", "skp", "prj"}) {
+    EXPECT_EQ(readfile(name + "." + suffix), "new") << suffix;
+  }
+  EXPECT_EQ(readfile(name + ".ssp"), "abcdefgh");
+  EXPECT_EQ(readfile(dir + "/target"), "keep") << "written through a symbolic link";
   EXPECT_TRUE(indextableexists(name.c_str(), "ssp"));
   EXPECT_FALSE(indextableexists(name.c_str(), "sti"));
+  EXPECT_EQ(getspacecurrent(), 0u);
 }
 
 // A Virtualtree holding the DNA store of a Fasta text.
@@ -215,23 +231,73 @@ void makednatree(Virtualtree *vt, const std::string &fasta) {
   ASSERT_EQ(makemultiseqfromtext(&vt->alpha, true, &vt->multiseq, text, fasta.size()), 0);
 }
 
-TEST_F(Buildfiles, FailedBuildLeavesNoProjectFile) {
-  Virtualtree vt;
-  makednatree(&vt, ">a\nacgtacgtnacgt\n>b\nttgca\n");
-  vt.prefixlength = 1;
-  Buildinfo buildinfo;
-  memset(&buildinfo, 0, sizeof buildinfo);
+// The names in a folder, sorted, hidden ones included.
+std::vector<std::string> folderentries(const std::string &dir) {
+  std::vector<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A build over an old index replaces it whole: a failed build leaves the old files as they were
+// and no file of its own; a build that succeeds leaves no file of the old index that the new one
+// does not have.
+TEST_F(Buildfiles, BuildReplacesTheOldIndexWhole) {
   const std::string name = dir + "/idx";
-  strcpy(buildinfo.indexname, name.c_str());
-  buildinfo.writefiles = 1;
-  buildinfo.demand = ALLOUTTABMASK;
-  buildinfo.numofchars = 4;
-  buildinfo.smapfile = DYNAMICSTRDUP((dir + "/vanished.map").c_str());
-  EXPECT_EQ(buildindextables(&buildinfo, &vt), -18);
-  EXPECT_TRUE(indextableexists(name.c_str(), "suf"));
-  EXPECT_FALSE(indextableexists(name.c_str(), "prj"));
-  FREESPACE(buildinfo.smapfile);
-  ASSERT_EQ(freevirtualtree(&vt), 0);
+  writefile(dir + "/dna.map", "aA\ncC\ngG\ntT\nnN\n");
+  const std::vector<std::string> oldsuffixes = {"suf", "prj", "al2", "cld", "lsf", "llv"};
+  for (const std::string &suffix : oldsuffixes) {
+    writefile(name + "." + suffix, "old " + suffix);
+  }
+  const std::vector<std::string> oldfiles = folderentries(dir);
+  struct Case {
+    const char *what;
+    bool smapfound;  // else the al1 file fails (-18) after the big tables are written
+    bool bwtfolder;  // a folder where bwt is to go (the placement fails, -1)
+    int retcode;
+  };
+  const Case cases[] = {{"symbol map gone", false, false, -18},
+                        {"folder in the way", true, true, -1},
+                        {"built", true, false, 0}};
+  for (const Case &c : cases) {
+    Virtualtree vt;
+    makednatree(&vt, ">a\nacgtacgtnacgt\n>b\nttgca\n");
+    vt.prefixlength = 1;
+    Buildinfo buildinfo;
+    memset(&buildinfo, 0, sizeof buildinfo);
+    strcpy(buildinfo.indexname, name.c_str());
+    buildinfo.writefiles = 1;
+    buildinfo.demand = ALLOUTTABMASK;
+    buildinfo.numofchars = 4;
+    const std::string smapfile = dir + (c.smapfound ? "/dna.map" : "/vanished.map");
+    buildinfo.smapfile = DYNAMICSTRDUP(smapfile.c_str());
+    if (c.bwtfolder) {
+      ASSERT_EQ(mkdir((name + ".bwt").c_str(), 0755), 0);
+    }
+    EXPECT_EQ(buildindextables(&buildinfo, &vt), c.retcode) << c.what << errormessagebuffer();
+    FREESPACE(buildinfo.smapfile);
+    ASSERT_EQ(freevirtualtree(&vt), 0);
+    if (c.bwtfolder) {
+      EXPECT_EQ(std::string(errormessagebuffer()),
+                "cannot create file \"" + name + ".bwt\": " + strerror(EISDIR));
+      ASSERT_EQ(rmdir((name + ".bwt").c_str()), 0);
+    }
+    if (c.retcode != 0) {
+      EXPECT_EQ(folderentries(dir), oldfiles) << c.what;
+      for (const std::string &suffix : oldsuffixes) {
+        EXPECT_EQ(readfile(name + "." + suffix), "old " + suffix) << c.what;
+      }
+    }
+  }
+  // No ois: the store holds no original characters.
+  const std::vector<std::string> built = {"dna.map", "idx.al1", "idx.bck",  "idx.bwt",
+                                          "idx.des", "idx.lcp", "idx.llv",  "idx.prj",
+                                          "idx.sds", "idx.skp", "idx.ssp",  "idx.sti1",
+                                          "idx.suf", "idx.tis"};
+  EXPECT_EQ(folderentries(dir), built);
+  EXPECT_EQ(readfile(name + ".al1"), "aA\ncC\ngG\ntT\nnN\n");
   EXPECT_EQ(getspacecurrent(), 0u);
 }
 

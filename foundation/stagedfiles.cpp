@@ -1,0 +1,275 @@
+// Staged files: written under temporary names beside the files they replace, renamed over them
+// together, and removed on failure, at exit and on a terminating signal.
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+#include "stagedfiles.h"
+
+namespace {
+
+// One staged file: the path it is to replace and the temporary name it has until then.
+struct Stagedfile {
+  char *path;     // accounted copy
+  char *tmpname;  // accounted copy
+};
+
+// The staged files in staging order (an accounted table, released when it empties). It is
+// changed only while the terminating signals are held back, so the signal handler never sees
+// an entry half made or half gone.
+Stagedfile *stagedfiles = nullptr;
+Uint numofstaged = 0;
+Uint stagedallocated = 0;
+constexpr Uint STAGEDINCREMENT = 32;
+
+// The last part of a temporary name; mkstemp replaces the six X. The name is hidden and does
+// not look like a file of any index, should a killed run leave it behind.
+constexpr const char *TMPNAMEPATTERN = ".tolvex.XXXXXX";
+
+// Signals whose default action ends the program: from outside (interrupt, quit, termination,
+// a closed terminal) or from the run's own output (a closed pipe, a file size or CPU limit).
+constexpr int terminatingsignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGXCPU,
+                                      SIGXFSZ};
+constexpr size_t NUMOFSIGNALS = std::size(terminatingsignals);
+// Which of them have the handler below, installed while files are staged.
+bool handlerinstalled[NUMOFSIGNALS] = {false};
+bool exithandlerregistered = false;
+
+// Unlinks the temporary files of the staged entries: only unlink, which is async-signal-safe,
+// and reads of memory that nobody changes while a signal can arrive.
+void unlinkstagedfiles() {
+  for (Uint i = 0; i < numofstaged; i++) {
+    unlink(stagedfiles[i].tmpname);
+  }
+}
+
+void setdefaultaction(int signum) {
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signum, &action, nullptr);
+}
+
+// Removes the staged files and ends the program by the same signal: with the default action
+// restored, the signal raised here is delivered as soon as the handler returns.
+void onterminatingsignal(int signum) {
+  unlinkstagedfiles();
+  setdefaultaction(signum);
+  raise(signum);
+}
+
+// An exit with files still staged (a failure deep inside ends the program) leaves none behind.
+void onexit() { unlinkstagedfiles(); }
+
+// Holds back the terminating signals for its lifetime.
+class Signalhold {
+ public:
+  Signalhold() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signum : terminatingsignals) {
+      sigaddset(&set, signum);
+    }
+    pthread_sigmask(SIG_BLOCK, &set, &saved);
+  }
+  ~Signalhold() { pthread_sigmask(SIG_SETMASK, &saved, nullptr); }
+  Signalhold(const Signalhold &) = delete;
+  Signalhold &operator=(const Signalhold &) = delete;
+
+ private:
+  sigset_t saved;
+};
+
+// Installs the handler for every terminating signal whose action is the default one.
+void installhandlers() {
+  if (!exithandlerregistered) {
+    atexit(onexit);
+    exithandlerregistered = true;
+  }
+  for (size_t s = 0; s < NUMOFSIGNALS; s++) {
+    struct sigaction current;
+    if (handlerinstalled[s] || sigaction(terminatingsignals[s], nullptr, &current) != 0 ||
+        (current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) {
+      continue;
+    }
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = onterminatingsignal;
+    sigemptyset(&action.sa_mask);
+    for (int signum : terminatingsignals) {
+      sigaddset(&action.sa_mask, signum);
+    }
+    handlerinstalled[s] = sigaction(terminatingsignals[s], &action, nullptr) == 0;
+  }
+}
+
+// Forgets every entry (their temporary files are gone or placed): the table is released and
+// the signals get their default action back. Called with the signals held back.
+void clearstagedfiles() {
+  for (Uint i = 0; i < numofstaged; i++) {
+    FREESPACE(stagedfiles[i].path);
+    FREESPACE(stagedfiles[i].tmpname);
+  }
+  numofstaged = 0;
+  FREESPACE(stagedfiles);
+  stagedallocated = 0;
+  for (size_t s = 0; s < NUMOFSIGNALS; s++) {
+    if (handlerinstalled[s]) {
+      setdefaultaction(terminatingsignals[s]);
+      handlerinstalled[s] = false;
+    }
+  }
+}
+
+// The permissions of a new file: those fopen gives (0666 less the umask), where mkstemp gives
+// 0600.
+mode_t newfilemode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+bool isfolderpath(const char *path) {
+  struct stat status;
+  return lstat(path, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+}  // namespace
+
+FILE *createstagedfile(const char *file, Uint line, const char *path) {
+  if (stagedname(path) != nullptr) {
+    ERRORMSG("cannot open file \"%s\": %s", messagename(path).text, strerror(EEXIST));
+    return nullptr;
+  }
+  // In the folder of path, so that the rename is one step on one file system.
+  const char *lastseparator = strrchr(path, '/');
+  std::string tmpname(path, lastseparator == nullptr ? 0 : (size_t)(lastseparator - path) + 1);
+  tmpname += TMPNAMEPATTERN;
+  Signalhold hold;
+  installhandlers();
+  const int fd = mkstemp(tmpname.data());
+  if (fd < 0) {
+    ERRORMSG("cannot open file \"%s\": %s", messagename(path).text, strerror(errno));
+    if (numofstaged == 0) {
+      clearstagedfiles();
+    }
+    return nullptr;
+  }
+  if (numofstaged >= stagedallocated) {
+    stagedallocated += STAGEDINCREMENT;
+    stagedfiles = ALLOCSPACE(stagedfiles, Stagedfile, stagedallocated);
+  }
+  stagedfiles[numofstaged].path = DYNAMICSTRDUP(path);
+  stagedfiles[numofstaged].tmpname = DYNAMICSTRDUP(tmpname.c_str());
+  numofstaged++;
+  FILE *fp = nullptr;
+  if (fchmod(fd, newfilemode()) != 0) {
+    ERRORMSG("cannot open file \"%s\": %s", messagename(path).text, strerror(errno));
+  } else {
+    fp = fdopenfilehandle(file, line, fd, path, "wb");
+  }
+  if (fp == nullptr) {
+    close(fd);
+    unlink(tmpname.c_str());
+    numofstaged--;
+    FREESPACE(stagedfiles[numofstaged].path);
+    FREESPACE(stagedfiles[numofstaged].tmpname);
+    if (numofstaged == 0) {
+      clearstagedfiles();
+    }
+  }
+  return fp;
+}
+
+const char *stagedname(const char *path) {
+  for (Uint i = 0; i < numofstaged; i++) {
+    if (strcmp(stagedfiles[i].path, path) == 0) {
+      return stagedfiles[i].tmpname;
+    }
+  }
+  return nullptr;
+}
+
+std::vector<std::string> stagedpaths(void) {
+  std::vector<std::string> paths;
+  for (Uint i = 0; i < numofstaged; i++) {
+    paths.emplace_back(stagedfiles[i].path);
+  }
+  return paths;
+}
+
+int placestagedfiles(const std::vector<std::string> &withdraw, Showverbose showverbose) {
+  // A folder would stop the step halfway: it is refused while nothing has changed.
+  for (const std::string &path : withdraw) {
+    if (isfolderpath(path.c_str())) {
+      ERRORMSG("cannot remove file \"%s\": %s", messagename(path.c_str()).text,
+               strerror(EISDIR));
+      discardstagedfiles();
+      return -1;
+    }
+  }
+  for (Uint i = 0; i < numofstaged; i++) {
+    if (isfolderpath(stagedfiles[i].path)) {
+      ERRORMSG("cannot create file \"%s\": %s", messagename(stagedfiles[i].path).text,
+               strerror(EISDIR));
+      discardstagedfiles();
+      return -1;
+    }
+  }
+  std::vector<std::string> removed;
+  int retcode = 0;
+  {
+    Signalhold hold;
+    for (const std::string &path : withdraw) {
+      struct stat status;
+      if (lstat(path.c_str(), &status) != 0) {
+        continue;
+      }
+      if (unlink(path.c_str()) != 0) {
+        ERRORMSG("cannot remove file \"%s\": %s", messagename(path.c_str()).text,
+                 strerror(errno));
+        retcode = -1;
+        break;
+      }
+      if (stagedname(path.c_str()) == nullptr) {
+        removed.push_back(path);
+      }
+    }
+    Uint placed = 0;
+    for (; retcode == 0 && placed < numofstaged; placed++) {
+      if (rename(stagedfiles[placed].tmpname, stagedfiles[placed].path) != 0) {
+        ERRORMSG("cannot create file \"%s\": %s", messagename(stagedfiles[placed].path).text,
+                 strerror(errno));
+        retcode = -1;
+        break;
+      }
+    }
+    for (Uint i = placed; i < numofstaged; i++) {
+      unlink(stagedfiles[i].tmpname);
+    }
+    clearstagedfiles();
+  }
+  if (showverbose != nullptr) {
+    for (const std::string &path : removed) {
+      const std::string text = "remove file \"" + path + "\"";
+      showverbose(text.c_str());
+    }
+  }
+  return retcode;
+}
+
+void discardstagedfiles(void) {
+  if (numofstaged == 0) {
+    return;
+  }
+  Signalhold hold;
+  unlinkstagedfiles();
+  clearstagedfiles();
+}
