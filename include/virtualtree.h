@@ -77,8 +77,8 @@ void initvirtualtree(Virtualtree *virtualtree);
 
 // Opens the index with the tables named by demand (bits above 16 are ignored), checking the
 // size of every mapped file against the project file and the values of the small tables: the
-// large lcp records (ascending rows inside the table whose lcp entry is 255, values from 255 to
-// n-1), the separator positions (against the text when tis is demanded) and the description
+// large lcp records (ascending rows inside the table, values from 255 to n-1; that their lcp
+// entries are 255 is checked with the whole lcp table), the separator positions (against the text when tis is demanded) and the description
 // offsets. Nothing reads the large tables here, so that a run touches only the pages its search
 // needs: the values of suf, lcp, llv, bck and skp are bounded where a search uses them, or by
 // checkvirtualtables before a search that reads them whole (see tablebounds.h); those of bwt,

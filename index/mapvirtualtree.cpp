@@ -178,9 +178,10 @@ Sint mapfurthertables(Mapcontext *context, Virtualtree *virtualtree, Uint demand
     }
     virtualtree->llvback = nullptr;
     virtualtree->llvforward = nullptr;
-    // The records are few: each is checked against its lcp entry and the text length here,
-    // and against its two suffixes where a search uses it.
-    if (checklargelcprecords(context->indexname, virtualtree->lcptab, virtualtree->llvtab,
+    // The records are checked against the text length here, without reading the lcp table
+    // (one read per record would touch all of it on a repetitive genome), and against their
+    // two suffixes where a search uses them.
+    if (checklargelcprecords(context->indexname, virtualtree->llvtab,
                              virtualtree->largelcpvalues, n) != 0) {
       return -1;
     }

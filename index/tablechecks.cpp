@@ -43,6 +43,22 @@ Sint reportlcpbeyond(const char *indexname, const Uchar *lcptab, const Uint *suf
   return 0;
 }
 
+// Each record names a row whose lcp entry is 255 (the records are checked otherwise).
+Sint checklargelcprows(const char *indexname, const Uchar *lcptab, const Largelcpvalue *llvtab,
+                       Uint largelcpvalues) {
+  for (Uint r = 0; r < largelcpvalues; r++) {
+    const Uint i = llvtab[r].idx;
+    if (lcptab[i] != 255) {
+      ERRORMSG("%s.llv: record %lu is for suffix-array index %lu, whose entry in %s.lcp is "
+               "%lu, not 255",
+               messagename(indexname).text, r, i, messagename(indexname).text,
+               (Uint)lcptab[i]);
+      return -1;
+    }
+  }
+  return 0;
+}
+
 // The large values against what their two suffixes can share (their records are checked).
 Sint checklargelcpbounds(const char *indexname, const Largelcpvalue *llvtab,
                          Uint largelcpvalues, const Uint *suftab, Uint n) {
@@ -114,8 +130,8 @@ Sint checkdescriptionoffsets(const char *indexname, const Multiseq *multiseq) {
   return 0;
 }
 
-Sint checklargelcprecords(const char *indexname, const Uchar *lcptab,
-                          const Largelcpvalue *llvtab, Uint largelcpvalues, Uint n) {
+Sint checklargelcprecords(const char *indexname, const Largelcpvalue *llvtab,
+                          Uint largelcpvalues, Uint n) {
   Uint previous = 0;
   for (Uint r = 0; r < largelcpvalues; r++) {
     const Uint i = llvtab[r].idx, value = llvtab[r].value;
@@ -123,13 +139,6 @@ Sint checklargelcprecords(const char *indexname, const Uchar *lcptab,
       ERRORMSG("%s.llv: record %lu is for suffix-array index %lu, but the records are for "
                "ascending indexes 1 to %lu",
                messagename(indexname).text, r, i, n);
-      return -1;
-    }
-    if (lcptab[i] != 255) {
-      ERRORMSG("%s.llv: record %lu is for suffix-array index %lu, whose entry in %s.lcp is "
-               "%lu, not 255",
-               messagename(indexname).text, r, i, messagename(indexname).text,
-               (Uint)lcptab[i]);
       return -1;
     }
     if (value < 255) {
@@ -197,6 +206,9 @@ Sint checklcptable(const char *indexname, const Uchar *lcptab, const Largelcpval
     }
   }
   // The records name distinct entries 255: as many as there are entries 255 name them all.
+  if (checklargelcprows(indexname, lcptab, llvtab, largelcpvalues) != 0) {
+    return -1;
+  }
   if (entries255 != largelcpvalues) {
     ERRORMSG("%s.lcp has %lu entries 255, but %s.llv holds %lu large lcp values",
              messagename(indexname).text, entries255, messagename(indexname).text,

@@ -29,10 +29,11 @@ Sint checkseparatorpositions(const char *indexname, const Multiseq *multiseq);
 Sint checkdescriptionoffsets(const char *indexname, const Multiseq *multiseq);
 
 // The records of the large lcp values (largelcpvalues of them) name strictly ascending rows
-// 1..n whose lcp entry is 255, each with a value from 255 to n-1 (no two different suffixes
-// share more). One read of lcp per record.
-Sint checklargelcprecords(const char *indexname, const Uchar *lcptab,
-                          const Largelcpvalue *llvtab, Uint largelcpvalues, Uint n);
+// 1..n, each with a value from 255 to n-1 (no two different suffixes share more). Reads no
+// other table: that each row's lcp entry is 255 is checked with the lcp table (checklcptable);
+// a search looks a record up only for an entry 255.
+Sint checklargelcprecords(const char *indexname, const Largelcpvalue *llvtab,
+                          Uint largelcpvalues, Uint n);
 
 // Every suffix-array entry is a text position 0..n.
 Sint checksuffixtable(const char *indexname, const Uint *suftab, Uint n);
@@ -41,8 +42,8 @@ Sint checksuffixtable(const char *indexname, const Uint *suftab, Uint n);
 //  - every lcp entry below 255 (rows 1..n) and every large value is at most what the two
 //    suffixes suftab[i-1] and suftab[i] can share, n - max(suftab[i-1], suftab[i]); without
 //    suftab (nullptr) at most n-1, which no two different suffixes exceed;
-//  - there are as many records as lcp entries 255 in rows 1..n, so that the k-th entry 255
-//    has the k-th record.
+//  - each record names a row whose lcp entry is 255, and there are as many records as lcp
+//    entries 255 in rows 1..n, so that the k-th entry 255 has the k-th record.
 // With suftab given its entries are checked as checksuffixtable does, in the same pass.
 Sint checklcptable(const char *indexname, const Uchar *lcptab, const Largelcpvalue *llvtab,
                    Uint largelcpvalues, const Uint *suftab, Uint n);

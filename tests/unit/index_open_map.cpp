@@ -569,7 +569,7 @@ TEST(IndexOpenDamaged, ImpossibleTableValuesAreRefused) {
          Uint last = largerows(index).size() - 1;
          patchentry<Uint>(name + ".llv", 2 * last + LLVIDX, index.text.size());
        },
-       LCPTAB, -1,
+       LCPTAB, 0,
        [](const std::string &name, const naive::Index &index) {
          return name + ".llv: record " + str(largerows(index).size() - 1) +
                 " is for suffix-array index " + str(index.text.size()) + ", whose entry in " +
