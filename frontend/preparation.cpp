@@ -13,6 +13,7 @@
 #include "frontend.h"
 #include "matchlines.h"
 #include "seqinput.h"
+#include "tablebounds.h"
 #include "translation.h"
 
 // Highest speed-up level of the query search.
@@ -683,6 +684,12 @@ Sint initprocmatch(Matchoptions *mo, Finalmatchinfo *finalmatchinfo, Virtualtree
     return -1;
   }
   if (mapvirtualtree(virtualtree, mo->indexname, demand) != 0) {
+    return -1;
+  }
+  // A comparison of the index with itself reads its suffix and lcp tables whole, so they are
+  // checked whole before it starts; a query search bounds each value where it takes it.
+  if (mo->numofqueryfiles == 0 &&
+      checkvirtualtables(virtualtree, virtualtree->mappedbits & (SUFTAB | LCPTAB)) != 0) {
     return -1;
   }
   setfieldwidths(&oi->fieldwidths, &virtualtree->multiseq);

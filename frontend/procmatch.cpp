@@ -18,6 +18,7 @@
 #include "matchpipeline.h"
 #include "querymatch.h"
 #include "seqinput.h"
+#include "tablebounds.h"
 #include "xmloutput.h"
 
 namespace {
@@ -704,6 +705,36 @@ class Pipelineregistration {
   const Processmatchinfo saved;
 };
 
+// The search the options ask for. 0, or the negative code of runandwrap.
+static Sint runsearch(Matchoptions *mo, Virtualtree *virtualtree, Virtualtree *queryvirtualtree,
+                      Finalmatchinfo *finalmatchinfo, Uchar querywasmapped,
+                      Evaluetable *evaluetable) {
+  if (mo->numofqueryfiles > 0) {
+    Queryinfo queryinfo = {&queryvirtualtree->multiseq, 0,
+                           querywasmapped ? queryvirtualtree : nullptr};
+    if (mo->searchkind & SEARCHCOMPLETE) {
+      if (mo->motifplugin.libraryhandle != nullptr) {
+        if (mo->motifplugin.functions[PLUGINSEARCH](&mo->motifcontext) != 0) {
+          return -6;
+        }
+      } else if (runcompletematching(mo, virtualtree, &queryinfo, finalmatchinfo,
+                                     evaluetable) != 0) {
+        return -7;
+      }
+    } else if (mo->searchkind & SEARCHONLINE) {
+      if (runonlinemode(mo, virtualtree, queryvirtualtree, finalmatchinfo, evaluetable) != 0) {
+        return -8;
+      }
+    } else if (runquerymatching(mo, virtualtree, 0, &queryinfo, finalmatchinfo, false,
+                                evaluetable) != 0) {
+      return -9;
+    }
+  } else if (runselfcomparison(mo, virtualtree, finalmatchinfo, evaluetable) != 0) {
+    return -5;
+  }
+  return 0;
+}
+
 // Steps of procmatch from selectmatchInit to selectmatchWrap: the bundle's start, the choice of
 // the match receiver, the dispatch, the wrap-up and the unregistration.
 static Sint runandwrap(Matchoptions *mo, Virtualtree *virtualtree,
@@ -735,28 +766,16 @@ static Sint runandwrap(Matchoptions *mo, Virtualtree *virtualtree,
       // Without room for a batch the lines are written one by one.
     }
   }
-  if (mo->numofqueryfiles > 0) {
-    Queryinfo queryinfo = {&queryvirtualtree->multiseq, 0,
-                           querywasmapped ? queryvirtualtree : nullptr};
-    if (mo->searchkind & SEARCHCOMPLETE) {
-      if (mo->motifplugin.libraryhandle != nullptr) {
-        if (mo->motifplugin.functions[PLUGINSEARCH](&mo->motifcontext) != 0) {
-          return -6;
-        }
-      } else if (runcompletematching(mo, virtualtree, &queryinfo, finalmatchinfo,
-                                     evaluetable) != 0) {
-        return -7;
-      }
-    } else if (mo->searchkind & SEARCHONLINE) {
-      if (runonlinemode(mo, virtualtree, queryvirtualtree, finalmatchinfo, evaluetable) != 0) {
-        return -8;
-      }
-    } else if (runquerymatching(mo, virtualtree, 0, &queryinfo, finalmatchinfo, false,
-                                evaluetable) != 0) {
-      return -9;
+  // A search that meets an impossible value of the index's tables ends with its message (see
+  // tablebounds.h); the matches reported before it stand.
+  try {
+    const Sint rval = runsearch(mo, virtualtree, queryvirtualtree, finalmatchinfo,
+                                querywasmapped, evaluetable);
+    if (rval != 0) {
+      return rval;
     }
-  } else if (runselfcomparison(mo, virtualtree, finalmatchinfo, evaluetable) != 0) {
-    return -5;
+  } catch (const Tabledamage &) {
+    return -14;
   }
   if (pipeline) {
     registration.restore();

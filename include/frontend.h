@@ -223,7 +223,8 @@ Sint checkmatchlengthparams(Uint numofqueryfiles, Matchparams *matchparams,
 // -4 initpostprocessing; -5 self comparison; -6 the motif plug-in's search; -7 complete
 // matching; -8 online mode; -9 query matching; -10 wrappostprocessing; -11, -13 the end
 // function of the motif or pfxscan plug-in; -12 match lines formatted beside the search could
-// not be made. With -s xml it writes the whole XML document, its prolog naming the index and
+// not be made; -14 the search met an impossible value of the index's tables (Tabledamage of
+// tablebounds.h; the matches reported before it stand). With -s xml it writes the whole XML document, its prolog naming the index and
 // query files of argv; a failure after the prolog closes the elements left open, so that the
 // output stream holds a well-formed document.
 Sint procmatch(Matchoptions *matchoptions, int argc, const char **argv,

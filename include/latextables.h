@@ -11,7 +11,8 @@
 // (the suffix column needs tis, suf and lcp; the Burrows-Wheeler column tis and suf).
 // 0; -1 with "longest is not defined" when the Burrows-Wheeler column is demanded and the index
 // has no longest value (detected in the first row: the head is printed); before any output -2
-// with "table %s is needed for the LaTeX output but not available", or -3 with
-// "suftab[%lu] = %lu is larger than the total length %lu".
+// with "table %s is needed for the LaTeX output but not available", or -3 when a value of the
+// mapped suf, lcp (with llv), bck or skp table is impossible (checkvirtualtables of
+// tablebounds.h, whose message names the file and the entry).
 Sint showvirtualtreelatex(Uint demand, bool horizontal, bool showsuffixes,
                           const Virtualtree *virtualtree);

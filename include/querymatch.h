@@ -17,6 +17,7 @@
 
 #include "foundation.h"
 #include "matchinfo.h"
+#include "tablebounds.h"
 #include "virtualtree.h"
 
 struct Querymatchcontext;
@@ -142,6 +143,14 @@ void followpattern(const Virtualtree *virtualtree, Queryinterval *interval,
                    Queryinterval *branching, const Uchar *pattern, Uint limit,
                    Uint numofchars, const Knownprefix *known = nullptr);
 
+// Whether the rows lb..rb that a suffix-link table (lsf) gives for a branching interval of depth
+// depth+1 whose suffix at text position target-1 it holds are that interval's link: the
+// lcp-interval of exactly depth symbols (lb < rb <= n, the lcp values at lb and rb+1 below depth,
+// every one between at least depth and one equal to it) that holds the suffix at target. No
+// builder writes that table, so level 4 checks each link where it follows it (at most 255 rows:
+// the table stores offsets and widths in bytes) and searches from the bucket where it is not.
+bool islinkinterval(Virtualtree *virtualtree, Uint lb, Uint rb, Uint depth, Uint target);
+
 // The reporter of maximal exact matches: every suffix of lowrow..highrow around row that shares
 // at least searchlength symbols with the query suffix and is left-maximal (database position 0,
 // a special left query symbol, or a different symbol before it) is handed to processquerymatch
@@ -202,17 +211,19 @@ Sint findquerymatches(Virtualtree *virtualtree, Uint indexedseqnum, Queryinfo *q
 // Outcome of comparing a pattern with one suffix.
 enum class Prefixoutcome { exhausted, smaller, greater };
 
-// The true lcp value of row i (1 <= i <= n): the byte, or the large value behind a stored 255.
+// The true lcp value of row i (1 <= i <= n): the byte, or the large value behind a stored 255,
+// bounded by its two suffixes (lcpvalueat of tablebounds.h).
 Uint truelcp(Virtualtree *virtualtree, Uint i);
 
 // Whether the lcp value of row i (1 <= i <= n) is at least value; a stored 255 is looked up only
-// when value is above 255, so it never stands for a value that is too short.
+// when value is above 255, so it never stands for a value that is too short. The value read is
+// bounded by its two suffixes.
 inline bool lcpatleast(Virtualtree *virtualtree, Uint i, Uint value) {
-  const Uint stored = virtualtree->lcptab[i];
+  const Uint stored = lcpbyteat(virtualtree, i);
   if (stored < 255) {
     return stored >= value;
   }
-  return value <= 255 || getlargelcp(virtualtree, i)->value >= value;
+  return value <= 255 || largelcpat(virtualtree, i, getlargelcp(virtualtree, i)) >= value;
 }
 
 // Compares pattern positions from start on with the suffix at text position suffix: the common
@@ -252,10 +263,9 @@ void findmaxprefixgeneric(const Virtualtree *virtualtree, const Queryinterval *i
                           const Knownprefix *known) {
   const Uchar *text = virtualtree->multiseq.sequence;
   const Uint n = virtualtree->multiseq.totallength;
-  const Uint *suftab = virtualtree->suftab;
   // Compares with the suffix of row from start on, or from after the symbols known to match.
   auto compare = [&](Uint row, Uint start, Prefixoutcome *outcome) {
-    const Uint suffix = suftab[row];
+    const Uint suffix = suffixat(virtualtree, row);
     if (known != nullptr && suffix == known->suffix && known->length > start) {
       start = known->length;
     }

@@ -50,6 +50,8 @@ struct Virtualtree {
   Uint mappedbits;               // tables mapped from files
   Uint constructedbits;          // tables built in accounted memory
   Uint prefixlength;             // prefix length of the bucket sort (0: none)
+  char indexname[TOLVEXPATHMAX]; // the name the index was opened by ("" when built in memory),
+                                 // for the messages of values checked where they are used
 };
 
 // An lcp-interval [left, right] of suffix-array indexes (both included).
@@ -74,18 +76,20 @@ Uint numofcharsvirtualtree(const Virtualtree *virtualtree);
 void initvirtualtree(Virtualtree *virtualtree);
 
 // Opens the index with the tables named by demand (bits above 16 are ignored), checking the
-// size of every mapped file against the project file, and the values that the searches use as
-// positions, lengths or indexes in every demanded table (one pass per table, see
-// index/tablechecks.h): suffixes, lcp and large lcp values (against the suffixes when suf is
-// demanded too), bucket boundaries, skip targets, separator positions (against the text when
-// tis is demanded) and description offsets. The values of the other tables (bwt, sti1, cld,
-// cld1, iso, sti, cfr, crf, lsf) are compared or checked where a search uses them.
+// size of every mapped file against the project file and the values of the small tables: the
+// large lcp records (ascending rows inside the table, values from 255 to n-1; that their lcp
+// entries are 255 is checked with the whole lcp table), the separator positions (against the text when tis is demanded) and the description
+// offsets. Nothing reads the large tables here, so that a run touches only the pages its search
+// needs: the values of suf, lcp, llv, bck and skp are bounded where a search uses them, or by
+// checkvirtualtables before a search that reads them whole (see tablebounds.h); those of bwt,
+// sti1, cld, cld1, iso, sti, cfr, crf and lsf are compared or checked where a search uses them.
+// The name is kept in the record (indexname) for those messages.
 // Returns 0, or
 //  -1  index name of TOLVEXPATHMAX characters or more ("indexname \"%s\" too long"), a table
 //      that cannot be mapped (the mapping layer's message), a table of the wrong size
 //      ("%lu bytes read from %s, but %lu expected"; with largelcpvalues=0 an llv file that is
-//      not empty), sizes that overflow 64 bits, or an impossible value in suf, lcp, llv or bck
-//      (a message naming the file, the entry and the value);
+//      not empty), sizes that overflow 64 bits, or an impossible large lcp record (a message
+//      naming the file, the record and the value);
 //  -2  project file refused (parseprojectfile), or numbers in it that describe no possible
 //      index (no sequence, totallength too small for the sequences, more large lcp values than
 //      positions, a prefix length above the maximum for the text and alphabet, a number of
@@ -95,7 +99,7 @@ void initvirtualtree(Virtualtree *virtualtree);
 //  -4  tis, ois, ssp, des or sds as for -1: separator positions that do not ascend inside the
 //      text (or, with tis, stand on a symbol) and description offsets that decrease are
 //      impossible values;
-//  -18 skp as for -1: a skip target before its row or beyond n is an impossible value;
+//  -18 skp as for -1;
 //  -21 bck demanded from an index built without prefix length (which is every index whose
 //      alphabet has no class besides the wildcards: it has no bucket);
 //  -32 cfr and crf demanded together;

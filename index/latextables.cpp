@@ -4,6 +4,7 @@
 #include <string>
 
 #include "latextables.h"
+#include "tablebounds.h"
 
 namespace {
 
@@ -140,12 +141,13 @@ Sint checklatexinput(Uint demand, bool showsuffixes, const Virtualtree *virtualt
   };
   bool needtext = (demand & (TISTAB | BWTTAB)) || showsuffixes;
   bool needsuf = (demand & (SUFTAB | BWTTAB)) || showsuffixes;
+  bool needlcp = (demand & LCPTAB) || showsuffixes;
   const Need needs[] = {
       {needtext, multiseq->sequence, "tis"},
       {needtext && multiseq->numofsequences > 1, multiseq->separatorpos, "ssp"},
       {(demand & OISTAB) != 0, multiseq->originalsequence, "ois"},
       {needsuf, virtualtree->suftab, "suf"},
-      {(demand & LCPTAB) || showsuffixes, virtualtree->lcptab, "lcp"},
+      {needlcp, virtualtree->lcptab, "lcp"},
       {(demand & SKPTAB) != 0, virtualtree->skptab, "skp"},
       {(demand & ISOTAB) != 0, virtualtree->isotab, "iso"},
       {(demand & STITAB) != 0, virtualtree->stitab, "sti"},
@@ -161,15 +163,11 @@ Sint checklatexinput(Uint demand, bool showsuffixes, const Virtualtree *virtualt
       return -2;
     }
   }
-  if (needsuf) {
-    Uint n = multiseq->totallength;
-    for (Uint i = 0; i <= n; i++) {
-      if (virtualtree->suftab[i] > n) {
-        ERRORMSG("suftab[%lu] = %lu is larger than the total length %lu", i,
-                 virtualtree->suftab[i], n);
-        return -3;
-      }
-    }
+  // Every entry is printed: the tables are checked whole before the first line.
+  const Uint checked = (needsuf ? SUFTAB : 0) | (needlcp ? LCPTAB : 0) |
+                       (demand & (BCKTAB | SKPTAB));
+  if (checkvirtualtables(virtualtree, checked) != 0) {
+    return -3;
   }
   return 0;
 }

@@ -178,16 +178,13 @@ Sint mapfurthertables(Mapcontext *context, Virtualtree *virtualtree, Uint demand
     }
     virtualtree->llvback = nullptr;
     virtualtree->llvforward = nullptr;
-    // The lcp values are lengths of matches at the positions of the suffix array: checked
-    // against it in the same pass, which checks its entries too.
-    if (checklcptable(context->indexname, virtualtree->lcptab, virtualtree->llvtab,
-                      virtualtree->largelcpvalues,
-                      (demand & SUFTAB) ? virtualtree->suftab : nullptr, n) != 0) {
+    // The records are checked against the text length here, without reading the lcp table
+    // (one read per record would touch all of it on a repetitive genome), and against their
+    // two suffixes where a search uses them.
+    if (checklargelcprecords(context->indexname, virtualtree->llvtab,
+                             virtualtree->largelcpvalues, n) != 0) {
       return -1;
     }
-  } else if ((demand & SUFTAB) && checksuffixtable(context->indexname, virtualtree->suftab,
-                                                  n) != 0) {
-    return -1;
   }
   if (demand & BCKTAB) {
     if (virtualtree->prefixlength == 0) {
@@ -207,18 +204,13 @@ Sint mapfurthertables(Mapcontext *context, Virtualtree *virtualtree, Uint demand
       return -1;
     }
     virtualtree->mappedbits |= BCKTAB;
-    if (checkbuckettable(context->indexname, virtualtree->bcktab, virtualtree->numofbuckets,
-                         n) != 0) {
-      return -1;
-    }
   }
   if (mapifdemanded(context, virtualtree, demand,
                     STI1TAB, &virtualtree->sti1tab, "sti1", nplus1, 1) != 0) {
     return -1;
   }
   if (mapifdemanded(context, virtualtree, demand,
-                    SKPTAB, &virtualtree->skptab, "skp", nplus1, sizeof(Uint)) != 0 ||
-      ((demand & SKPTAB) && checkskiptable(context->indexname, virtualtree->skptab, n) != 0)) {
+                    SKPTAB, &virtualtree->skptab, "skp", nplus1, sizeof(Uint)) != 0) {
     return -18;
   }
   if (mapifdemanded(context, virtualtree, demand,
@@ -357,6 +349,7 @@ void initvirtualtree(Virtualtree *virtualtree) {
   virtualtree->mappedbits = 0;
   virtualtree->constructedbits = 0;
   virtualtree->prefixlength = 0;
+  virtualtree->indexname[0] = '\0';
 }
 
 Sint mapvirtualtree(Virtualtree *virtualtree, const char *indexname, Uint demand) {
@@ -365,6 +358,7 @@ Sint mapvirtualtree(Virtualtree *virtualtree, const char *indexname, Uint demand
     ERRORMSG("indexname \"%s\" too long", messagename(indexname).text);
     return -1;
   }
+  strcpy(virtualtree->indexname, indexname);
   if (parseprojectfile(&virtualtree->multiseq, &virtualtree->longest,
                        &virtualtree->prefixlength, &virtualtree->llvtab,
                        &virtualtree->largelcpvalues, &virtualtree->maxbranchdepth,

@@ -1,6 +1,6 @@
 // Checks of the values in the mapped tables of an index that the searches use as positions,
 // lengths or indexes: separators, description offsets, suffixes, lcp and large lcp values,
-// bucket boundaries and skip targets.
+// bucket boundaries and skip targets, and the messages that name an impossible one.
 #include "tablechecks.h"
 
 #include "multiseq.h"
@@ -15,8 +15,7 @@ inline Uint sharedatmost(Uint n, Uint a, Uint b) { return n - (a > b ? a : b); }
 Sint reportsuffixbeyond(const char *indexname, const Uint *suftab, Uint n) {
   for (Uint i = 0; i <= n; i++) {
     if (suftab[i] > n) {
-      ERRORMSG("%s.suf: entry %lu is %lu, but suffixes start at positions 0 to %lu",
-               messagename(indexname).text, i, suftab[i], n);
+      showsuffixbeyond(indexname, i, suftab[i], n);
       return -1;
     }
   }
@@ -37,28 +36,18 @@ Sint reportlcpbeyond(const char *indexname, const Uchar *lcptab, const Uint *suf
         return -1;
       }
     } else if (v > sharedatmost(n, suftab[i - 1], suftab[i])) {
-      ERRORMSG("%s.lcp: entry %lu is %lu, but the suffixes at %lu and %lu share at most %lu "
-               "symbols",
-               messagename(indexname).text, i, v, suftab[i - 1], suftab[i],
-               sharedatmost(n, suftab[i - 1], suftab[i]));
+      showlcpbeyond(indexname, i, v, suftab[i - 1], suftab[i], n);
       return -1;
     }
   }
   return 0;
 }
 
-// The records of the large lcp values, each against its lcp entry and its bound.
-Sint checklargelcpvalues(const char *indexname, const Uchar *lcptab, const Largelcpvalue *llvtab,
-                         Uint largelcpvalues, const Uint *suftab, Uint n) {
-  Uint previous = 0;
+// Each record names a row whose lcp entry is 255 (the records are checked otherwise).
+Sint checklargelcprows(const char *indexname, const Uchar *lcptab, const Largelcpvalue *llvtab,
+                       Uint largelcpvalues) {
   for (Uint r = 0; r < largelcpvalues; r++) {
-    const Uint i = llvtab[r].idx, value = llvtab[r].value;
-    if (i <= previous || i > n) {
-      ERRORMSG("%s.llv: record %lu is for suffix-array index %lu, but the records are for "
-               "ascending indexes 1 to %lu",
-               messagename(indexname).text, r, i, n);
-      return -1;
-    }
+    const Uint i = llvtab[r].idx;
     if (lcptab[i] != 255) {
       ERRORMSG("%s.llv: record %lu is for suffix-array index %lu, whose entry in %s.lcp is "
                "%lu, not 255",
@@ -66,32 +55,46 @@ Sint checklargelcpvalues(const char *indexname, const Uchar *lcptab, const Large
                (Uint)lcptab[i]);
       return -1;
     }
-    if (value < 255) {
-      ERRORMSG("%s.llv: record %lu holds the lcp value %lu, but a large lcp value is at least "
-               "255",
-               messagename(indexname).text, r, value);
+  }
+  return 0;
+}
+
+// The large values against what their two suffixes can share (their records are checked).
+Sint checklargelcpbounds(const char *indexname, const Largelcpvalue *llvtab,
+                         Uint largelcpvalues, const Uint *suftab, Uint n) {
+  for (Uint r = 0; r < largelcpvalues; r++) {
+    const Uint i = llvtab[r].idx, value = llvtab[r].value;
+    if (value > sharedatmost(n, suftab[i - 1], suftab[i])) {
+      showlargelcpbeyond(indexname, r, value, i, suftab[i - 1], suftab[i], n);
       return -1;
     }
-    if (suftab == nullptr) {
-      if (value >= n) {
-        ERRORMSG("%s.llv: record %lu holds the lcp value %lu, but no two suffixes share more "
-                 "than %lu symbols",
-                 messagename(indexname).text, r, value, n - 1);
-        return -1;
-      }
-    } else if (value > sharedatmost(n, suftab[i - 1], suftab[i])) {
-      ERRORMSG("%s.llv: record %lu holds the lcp value %lu of suffix-array index %lu, but the "
-               "suffixes at %lu and %lu share at most %lu symbols",
-               messagename(indexname).text, r, value, i, suftab[i - 1], suftab[i],
-               sharedatmost(n, suftab[i - 1], suftab[i]));
-      return -1;
-    }
-    previous = i;
   }
   return 0;
 }
 
 }  // namespace
+
+void showsuffixbeyond(const char *indexname, Uint row, Uint value, Uint n) {
+  ERRORMSG("%s.suf: entry %lu is %lu, but suffixes start at positions 0 to %lu",
+           messagename(indexname).text, row, value, n);
+}
+
+void showlcpbeyond(const char *indexname, Uint row, Uint value, Uint a, Uint b, Uint n) {
+  ERRORMSG("%s.lcp: entry %lu is %lu, but the suffixes at %lu and %lu share at most %lu symbols",
+           messagename(indexname).text, row, value, a, b, sharedatmost(n, a, b));
+}
+
+void showlargelcpbeyond(const char *indexname, Uint record, Uint value, Uint row, Uint a, Uint b,
+                        Uint n) {
+  ERRORMSG("%s.llv: record %lu holds the lcp value %lu of suffix-array index %lu, but the "
+           "suffixes at %lu and %lu share at most %lu symbols",
+           messagename(indexname).text, record, value, row, a, b, sharedatmost(n, a, b));
+}
+
+void showskipbeyond(const char *indexname, Uint row, Uint value, Uint n) {
+  ERRORMSG("%s.skp: entry %lu is %lu, but a skip target lies from its own row to %lu",
+           messagename(indexname).text, row, value, n);
+}
 
 Sint checkseparatorpositions(const char *indexname, const Multiseq *multiseq) {
   const Uint *ssp = multiseq->separatorpos;
@@ -123,6 +126,34 @@ Sint checkdescriptionoffsets(const char *indexname, const Multiseq *multiseq) {
                messagename(indexname).text, k);
       return -1;
     }
+  }
+  return 0;
+}
+
+Sint checklargelcprecords(const char *indexname, const Largelcpvalue *llvtab,
+                          Uint largelcpvalues, Uint n) {
+  Uint previous = 0;
+  for (Uint r = 0; r < largelcpvalues; r++) {
+    const Uint i = llvtab[r].idx, value = llvtab[r].value;
+    if (i <= previous || i > n) {
+      ERRORMSG("%s.llv: record %lu is for suffix-array index %lu, but the records are for "
+               "ascending indexes 1 to %lu",
+               messagename(indexname).text, r, i, n);
+      return -1;
+    }
+    if (value < 255) {
+      ERRORMSG("%s.llv: record %lu holds the lcp value %lu, but a large lcp value is at least "
+               "255",
+               messagename(indexname).text, r, value);
+      return -1;
+    }
+    if (value >= n) {
+      ERRORMSG("%s.llv: record %lu holds the lcp value %lu, but no two suffixes share more "
+               "than %lu symbols",
+               messagename(indexname).text, r, value, n - 1);
+      return -1;
+    }
+    previous = i;
   }
   return 0;
 }
@@ -159,6 +190,9 @@ Sint checklcptable(const char *indexname, const Uchar *lcptab, const Largelcpval
       }
       return reportlcpbeyond(indexname, lcptab, suftab, n);
     }
+    if (checklargelcpbounds(indexname, llvtab, largelcpvalues, suftab, n) != 0) {
+      return -1;
+    }
   } else {
     Uint largestbelow255 = 0;
     for (Uint i = 1; i <= n; i++) {
@@ -171,10 +205,10 @@ Sint checklcptable(const char *indexname, const Uchar *lcptab, const Largelcpval
       return reportlcpbeyond(indexname, lcptab, nullptr, n);
     }
   }
-  if (checklargelcpvalues(indexname, lcptab, llvtab, largelcpvalues, suftab, n) != 0) {
+  // The records name distinct entries 255: as many as there are entries 255 name them all.
+  if (checklargelcprows(indexname, lcptab, llvtab, largelcpvalues) != 0) {
     return -1;
   }
-  // The records name distinct entries 255: as many as there are entries 255 name them all.
   if (entries255 != largelcpvalues) {
     ERRORMSG("%s.lcp has %lu entries 255, but %s.llv holds %lu large lcp values",
              messagename(indexname).text, entries255, messagename(indexname).text,
@@ -208,8 +242,7 @@ Sint checkskiptable(const char *indexname, const Uint *skptab, Uint n) {
   if (beyond) {
     for (Uint i = 0; i <= n; i++) {
       if (skptab[i] < i || skptab[i] > n) {
-        ERRORMSG("%s.skp: entry %lu is %lu, but a skip target lies from its own row to %lu",
-                 messagename(indexname).text, i, skptab[i], n);
+        showskipbeyond(indexname, i, skptab[i], n);
         return -1;
       }
     }

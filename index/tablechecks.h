@@ -1,6 +1,5 @@
 // Checks of the values in the mapped tables of an index that the searches use as positions,
-// lengths or indexes, so that a damaged file is refused when the index is opened instead of
-// leading a search outside the tables or to matches beyond the text.
+// lengths or indexes, and the messages that name an impossible one.
 //
 // Contract of every check:
 //  - indexname is the index's name as given (the message names the file "%s.%s" of it); n is
@@ -11,8 +10,9 @@
 //  - One pass over the table (the lcp check: over lcp and suf together) and O(1) extra memory.
 //    The passes over the tables of n+1 entries (suf, lcp, skp) have no branch that depends on
 //    the values (about 1 to 2 ns per entry): the entry to name is searched for only on a
-//    damaged table. The other tables (ssp, sds, llv, bck) are short and stop at the first
-//    impossible entry.
+//    damaged table. The other tables (ssp, sds, llv, bck) stop at the first impossible entry.
+//  - Opening an index runs the checks of the small tables (ssp, sds, the llv records); the
+//    checks of whole tables serve the searches that read every entry (see tablebounds.h).
 #pragma once
 
 #include "foundation.h"
@@ -28,15 +28,22 @@ Sint checkseparatorpositions(const char *indexname, const Multiseq *multiseq);
 // The description offsets (sds) start at 0 and never decrease. Requires sdstab set.
 Sint checkdescriptionoffsets(const char *indexname, const Multiseq *multiseq);
 
+// The records of the large lcp values (largelcpvalues of them) name strictly ascending rows
+// 1..n, each with a value from 255 to n-1 (no two different suffixes share more). Reads no
+// other table: that each row's lcp entry is 255 is checked with the lcp table (checklcptable);
+// a search looks a record up only for an entry 255.
+Sint checklargelcprecords(const char *indexname, const Largelcpvalue *llvtab,
+                          Uint largelcpvalues, Uint n);
+
 // Every suffix-array entry is a text position 0..n.
 Sint checksuffixtable(const char *indexname, const Uint *suftab, Uint n);
 
-// The lcp table and its large values (llv, largelcpvalues records; none when 0):
+// The lcp table with its large values, whose records checklargelcprecords accepted:
 //  - every lcp entry below 255 (rows 1..n) and every large value is at most what the two
 //    suffixes suftab[i-1] and suftab[i] can share, n - max(suftab[i-1], suftab[i]); without
 //    suftab (nullptr) at most n-1, which no two different suffixes exceed;
-//  - the llv records name strictly ascending rows 1..n whose lcp entry is 255, each with a
-//    value of at least 255, and there are as many records as lcp entries 255 in rows 1..n.
+//  - each record names a row whose lcp entry is 255, and there are as many records as lcp
+//    entries 255 in rows 1..n, so that the k-th entry 255 has the k-th record.
 // With suftab given its entries are checked as checksuffixtable does, in the same pass.
 Sint checklcptable(const char *indexname, const Uchar *lcptab, const Largelcpvalue *llvtab,
                    Uint largelcpvalues, const Uint *suftab, Uint n);
@@ -48,3 +55,14 @@ Sint checkbuckettable(const char *indexname, const Bucketboundaries *bcktab, Uin
 
 // Every skip target lies from its own row to n: i <= skptab[i] <= n.
 Sint checkskiptable(const char *indexname, const Uint *skptab, Uint n);
+
+// The messages of single impossible values, written into the error-message buffer:
+// suffix-array entry row holding value (> n);
+void showsuffixbeyond(const char *indexname, Uint row, Uint value, Uint n);
+// lcp entry row holding value (< 255), more than the suffixes a and b can share;
+void showlcpbeyond(const char *indexname, Uint row, Uint value, Uint a, Uint b, Uint n);
+// large lcp record of row holding value, more than the suffixes a and b can share;
+void showlargelcpbeyond(const char *indexname, Uint record, Uint value, Uint row, Uint a, Uint b,
+                        Uint n);
+// skip entry row holding value, which is not a row from row to n.
+void showskipbeyond(const char *indexname, Uint row, Uint value, Uint n);

@@ -5,6 +5,7 @@
 
 #include "completematch.h"
 #include "multiseq.h"
+#include "tablebounds.h"
 #include "querymatch.h"
 #include "virtualtree.h"
 
@@ -303,7 +304,8 @@ bool exactinterval(Virtualtree *virtualtree, const Uchar *pattern, Uint m, Uint 
     }
     code = code * numofchars + pattern[i];
   }
-  const Uint first = virtualtree->bcktab[code].first, end = virtualtree->bcktab[code].regularend;
+  const Bucketboundaries bucket = bucketat(virtualtree, code);
+  const Uint first = bucket.first, end = bucket.regularend;
   if (first >= end) {
     return false;
   }
@@ -343,7 +345,7 @@ Sint indexexactcomplete(Matchinfo *matchinfo, Uint queryseqnum, const Uchar *pat
   match.distance = 0;
   match.length1 = m;
   for (Uint i = left; i <= right; i++) {
-    match.position1 = virtualtree->suftab[i];
+    match.position1 = suffixat(virtualtree, i);
     if (matchinfo->finalhandler(matchinfo, &match) != 0) {
       return -2;
     }

@@ -14,29 +14,29 @@ namespace {
 // Steps through the lcp values of neighbouring rows in one direction, taking the exact value
 // behind a stored 255 only when the current length is 255 or more (then the value matters).
 // The first 255 of a direction is found with getlargelcp, the next ones by stepping through the
-// large-value table.
+// large-value table; a 255 whose record the step passes over is looked up with getlargelcp,
+// which reports that the table lacks it.
 class Lcpstepper {
  public:
   Lcpstepper(Virtualtree *virtualtree, int direction)
       : virtualtree(virtualtree), direction(direction) {}
   Uint value(Uint i, Uint currentlength) {
-    const Uint stored = virtualtree->lcptab[i];
+    const Uint stored = lcpbyteat(virtualtree, i);
     if (stored < 255 || currentlength < 255) {
       return stored;
     }
-    if (large == nullptr) {
-      large = getlargelcp(virtualtree, i);
-    } else {
+    if (large != nullptr) {
       const Largelcpvalue *first = virtualtree->llvtab;
       const Largelcpvalue *last = first + virtualtree->largelcpvalues - 1;
-      while (large->idx != i) {
-        if (direction < 0 ? large == first : large == last) {
-          NOTSUPPOSED;
-        }
+      while (large->idx != i && (direction < 0 ? large != first && large->idx > i
+                                               : large != last && large->idx < i)) {
         large += direction;
       }
     }
-    return large->value;
+    if (large == nullptr || large->idx != i) {
+      large = getlargelcp(virtualtree, i);
+    }
+    return largelcpat(virtualtree, i, large);
   }
 
  private:
@@ -75,15 +75,15 @@ Sint lcpintervalmatches(Uint length, Uint row, Uint leftchar, Uint lowrow, Uint 
                         Querymatchcontext *context, const Uchar *seqstart,
                         const Uchar *querypos, Uint seqnum) {
   Virtualtree *virtualtree = context->virtualtree;
-  const Uint *suftab = virtualtree->suftab;
   const Uchar *text = virtualtree->multiseq.sequence;
   const Uint searchlength = context->searchlength;
   const Uint relpos = (Uint)(querypos - seqstart);
   Lcpstepper leftward(virtualtree, -1);
   Uint j = row, current = length;
   while (true) {
-    if (leftmaximal(text, suftab[j], leftchar) &&
-        processquerymatch(context->matchinfo, current, suftab[j], seqnum, relpos) != 0) {
+    const Uint position = suffixat(virtualtree, j);
+    if (leftmaximal(text, position, leftchar) &&
+        processquerymatch(context->matchinfo, current, position, seqnum, relpos) != 0) {
       return -1;
     }
     if (j == lowrow) {
@@ -108,8 +108,9 @@ Sint lcpintervalmatches(Uint length, Uint row, Uint leftchar, Uint lowrow, Uint 
     if (v < current) {
       current = v;
     }
-    if (leftmaximal(text, suftab[i], leftchar) &&
-        processquerymatch(context->matchinfo, current, suftab[i], seqnum, relpos) != 0) {
+    const Uint position = suffixat(virtualtree, i);
+    if (leftmaximal(text, position, leftchar) &&
+        processquerymatch(context->matchinfo, current, position, seqnum, relpos) != 0) {
       return -1;
     }
   }
@@ -126,7 +127,7 @@ Sint mumcandidate(Uint length, Uint row, Uint leftchar, Uint lowrow, Uint highro
   if (row + 1 <= highrow && truelcp(virtualtree, row + 1) >= length) {
     return 0;
   }
-  const Uint position = virtualtree->suftab[row];
+  const Uint position = suffixat(virtualtree, row);
   if (!leftmaximal(virtualtree->multiseq.sequence, position, leftchar)) {
     return 0;
   }

@@ -6,10 +6,7 @@
 #include "querymatch.h"
 #include "virtualtree.h"
 
-Uint truelcp(Virtualtree *virtualtree, Uint i) {
-  const Uint value = virtualtree->lcptab[i];
-  return value < 255 ? value : getlargelcp(virtualtree, i)->value;
-}
+Uint truelcp(Virtualtree *virtualtree, Uint i) { return lcpvalueat(virtualtree, i); }
 
 void findmaxprefix(const Virtualtree *virtualtree, const Queryinterval *interval,
                    const Uchar *pattern, Uint patternlength, Prefixresult *result,
@@ -24,8 +21,8 @@ bool isbranchinginterval(const Virtualtree *virtualtree, const Queryinterval *in
   }
   const Uint n = virtualtree->multiseq.totallength;
   const Uchar *text = virtualtree->multiseq.sequence;
-  const Uint left = virtualtree->suftab[interval->lb] + interval->depth;
-  const Uint right = virtualtree->suftab[interval->rb] + interval->depth;
+  const Uint left = suffixat(virtualtree, interval->lb) + interval->depth;
+  const Uint right = suffixat(virtualtree, interval->rb) + interval->depth;
   if (left >= n || ISSPECIAL(text[left]) || right >= n) {
     return true;
   }
@@ -70,7 +67,7 @@ void followpattern(const Virtualtree *virtualtree, Queryinterval *interval,
     return;
   }
   const Uint n = multiseq->totallength;
-  const Uint suffix = virtualtree->suftab[interval->lb];
+  const Uint suffix = suffixat(virtualtree, interval->lb);
   if (known != nullptr && suffix == known->suffix && known->length > interval->depth) {
     interval->depth = known->length < limit ? known->length : limit;
   }
@@ -81,6 +78,24 @@ void followpattern(const Virtualtree *virtualtree, Queryinterval *interval,
     }
     interval->depth++;
   }
+}
+
+bool islinkinterval(Virtualtree *virtualtree, Uint lb, Uint rb, Uint depth, Uint target) {
+  const Uint n = virtualtree->multiseq.totallength;
+  if (lb >= rb || (lb > 0 && truelcp(virtualtree, lb) >= depth) ||
+      (rb < n && truelcp(virtualtree, rb + 1) >= depth)) {
+    return false;
+  }
+  bool branchesatdepth = false, holdstarget = suffixat(virtualtree, lb) == target;
+  for (Uint row = lb + 1; row <= rb; row++) {
+    const Uint value = truelcp(virtualtree, row);
+    if (value < depth) {
+      return false;
+    }
+    branchesatdepth |= value == depth;
+    holdstarget |= suffixat(virtualtree, row) == target;
+  }
+  return branchesatdepth && holdstarget;
 }
 
 namespace {
@@ -181,6 +196,7 @@ Sint scanqueryseq(const Uint *firstcodemultiples, Uint numofchars, Uint searchle
 
 inline Uint leftsymbol(const Uchar *seq, Uint pos) { return pos == 0 ? 255 : seq[pos - 1]; }
 
+
 // Level 3 traces each suffix-link step on the verbose stream.
 void showlinkstep(Showverbose showverbose, const Queryinterval &from, const Queryinterval &to) {
   if (showverbose != nullptr) {
@@ -213,8 +229,9 @@ Sint matchquerysuffixlinks(Virtualtree *virtualtree, const Uint *firstcodemultip
     }
     const Uchar *pattern = seqstart + pos;
     const Uint remaining = seqlength - pos;
-    const Uint first = bcktab[code].first;
-    const Uint end = bcktab[code].regularend;
+    const Bucketboundaries bucket = bucketat(virtualtree, code);
+    const Uint first = bucket.first;
+    const Uint end = bucket.regularend;
     bool report;
     // The longest prefix of the rest of the pattern below interval (of the given depth): by the
     // child-interval descent or by the binary search, then the rows around the match. Both skip
@@ -237,7 +254,7 @@ Sint matchquerysuffixlinks(Virtualtree *virtualtree, const Uint *firstcodemultip
     // offset in the bucket of the current window. The row is taken only when it holds that
     // suffix, so that a damaged table cannot lead outside the bucket or to a wrong row.
     auto linkedrow = [&](Uint row, Uint *linked) {
-      const Uint next = suftab[row] + 1;
+      const Uint next = suffixat(virtualtree, row) + 1;
       if (next > n) {
         return false;
       }
@@ -294,7 +311,7 @@ Sint matchquerysuffixlinks(Virtualtree *virtualtree, const Uint *firstcodemultip
       // thousands or millions, which the search need not compare again.
       Knownprefix known{0, 0};
       if (interval.depth > prefixlength) {
-        known = Knownprefix{suftab[interval.rb] + 1, interval.depth - 1};
+        known = Knownprefix{suffixat(virtualtree, interval.rb) + 1, interval.depth - 1};
       }
       interval = Queryinterval{first, end - 1, prefixlength};
       searchbelow(prefixlength, &known);
@@ -315,7 +332,7 @@ Sint matchquerysuffixlinks(Virtualtree *virtualtree, const Uint *firstcodemultip
 Sint searchbucket(Virtualtree *virtualtree, Uint code, Uint searchlength, Matchreporter reporter,
                   Uint seqnum, const Uchar *seqstart, Uint seqlength, Uint pos,
                   Querymatchcontext *context, Prefixresult *result) {
-  const Bucketboundaries &entry = virtualtree->bcktab[code];
+  const Bucketboundaries entry = bucketat(virtualtree, code);
   if (entry.first >= entry.regularend) {
     return 1;
   }
@@ -401,7 +418,6 @@ Sint matchqueryspeedup4(Virtualtree *virtualtree, const Uint *firstcodemultiples
   const Uint prefixlength = virtualtree->prefixlength;
   const Bucketboundaries *bcktab = virtualtree->bcktab;
   const Uchar *lsftab = virtualtree->lsftab;
-  const Uint *suftab = virtualtree->suftab;
   const Uint numofchars = context->numofchars;
   Queryinterval interval{0, 0, 0};
   Queryinterval branching{0, 0, 0};
@@ -413,7 +429,8 @@ Sint matchqueryspeedup4(Virtualtree *virtualtree, const Uint *firstcodemultiples
     }
     const Uchar *pattern = seqstart + pos;
     const Uint remaining = seqlength - pos;
-    const Uint first = bcktab[code].first;
+    const Bucketboundaries bucket = bucketat(virtualtree, code);
+    const Uint first = bucket.first;
     bool linked = false;
     if (interval.depth > prefixlength && branching.depth > prefixlength) {
       const bool useright =
@@ -423,9 +440,10 @@ Sint matchqueryspeedup4(Virtualtree *virtualtree, const Uint *firstcodemultiples
       const Uint x = useright ? branching.rb : branching.lb;
       const Uint offset = lsftab[2 * x], width = lsftab[2 * x + 1];
       // The linked interval must lie within the regular suffixes of the current window's
-      // bucket and its first suffix must hold its depth: a damaged table is not followed.
-      if (offset != 255 && width != 255 && first + offset + width < bcktab[code].regularend &&
-          suftab[first + offset] + branching.depth - 1 <= n) {
+      // bucket and be the link of the suffix of row x: a damaged table is not followed.
+      if (offset != 255 && width != 255 && first + offset + width < bucket.regularend &&
+          islinkinterval(virtualtree, first + offset, first + offset + width,
+                         branching.depth - 1, suffixat(virtualtree, x) + 1)) {
         linked = true;
         branching = Queryinterval{first + offset, first + offset + width, branching.depth - 1};
         const Uint d = interval.depth - 1;
@@ -440,12 +458,12 @@ Sint matchqueryspeedup4(Virtualtree *virtualtree, const Uint *firstcodemultiples
       }
     }
     if (!linked) {
-      if (first >= bcktab[code].regularend) {
+      if (first >= bucket.regularend) {
         interval.depth = 0;
         branching.depth = 0;
         return 0;
       }
-      interval = Queryinterval{first, bcktab[code].regularend - 1, prefixlength};
+      interval = Queryinterval{first, bucket.regularend - 1, prefixlength};
       if (isbranchinginterval(virtualtree, &interval)) {
         branching = interval;
       } else {

@@ -7,6 +7,7 @@
 
 #include "completematch.h"
 #include "multiseq.h"
+#include "tablebounds.h"
 #include "virtualtree.h"
 
 namespace {
@@ -49,7 +50,7 @@ Sint addhitregion(void *info, Uint position, Uint value) {
 Sint addintervalregions(void *info, Uint left, Uint right) {
   Splitcontext *context = static_cast<Splitcontext *>(info);
   for (Uint i = left; i <= right; i++) {
-    addhitregion(context, context->virtualtree->suftab[i], 0);
+    addhitregion(context, suffixat(context->virtualtree, i), 0);
   }
   return 0;
 }

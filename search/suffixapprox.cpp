@@ -4,6 +4,7 @@
 // skip table in one step per lcp level.
 #include "completematch.h"
 #include "multiseq.h"
+#include "tablebounds.h"
 #include "virtualtree.h"
 
 namespace {
@@ -13,18 +14,18 @@ constexpr Uint SHORTPATTERN = 32;
 
 // The lcp byte of row i; a byte of 255 stands for 255 or more, which is enough since every depth
 // searched here is below 255.
-inline Uint lcpbyte(const Virtualtree *virtualtree, Uint i) { return virtualtree->lcptab[i]; }
+inline Uint lcpbyte(const Virtualtree *virtualtree, Uint i) { return lcpbyteat(virtualtree, i); }
 
 // Hands every suffix of the group starting at row i (the rows while the lcp stays above depth)
 // to the reporter when shares is set, else passes them through the skip table. Returns the row
-// after the group, or a value above n when the reporter failed (*failed set).
+// after the group, or the row whose report failed (*failed set).
 template <typename Reportone>
 Uint passgroup(const Virtualtree *virtualtree, Uint i, Uint depth, bool shares,
                Reportone reportone, bool *failed) {
   const Uint n = virtualtree->multiseq.totallength;
   if (shares) {
     while (i <= n && lcpbyte(virtualtree, i) > depth) {
-      if (reportone(virtualtree->suftab[i]) != 0) {
+      if (reportone(suffixat(virtualtree, i)) != 0) {
         *failed = true;
         return i;
       }
@@ -33,7 +34,7 @@ Uint passgroup(const Virtualtree *virtualtree, Uint i, Uint depth, bool shares,
     return i;
   }
   while (i <= n && lcpbyte(virtualtree, i) > depth) {
-    i = virtualtree->skptab[i] + 1;
+    i = skiptarget(virtualtree, i) + 1;
   }
   return i;
 }
@@ -171,9 +172,9 @@ Sint esahamming(Approxreporter reporter, void *info, Virtualtree *virtualtree,
     }
     return reporter(info, position, counts.counts[m - 1]) != 0 ? -1 : 0;
   };
-  counts.compute(virtualtree->suftab[0], 0);
+  counts.compute(suffixat(virtualtree, 0), 0);
   if (counts.matched) {
-    const Sint rval = reportone(virtualtree->suftab[0]);
+    const Sint rval = reportone(suffixat(virtualtree, 0));
     if (rval != 0) {
       return rval;
     }
@@ -196,9 +197,10 @@ Sint esahamming(Approxreporter reporter, void *info, Virtualtree *virtualtree,
       }
       continue;
     }
-    counts.compute(virtualtree->suftab[i], l);
+    const Uint s = suffixat(virtualtree, i);
+    counts.compute(s, l);
     if (counts.matched) {
-      const Sint rval = reportone(virtualtree->suftab[i]);
+      const Sint rval = reportone(s);
       if (rval != 0) {
         return rval;
       }
@@ -241,7 +243,7 @@ Sint esaedist(Approxreporter reporter, void *info, Virtualtree *virtualtree,
       }
       continue;
     }
-    const Uint s = virtualtree->suftab[i];
+    const Uint s = suffixat(virtualtree, i);
     b = advanceedistcolumns(&context, text + s, columns, l + 1, windowof(s));
     hit = columns[b].y == (int32_t)m;
     if (hit) {

@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
 # Damaged index tables: a value that a search would take as a position, a length or an index and
-# that no index can hold is refused when the index is opened, by every program that opens it,
-# with one line on standard error naming the file and exit status 1, before any match line.
+# that no index can hold ends the run with one line on standard error naming the file, the entry
+# and the value, and exit status 1, in every program that opens the index. The small tables (the
+# project file, the large lcp records, separators, description offsets) are checked when the
+# index is opened, before any match line; the large ones (suf, lcp with llv, bck, skp) where a
+# search takes their values (query and complete matching: the matches before it stand), or
+# whole before a comparison of the index with itself and before tolvextables prints them.
 # The index of the first cases is 300 random bases written twice (600 symbols), whose large lcp
-# value of 300 (the suffixes at 0 and 300) is set to 601, 1000000 and 2^64-1.
+# value of 300 (the suffixes at 0 and 300) is set to 601, 1000000 and 2^64-1, then to 400.
 # Usage: damagedtables.py BUILD_DIR FIXTURE_DIR E2E_DIR
 import glob
 import os
 import random
+import re
 import shutil
 import struct
 import subprocess
@@ -28,6 +33,7 @@ other = "".join(rng.choice("acgt") for _ in range(300))
 fasta("rep.fna", [half + half])
 fasta("two.fna", [half, other])
 fasta("q.fna", [half[100:] + half[:100]])
+fasta("half.fna", [half])
 fasta("short.fna", [half[10:40]])
 for name in ("rep", "two"):
     run([tolvexbuild, "-db", name + ".fna", "-dna", "-pl", "-allout", "-indexname", name])
@@ -72,32 +78,42 @@ def setprojectline(name, key, value):
             f.write("%s=%s\n" % (key, value) if line.startswith(key + "=") else line + "\n")
 
 
-def refused(args, message):
-    """A run that must end with status 1, the message on stderr and no match line."""
+def refused(args, message, beforematches=True):
+    """A run that must end with status 1 and the message on stderr (a compiled pattern must
+    match it whole); with beforematches, before any match line."""
     result = subprocess.run(args, capture_output=True, text=True)
     what = " ".join(os.path.basename(a) for a in args)
     check(result.returncode == 1, "%s: status %d" % (what, result.returncode))
-    check(result.stderr == "%s: %s\n" % (args[0], message),
-          "%s: stderr %r, expected %r" % (what, result.stderr[:300], message))
-    matchlines = [l for l in result.stdout.splitlines() if not l.startswith("#")]
-    check(matchlines == [], "%s: match lines %r" % (what, matchlines[:3]))
+    if isinstance(message, str):
+        check(result.stderr == "%s: %s\n" % (args[0], message),
+              "%s: stderr %r, expected %r" % (what, result.stderr[:300], message))
+    else:
+        found = re.fullmatch(re.escape(args[0] + ": ") + message.pattern + "\n", result.stderr)
+        check(found is not None, "%s: stderr %r, expected %r" % (what, result.stderr[:300],
+                                                                 message.pattern))
+    if beforematches:
+        lines = [l for l in result.stdout.splitlines() if not l.startswith("#")]
+        check(lines == [], "%s: match lines %r" % (what, lines[:3]))
 
 
-# ---------------------------------------------------------------- large lcp values
+selfruns = (["-l", "20"], ["-l", "20", "-s", "60"], ["-l", "20", "-supermax"],
+            ["-l", "20", "-p"], ["-l", "20", "-tandem"])
+queryruns = (["-l", "20", "-q", "q.fna"], ["-l", "20", "-mum", "-q", "q.fna"],
+             ["-l", "20", "-q", "half.fna"], ["-q", "half.fna", "-complete"],
+             ["-q", "half.fna", "-complete", "-e", "2"])
+
+# ---------------------------------------------------------------- large lcp records at opening
+# A value of the text length or more is impossible in any index of this length: refused when
+# the index is opened, by every run.
 for value in (601, 1000000, 2**64 - 1):
     damaged("bad")
     patchword("bad.llv", 2 * record + 1, value)
-    withsuffixes = ("bad.llv: record %d holds the lcp value %d of suffix-array index %d, but the "
-                    "suffixes at %d and %d share at most 300 symbols"
-                    % (record, value, row, suftab[row - 1], suftab[row]))
-    without = ("bad.llv: record %d holds the lcp value %d, but no two suffixes share more than "
+    message = ("bad.llv: record %d holds the lcp value %d, but no two suffixes share more than "
                "599 symbols" % (record, value))
-    for args in (["-l", "20"], ["-l", "20", "-s", "60"], ["-l", "20", "-q", "q.fna"],
-                 ["-l", "20", "-mum", "-q", "q.fna"], ["-l", "20", "-supermax"]):
-        refused([tolvex] + args + ["bad"], withsuffixes)
-    refused([tolvex, "-l", "20", "-i", "bad"], without)
-    refused([tolvextables, "-lcp", "bad"], without)
-    refused([tolvextables, "-suf", "-lcp", "bad"], withsuffixes)
+    for args in selfruns + queryruns + (["-l", "20", "-i"],):
+        refused([tolvex] + args + ["bad"], message)
+    refused([tolvextables, "-lcp", "bad"], message)
+    refused([tolvextables, "-suf", "-lcp", "bad"], message)
 
 # A project file that counts no large lcp value: the llv file must then be empty (or absent),
 # and the lcp table must hold no entry 255.
@@ -111,27 +127,77 @@ refused([tolvextables, "-lcp", "bad"], "%d bytes read from bad.llv, but 0 expect
 os.remove("bad.llv")
 refused([tolvex, "-l", "20", "bad"],
         "bad.lcp has %d entries 255, but bad.llv holds 0 large lcp values" % records)
+# A query search meets an entry 255 without its record where it needs the exact value.
+result = subprocess.run([tolvex, "-l", "20", "-q", "half.fna", "bad"], capture_output=True,
+                        text=True)
+check(result.returncode == 1 and
+      re.fullmatch("cannot find [0-9]+ in exception table\n", result.stderr) is not None,
+      "entry 255 without its record: %d %r" % (result.returncode, result.stderr))
 
-# ---------------------------------------------------------------- other tables
+# ---------------------------------------------------------------- values of the large tables
+# A large lcp value inside the text but beyond what its two suffixes share: refused before a
+# comparison of the index with itself, and where a query search takes it (a query equal to
+# one copy matches both over the 300 symbols of the value).
 damaged("bad")
-patchword("bad.suf", 5, n + 1)
-for args in ([tolvex, "-l", "20", "bad"], [tolvextables, "-suf", "bad"]):
-    refused(args, "bad.suf: entry 5 is 601, but suffixes start at positions 0 to 600")
+patchword("bad.llv", 2 * record + 1, 400)
+message = ("bad.llv: record %d holds the lcp value 400 of suffix-array index %d, but the "
+           "suffixes at %d and %d share at most 300 symbols"
+           % (record, row, suftab[row - 1], suftab[row]))
+for args in selfruns:
+    refused([tolvex] + args + ["bad"], message)
+for args in (["-l", "20", "-q", "half.fna"], ["-q", "half.fna", "-complete"],
+             ["-l", "20", "-q", "half.fna", "-qspeedup", "0"]):
+    refused([tolvex] + args + ["bad"], message, beforematches=False)
+refused([tolvextables, "-suf", "-lcp", "bad"], message)
 
+# The suffix of the row that the query search finds for the query's first position.
 damaged("bad")
+inverse = {suftab[i]: i for i in range(len(suftab))}
+patchword("bad.suf", inverse[100], n + 1)
+message = ("bad.suf: entry %d is 601, but suffixes start at positions 0 to 600" % inverse[100])
+for args in selfruns + queryruns[:2] + (["-q", "q.fna", "-complete"],):
+    refused([tolvex] + args + ["bad"], message, beforematches=False)
+refused([tolvextables, "-suf", "bad"], message)
+
+# An lcp byte beyond what its suffixes share: the row of the empty suffix shares nothing.
+damaged("bad")
+patchbyte = open("bad.lcp", "r+b")
+patchbyte.seek(inverse[600])
+patchbyte.write(bytes([7]))
+patchbyte.close()
+lcpmessage = ("bad.lcp: entry %d is 7, but the suffixes at %d and 600 share at most 0 symbols"
+              % (inverse[600], suftab[inverse[600] - 1]))
+refused([tolvex, "-l", "20", "bad"], lcpmessage)
+refused([tolvextables, "-lcp", "-suf", "bad"], lcpmessage)
+
+# The bucket of the query's first symbols ends beyond the text.
+damaged("bad")
+with open("bad.prj") as f:
+    prefixlength = int([l for l in f.read().splitlines() if l.startswith("prefixlength=")][0]
+                       .split("=")[1])
+code = 0
+for c in half[100:100 + prefixlength]:
+    code = 4 * code + "acgt".index(c)
 bck = words("bad.bck")
-patchword("bad.bck", 2 * 3 + 1, n + 1)
-bckmessage = ("bad.bck: bucket 3 has first=%d and regularend=601, but the boundaries ascend "
-              "from %d to at most 600" % (bck[6], bck[5]))
-for args in ([tolvex, "-l", "20", "-q", "q.fna", "bad"], [tolvextables, "-bck", "bad"]):
-    refused(args, bckmessage)
+patchword("bad.bck", 2 * code + 1, n + 1)
+refused([tolvex, "-l", "20", "-q", "q.fna", "bad"],
+        "bad.bck: bucket %d has first=%d and regularend=601, but a bucket holds the rows from "
+        "first to regularend-1 with first <= regularend <= 600" % (code, bck[2 * code]),
+        beforematches=False)
+refused([tolvextables, "-bck", "bad"],
+        "bad.bck: bucket %d has first=%d and regularend=601, but the boundaries ascend from %d "
+        "to at most 600" % (code, bck[2 * code], bck[2 * code - 1]))
 
+# Every skip target one row before its own row: the first one a search takes is named.
 damaged("bad")
-patchword("bad.skp", 7, 6)
-skpmessage = "bad.skp: entry 7 is 6, but a skip target lies from its own row to 600"
-for args in ([tolvex, "-q", "short.fna", "-complete", "-h", "1", "bad"],
-             [tolvextables, "-skp", "bad"]):
-    refused(args, skpmessage)
+for i in range(1, n + 1):
+    patchword("bad.skp", i, i - 1)
+skipped = re.compile("bad\\.skp: entry ([0-9]+) is ([0-9]+), but a skip target lies from its "
+                     "own row to 600")
+refused([tolvex, "-q", "short.fna", "-complete", "-h", "3", "bad"], skipped,
+        beforematches=False)
+refused([tolvextables, "-skp", "bad"],
+        "bad.skp: entry 1 is 0, but a skip target lies from its own row to 600")
 
 # A separator position on a symbol of the text, seen where the text is mapped; tolvexpick opens
 # the index named by the match file it reads.
@@ -145,6 +211,23 @@ refused([tolvexpick, "-sort", "la", "pk.match"],
         "impossible" % path)
 for args in ([tolvex, "-l", "10", "pk"], [tolvexslice, "-range", "0", "10", "pk"]):
     refused(args, "pk.ssp: separator position 299 of sequence 0 is impossible")
+
+# A suffix-link table of level 4 from elsewhere (no builder writes one): each link is followed
+# only where it is that of its interval, so the matches are those of level 0.
+damaged("lk")
+lsfrng = random.Random(7)
+with open("lk.lsf", "wb") as f:
+    f.write(bytes(lsfrng.choice([255, lsfrng.randrange(64)]) for _ in range(2 * n + 1)))
+fasta("mix.fna", [half[50:250] + other[:100] + half[150:300], other[100:] + half[:120]])
+levels = {}
+for level in ("0", "4"):
+    result = subprocess.run([tolvex, "-l", "8", "-q", "mix.fna", "-d", "-p", "lk"],
+                            capture_output=True, text=True,
+                            env=dict(os.environ, QUERYSPEEDUP=level))
+    check(result.returncode == 0, "level %s: %d %r" % (level, result.returncode, result.stderr))
+    levels[level] = sorted(l for l in result.stdout.splitlines() if not l.startswith("#"))
+check(levels["4"] == levels["0"] and len(levels["0"]) > 10,
+      "level 4 with a foreign lsf: %d lines, level 0: %d" % (len(levels["4"]), len(levels["0"])))
 
 # The undamaged indexes open and search as before.
 out = run([tolvex, "-l", "20", "rep"])

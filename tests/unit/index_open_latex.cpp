@@ -14,12 +14,18 @@ struct Memoryindex {
   std::vector<Uchar> lcpbytes, sti1, iso, cld, lsf;
   std::vector<Uint> sti, cfr;
   std::vector<Bucketboundaries> bck;
+  std::vector<Largelcpvalue> llv;
   Virtualtree vt;
 
   explicit Memoryindex(naive::Index source) : index(std::move(source)) {
     naive::build(&index, 1);
     Uint n = index.text.size();
-    for (Uint v : index.lcp) lcpbytes.push_back((Uchar)std::min<Uint>(v, 255));
+    for (Uint i = 0; i < index.lcp.size(); i++) {
+      lcpbytes.push_back((Uchar)std::min<Uint>(index.lcp[i], 255));
+      if (i > 0 && index.lcp[i] >= 255) {
+        llv.push_back(Largelcpvalue{i, index.lcp[i]});
+      }
+    }
     sti1.assign(n + 1, 1);
     iso.assign(n, 2);
     cld.assign(3 * (n + 1), 1);
@@ -39,6 +45,8 @@ struct Memoryindex {
     vt.multiseq.totallength = n;
     vt.suftab = index.suftab.data();
     vt.lcptab = lcpbytes.data();
+    vt.llvtab = llv.data();
+    vt.largelcpvalues = llv.size();
     vt.skptab = index.skp.data();
     vt.bwttab = index.bwt.data();
     vt.sti1tab = sti1.data();
@@ -151,9 +159,10 @@ TEST(IndexOpenLatex, Refusals) {
   mi.index.suftab[3] = n + 1;
   doc = capturelatex(SUFTAB, false, false, &mi.vt, &retcode);
   EXPECT_EQ(retcode, -3);
+  // The index is built in memory: it has no name to show before the file suffix.
   EXPECT_EQ(std::string(errormessagebuffer()),
-            "suftab[3] = " + std::to_string(n + 1) + " is larger than the total length " +
-                std::to_string(n));
+            ".suf: entry 3 is " + std::to_string(n + 1) + ", but suffixes start at positions 0 "
+            "to " + std::to_string(n));
   EXPECT_EQ(doc, "");
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "index_open_naive.h"
+#include "tablebounds.h"
 #include "virtualtree.h"
 
 namespace {
@@ -184,7 +185,8 @@ TEST(IndexOpenSingle, OneSequenceNeedsNoSeparatorFileAndNoLargeValues) {
   expectallreleased();
 }
 
-// A damaged index: how to damage it, what to demand, and the code and message expected.
+// A damaged index: how to damage it, what to demand, and the code and message expected (code 0:
+// the index opens, and the whole-table check of the demanded tables refuses it with -1).
 struct Damage {
   const char *label;
   std::function<void(const std::string &, const naive::Index &)> damage;
@@ -210,7 +212,7 @@ void truncatefile(const std::string &path, Uint size) {
 
 // Writes a random index of five sequences with large lcp values and prefix length 2, damages
 // it in each way, and expects mapvirtualtree to refuse it with the code and (a message that
-// contains) the text given.
+// contains) the text given, or, for code 0, checkvirtualtables to refuse the opened index.
 void expectdamagesrefused(const std::vector<Damage> &damages) {
   for (const Damage &damage : damages) {
     SCOPED_TRACE(damage.label);
@@ -223,7 +225,10 @@ void expectdamagesrefused(const std::vector<Damage> &damages) {
     damage.damage(name, index);
     Virtualtree vt;
     initvirtualtree(&vt);
-    EXPECT_EQ(mapvirtualtree(&vt, name.c_str(), damage.demand), damage.code);
+    EXPECT_EQ(mapvirtualtree(&vt, name.c_str(), damage.demand), damage.code) << errormessage();
+    if (damage.code == 0) {
+      EXPECT_EQ(checkvirtualtables(&vt, damage.demand), -1);
+    }
     std::string expected = damage.message(name, index);
     EXPECT_NE(errormessage().find(expected), std::string::npos)
         << errormessage() << "\nexpected: " << expected;
@@ -470,7 +475,9 @@ Uint sharedatmost(const naive::Index &index, Uint i) {
 }
 
 // Each damaged value that a search would use as a position, a length or an index is refused
-// when the table is opened, with a message naming the file, the entry and the value.
+// with a message naming the file, the entry and the value: those of the small tables (llv
+// records, ssp) when the table is opened, those of the large ones (suf, lcp, bck, skp) by the
+// whole-table check of a search that reads them all.
 TEST(IndexOpenDamaged, ImpossibleTableValuesAreRefused) {
   constexpr Uint LLVIDX = 0, LLVVALUE = 1;  // the two words of a llv record
   const std::vector<Damage> damages = {
@@ -478,7 +485,7 @@ TEST(IndexOpenDamaged, ImpossibleTableValuesAreRefused) {
        [](const std::string &name, const naive::Index &index) {
          patchentry<Uint>(name + ".suf", 3, index.text.size() + 1);
        },
-       SUFTAB, -1,
+       SUFTAB, 0,
        [](const std::string &name, const naive::Index &index) {
          Uint n = index.text.size();
          return name + ".suf: entry 3 is " + str(n + 1) + ", but suffixes start at positions " +
@@ -488,7 +495,7 @@ TEST(IndexOpenDamaged, ImpossibleTableValuesAreRefused) {
        [](const std::string &name, const naive::Index &index) {
          patchentry<Uint>(name + ".suf", index.text.size(), ~(Uint)0);
        },
-       SUFTAB | LCPTAB, -1,
+       SUFTAB | LCPTAB, 0,
        [](const std::string &name, const naive::Index &index) {
          Uint n = index.text.size();
          return name + ".suf: entry " + str(n) + " is 18446744073709551615, but suffixes " +
@@ -499,7 +506,7 @@ TEST(IndexOpenDamaged, ImpossibleTableValuesAreRefused) {
          // The last row holds the empty suffix: it shares nothing.
          patchentry<Uchar>(name + ".lcp", index.text.size(), 1);
        },
-       SUFTAB | LCPTAB, -1,
+       SUFTAB | LCPTAB, 0,
        [](const std::string &name, const naive::Index &index) {
          Uint n = index.text.size();
          return name + ".lcp: entry " + str(n) + " is 1, but the suffixes at " +
@@ -519,7 +526,7 @@ TEST(IndexOpenDamaged, ImpossibleTableValuesAreRefused) {
          Uint row = largerows(index)[1];
          patchentry<Uint>(name + ".llv", 2 * 1 + LLVVALUE, sharedatmost(index, row) + 1);
        },
-       SUFTAB | LCPTAB, -1,
+       SUFTAB | LCPTAB, 0,
        [](const std::string &name, const naive::Index &index) {
          Uint row = largerows(index)[1];
          return name + ".llv: record 1 holds the lcp value " + str(sharedatmost(index, row) + 1) +
@@ -533,8 +540,8 @@ TEST(IndexOpenDamaged, ImpossibleTableValuesAreRefused) {
        },
        SUFTAB | LCPTAB, -1,
        [](const std::string &name, const naive::Index &index) {
-         return name + ".llv: record 0 holds the lcp value 18446744073709551615 of suffix-array " +
-                "index " + str(largerows(index)[0]);
+         return name + ".llv: record 0 holds the lcp value 18446744073709551615, but no two " +
+                "suffixes share more than " + str(index.text.size() - 1) + " symbols";
        }},
       {"large lcp value of the total length, without the suffix array",
        [](const std::string &name, const naive::Index &index) {
@@ -562,7 +569,7 @@ TEST(IndexOpenDamaged, ImpossibleTableValuesAreRefused) {
          Uint last = largerows(index).size() - 1;
          patchentry<Uint>(name + ".llv", 2 * last + LLVIDX, index.text.size());
        },
-       LCPTAB, -1,
+       LCPTAB, 0,
        [](const std::string &name, const naive::Index &index) {
          return name + ".llv: record " + str(largerows(index).size() - 1) +
                 " is for suffix-array index " + str(index.text.size()) + ", whose entry in " +
@@ -572,7 +579,7 @@ TEST(IndexOpenDamaged, ImpossibleTableValuesAreRefused) {
        [](const std::string &name, const naive::Index &index) {
          patchentry<Uchar>(name + ".lcp", index.text.size(), 255);
        },
-       LCPTAB, -1,
+       LCPTAB, 0,
        [](const std::string &name, const naive::Index &index) {
          Uint large = largerows(index).size();
          return name + ".lcp has " + str(large + 1) + " entries 255, but " + name +
@@ -592,7 +599,7 @@ TEST(IndexOpenDamaged, ImpossibleTableValuesAreRefused) {
          rewriteprj(name, "largelcpvalues", "largelcpvalues=0");
          unlink((name + ".llv").c_str());
        },
-       SUFTAB | LCPTAB, -1,
+       SUFTAB | LCPTAB, 0,
        [](const std::string &name, const naive::Index &index) {
          return name + ".lcp has " + str(largerows(index).size()) + " entries 255, but " + name +
                 ".llv holds 0 large lcp values";
@@ -601,7 +608,7 @@ TEST(IndexOpenDamaged, ImpossibleTableValuesAreRefused) {
        [](const std::string &name, const naive::Index &index) {
          patchentry<Uint>(name + ".bck", 2 * 5 + 1, index.text.size() + 1);
        },
-       BCKTAB, -1,
+       BCKTAB, 0,
        [](const std::string &name, const naive::Index &index) {
          return name + ".bck: bucket 5 has first=" + str(index.bckfirst[5]) +
                 " and regularend=" + str(index.text.size() + 1) +
@@ -612,7 +619,7 @@ TEST(IndexOpenDamaged, ImpossibleTableValuesAreRefused) {
        [](const std::string &name, const naive::Index &) {
          patchentry<Uint>(name + ".bck", 2 * 15, 0);
        },
-       BCKTAB, -1,
+       BCKTAB, 0,
        [](const std::string &name, const naive::Index &index) {
          return name + ".bck: bucket 15 has first=0 and regularend=" +
                 str(index.bckregularend[15]) + ", but the boundaries ascend from " +
@@ -622,7 +629,7 @@ TEST(IndexOpenDamaged, ImpossibleTableValuesAreRefused) {
        [](const std::string &name, const naive::Index &) {
          patchentry<Uint>(name + ".skp", 5, 4);
        },
-       SKPTAB, -18,
+       SKPTAB, 0,
        [](const std::string &name, const naive::Index &index) {
          return name + ".skp: entry 5 is 4, but a skip target lies from its own row to " +
                 str(index.text.size());
@@ -631,7 +638,7 @@ TEST(IndexOpenDamaged, ImpossibleTableValuesAreRefused) {
        [](const std::string &name, const naive::Index &index) {
          patchentry<Uint>(name + ".skp", 0, index.text.size() + 1);
        },
-       SKPTAB, -18,
+       SKPTAB, 0,
        [](const std::string &name, const naive::Index &index) {
          Uint n = index.text.size();
          return name + ".skp: entry 0 is " + str(n + 1) +
@@ -648,6 +655,89 @@ TEST(IndexOpenDamaged, ImpossibleTableValuesAreRefused) {
        }},
   };
   expectdamagesrefused(damages);
+}
+
+// The readers of values where a search uses them: an undamaged index gives its values; an
+// impossible value throws Tabledamage with the message naming the file, the entry and the value.
+TEST(IndexOpenDamaged, ReadersBoundEachValueWhereItIsUsed) {
+  constexpr Uint LLVVALUE = 1;
+  naive::Scratchdir scratch;
+  std::string name = scratch.path + "/idx";
+  std::mt19937_64 rng(5);
+  naive::Index index = naive::randomindex(rng, 5, 60, true);
+  naive::build(&index, 2);
+  const Uint n = index.text.size();
+  const Uint largerow = largerows(index)[1];
+  struct Reading {
+    const char *label;
+    std::function<void(const std::string &)> damage;  // nullptr: undamaged
+    std::function<Uint(Virtualtree *)> read;
+    Uint value;           // the value read when it is possible
+    std::string message;  // the message of an impossible one ("" when possible)
+  };
+  const std::vector<Reading> readings = {
+      {"suffix", nullptr, [](Virtualtree *vt) { return suffixat(vt, 3); },
+       index.suftab[3], ""},
+      {"suffix beyond the text",
+       [&](const std::string &idx) { patchentry<Uint>(idx + ".suf", 3, n + 1); },
+       [](Virtualtree *vt) { return suffixat(vt, 3); }, 0,
+       name + ".suf: entry 3 is " + str(n + 1) + ", but suffixes start at positions 0 to " +
+           str(n)},
+      {"lcp value", nullptr, [&](Virtualtree *vt) { return lcpvalueat(vt, largerow); },
+       index.lcp[largerow], ""},
+      {"lcp byte longer than its suffixes",
+       [&](const std::string &idx) { patchentry<Uchar>(idx + ".lcp", n, 1); },
+       [&](Virtualtree *vt) { return lcpbyteat(vt, n); }, 0,
+       name + ".lcp: entry " + str(n) + " is 1, but the suffixes at " + str(index.suftab[n - 1]) +
+           " and " + str(n) + " share at most 0 symbols"},
+      {"lcp byte 255 of suffixes that cannot share 255 symbols",
+       [&](const std::string &idx) { patchentry<Uchar>(idx + ".lcp", n, 255); },
+       [&](Virtualtree *vt) { return lcpbyteat(vt, n); }, 0,
+       name + ".lcp: entry " + str(n) + " is 255, but the suffixes at " +
+           str(index.suftab[n - 1]) + " and " + str(n) + " share at most 0 symbols"},
+      {"large lcp value longer than its suffixes",
+       [&](const std::string &idx) {
+         patchentry<Uint>(idx + ".llv", 2 * 1 + LLVVALUE, sharedatmost(index, largerow) + 1);
+       },
+       [&](Virtualtree *vt) { return lcpvalueat(vt, largerow); }, 0,
+       name + ".llv: record 1 holds the lcp value " + str(sharedatmost(index, largerow) + 1) +
+           " of suffix-array index " + str(largerow) + ", but the suffixes at " +
+           str(index.suftab[largerow - 1]) + " and " + str(index.suftab[largerow]) +
+           " share at most " + str(sharedatmost(index, largerow)) + " symbols"},
+      {"bucket", nullptr, [](Virtualtree *vt) { return bucketat(vt, 5).regularend; },
+       index.bckregularend[5], ""},
+      {"bucket ending beyond the text",
+       [&](const std::string &idx) { patchentry<Uint>(idx + ".bck", 2 * 5 + 1, n + 1); },
+       [](Virtualtree *vt) { return bucketat(vt, 5).first; }, 0,
+       name + ".bck: bucket 5 has first=" + str(index.bckfirst[5]) + " and regularend=" +
+           str(n + 1) + ", but a bucket holds the rows from first to regularend-1 with first " +
+           "<= regularend <= " + str(n)},
+      {"skip target", nullptr, [](Virtualtree *vt) { return skiptarget(vt, 5); },
+       index.skp[5], ""},
+      {"skip target before its row",
+       [&](const std::string &idx) { patchentry<Uint>(idx + ".skp", 5, 4); },
+       [](Virtualtree *vt) { return skiptarget(vt, 5); }, 0,
+       name + ".skp: entry 5 is 4, but a skip target lies from its own row to " + str(n)},
+  };
+  for (const Reading &reading : readings) {
+    SCOPED_TRACE(reading.label);
+    naive::writeindex(index, name);
+    if (reading.damage) {
+      reading.damage(name);
+    }
+    Virtualtree vt;
+    initvirtualtree(&vt);
+    ASSERT_EQ(mapvirtualtree(&vt, name.c_str(), TISTAB | SUFTAB | LCPTAB | BCKTAB | SKPTAB), 0)
+        << errormessage();
+    if (!reading.message.empty()) {
+      EXPECT_THROW(reading.read(&vt), Tabledamage);
+      EXPECT_EQ(errormessage(), reading.message);
+    } else {
+      EXPECT_EQ(reading.read(&vt), reading.value);
+    }
+    ASSERT_EQ(freevirtualtree(&vt), 0);
+    expectallreleased();
+  }
 }
 
 TEST(IndexOpenDamaged, IndexNameLengthLimit) {

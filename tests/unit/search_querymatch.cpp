@@ -577,35 +577,125 @@ TEST(Querymatches, DamagedSuffixLinkTableEqualsBruteForce) {
   EXPECT_GT(found, 100u);
 }
 
-// A damaged lsf table (random entries): level 4 follows a suffix link only within the bucket of
-// the query window and from a row whose suffix holds the link's depth, so every match it
-// reports lies inside the text.
-TEST(Querymatches, DamagedLinkTableOfLevelFourStaysInsideTheText) {
-  Uint found = 0;
+// A suffix-link table of level 4 made by brute force: for each branching lcp-interval deeper
+// than the prefix length, its link (the interval one symbol shallower that holds the successor
+// of the suffix of the boundary row level 4 looks up) stored at that row as offset and width
+// from the first row of the link's bucket, where both fit below 255. *links counts them.
+std::vector<Uchar> bruteforcelinktable(Virtualtree *vt, Uint *links) {
+  const Uint n = vt->multiseq.totallength;
+  const Uint prefixlength = vt->prefixlength;
+  const Uint numofchars = numofcharsvirtualtree(vt);
+  std::vector<Uint> lcp(n + 2, 0), inverse(n + 1);
+  for (Uint i = 1; i <= n; i++) {
+    lcp[i] = truelcp(vt, i);
+  }
+  for (Uint i = 0; i <= n; i++) {
+    inverse[vt->suftab[i]] = i;
+  }
+  std::vector<Uchar> lsf(2 * n + 1, 255);
+  *links = 0;
+  auto linkof = [&](Uint lb, Uint rb, Uint depth) {
+    const Uint x = lb == 0 || (rb + 1 <= n && lcp[lb] < lcp[rb + 1]) ? rb : lb;
+    const Uint target = vt->suftab[x] + 1;
+    Uint left = inverse[target], right = inverse[target];
+    while (left > 0 && lcp[left] >= depth - 1) {
+      left--;
+    }
+    while (right < n && lcp[right + 1] >= depth - 1) {
+      right++;
+    }
+    Uint code = 0;
+    for (Uint j = 0; j < prefixlength; j++) {
+      code = code * numofchars + vt->multiseq.sequence[target + j];
+    }
+    const Uint first = vt->bcktab[code].first;
+    if (lsf[2 * x] == 255 && left - first < 255 && right - left < 255) {
+      lsf[2 * x] = (Uchar)(left - first);
+      lsf[2 * x + 1] = (Uchar)(right - left);
+      (*links)++;
+    }
+  };
+  // The lcp-intervals bottom up: a stack of {depth, lb}.
+  std::vector<std::pair<Uint, Uint>> stack = {{0, 0}};
+  for (Uint i = 1; i <= n + 1; i++) {
+    const Uint value = i <= n ? lcp[i] : 0;
+    Uint lb = i - 1;
+    while (value < stack.back().first) {
+      const auto [depth, left] = stack.back();
+      stack.pop_back();
+      if (depth > prefixlength) {
+        linkof(left, i - 1, depth);
+      }
+      lb = left;
+    }
+    if (value > stack.back().first) {
+      stack.emplace_back(value, lb);
+    }
+  }
+  return lsf;
+}
+
+// Level 4 with a suffix-link table: every link of a correct table is recognised as the link of
+// its interval, one moved by a row or made wider or narrower is not, and with the correct table
+// and with a table of random entries every level finds the matches of brute force (a link that
+// is not that of its interval is not followed).
+TEST(Querymatches, LinkTableOfLevelFourIsFollowedOnlyWhereItHolds) {
+  Uint links = 0, found = 0;
   for (Uint seed = 1; seed <= 30; seed++) {
-    Randomcase rc = makerandomcase(seed, seed % 3 == 0);
+    Randomcase rc = seed % 2 == 0 ? makenearidentical(seed) : makerandomcase(seed, seed % 3 == 0);
     Randomsource rand(seed);
     const Uint prefixlength = 1 + rand.next(2);
     Testindex index({fastafile(rc.database, "db")}, Alphakind::dna, 0, prefixlength,
                     QUERYDEMAND);
     ASSERT_TRUE(index.built);
     Unwrittentables unwritten(&index.vt);
-    for (Uchar &entry : unwritten.lsf) {
-      entry = (Uchar)(rand.next(4) == 0 ? 255 : rand.next(64));
+    Uint made;
+    const std::vector<Uchar> correct = bruteforcelinktable(&index.vt, &made);
+    links += made;
+    const Uint n = index.vt.multiseq.totallength;
+    for (Uint x = 0; x <= n; x++) {
+      if (correct[2 * x] == 255) {
+        continue;
+      }
+      // The link's bucket: that of the first prefixlength symbols of the successor.
+      const Uint target = index.vt.suftab[x] + 1;
+      Uint code = 0;
+      for (Uint j = 0; j < prefixlength; j++) {
+        code = code * numofcharsvirtualtree(&index.vt) + index.vt.multiseq.sequence[target + j];
+      }
+      const Uint lb = index.vt.bcktab[code].first + correct[2 * x];
+      const Uint rb = lb + correct[2 * x + 1];
+      Uint depth = n;
+      for (Uint row = lb + 1; row <= rb; row++) {
+        depth = std::min(depth, truelcp(&index.vt, row));
+      }
+      SCOPED_TRACE("seed " + std::to_string(seed) + " row " + std::to_string(x));
+      EXPECT_TRUE(islinkinterval(&index.vt, lb, rb, depth, target));
+      EXPECT_FALSE(islinkinterval(&index.vt, lb, rb, depth + 1, target));
+      if (lb > 0) {
+        EXPECT_FALSE(islinkinterval(&index.vt, lb - 1, rb, depth, target));
+      }
+      if (rb < n) {
+        EXPECT_FALSE(islinkinterval(&index.vt, lb, rb + 1, depth, target));
+      }
+      EXPECT_FALSE(islinkinterval(&index.vt, lb + 1, rb, depth, target));
     }
     Queryset queries(fastafile(rc.queries, "q"));
     ASSERT_TRUE(queries.ready());
-    Multiseq *query = queries.query;
-    const Uint n = index.vt.multiseq.totallength;
-    for (bool reverse : {false, true}) {
-      for (const Querymatch &match :
-           searchqueries(&index, query, 4, prefixlength + 1, false, false, reverse)) {
-        ASSERT_LE(std::get<0>(match) + std::get<1>(match), n) << "seed " << seed;
-        found++;
-      }
+    unwritten.lsf = correct;
+    index.vt.lsftab = unwritten.lsf.data();
+    found += expectlevelsequalbruteforce(&index, queries.query, prefixlength + 1 + rand.next(12),
+                                         "seed " + std::to_string(seed) + " correct links")
+                 .mems;
+    for (Uchar &entry : unwritten.lsf) {
+      entry = (Uchar)(rand.next(4) == 0 ? 255 : rand.next(64));
     }
+    found += expectlevelsequalbruteforce(&index, queries.query, prefixlength + 1 + rand.next(12),
+                                         "seed " + std::to_string(seed) + " random links")
+                 .mems;
   }
-  EXPECT_GT(found, 100u);
+  EXPECT_GT(links, 1000u);
+  EXPECT_GT(found, 1000u);
 }
 
 // Collects the tandem repeats (position, period) the final handler receives.
