@@ -103,9 +103,10 @@ struct Rewriter {
     }
   }
 
-  // The header line: '>' name ' ' description '\n', then an empty line for each of the
-  // lines - 1 further lines of the entry that it stands for. The lines hold at least the name,
-  // the description, the keywords of both and a newline each, so the header never passes them.
+  // The header line: '>' name ' ' description '\n', then lines - 1 empty lines, so that they
+  // stand for the lines of the entry up to its sequence. These lines hold at least the name, the
+  // description, the keywords of both and a newline each: the header and the empty lines take
+  // at least 10 bytes fewer, and the write position stays that far behind from then on.
   void header(Uint namestart, Uint nameend, Uint descstart, Uint descend, Uint lines)
   {
     text[w++] = '>';
@@ -130,6 +131,17 @@ struct Rewriter {
   {
     while (pos < length && text[pos] != '/') {
       const Uchar c = text[pos++];
+      if (c == '>' && text[w - 1] == '\n') {
+        // A '>' never starts a line here, where it would start a record: it stays a byte of
+        // a sequence line, which no alphabet accepts, after a blank where there is room (the
+        // header leaves some, and so does every blank or digit dropped), else on the line
+        // before.
+        if (w + 1 < pos) {
+          text[w++] = ' ';
+        } else {
+          text[w - 1] = ' ';
+        }
+      }
       if (c != ' ' && !std::isdigit(c)) {
         text[w++] = c;
       }

@@ -777,7 +777,7 @@ TEST_F(Inputtest, IllegalBytesAreReportedAtTheirLineInTheFile)
   const struct {
     char byte;
     const char *shown;
-  } bytes[] = {{'x', "'x'"}, {'\x01', "0x01"}, {'\xe9', "0xe9"}};
+  } bytes[] = {{'x', "'x'"}, {'\x01', "0x01"}, {'\xe9', "0xe9"}, {'>', "'>'"}};
   std::mt19937 gen(7);
   for (const auto &t : texts) {
     // The positions of sequence symbols and the line (from 1) of each.
@@ -803,9 +803,11 @@ TEST_F(Inputtest, IllegalBytesAreReportedAtTheirLineInTheFile)
       start = newline + 1;
     }
     ASSERT_FALSE(symbols.empty()) << t.label;
-    for (int round = 0; round < 6; round++) {
+    // In a GenBank or EMBL file a '>' is a byte of its sequence line, also as its first base.
+    const int rounds = t.annotated ? 8 : 6;
+    for (int round = 0; round < rounds; round++) {
       const auto [position, expectedline] = symbols[gen() % symbols.size()];
-      const auto &b = bytes[round % 3];
+      const auto &b = bytes[round % 4 == 3 && t.annotated ? 3 : round % 3];
       std::string text = t.text;
       text[position] = b.byte;
       for (const bool gzipped : {false, true}) {
