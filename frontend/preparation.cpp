@@ -123,6 +123,11 @@ Sint getdemandflags(Uint searchkind, bool verbose, bool lowergapdefined, bool cl
       nonredundantfile != nullptr || showmode != 0) {
     demand |= OISTAB;
   }
+  if (showmode != 0) {
+    // The alignment shown below a match compares the codes of its two instances, also in a
+    // run whose search itself reads no sequence (the supermaximal repeats).
+    demand |= TISTAB;
+  }
   return (Sint)demand;
 }
 

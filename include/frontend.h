@@ -133,7 +133,8 @@ Sint showargsline(SelectmatchHeaderfunction selectmatchHeader, FILE *outfp, char
                   int callargc, const char **callargv);
 
 // ---------------------------------------------------------------- run preparation
-// Demand flags of a run, or -1 with "illegal speedup value %lu" for a level above 5.
+// Demand flags of a run, or -1 with "illegal speedup value %lu" for a level above 5. A run
+// that shows alignments (showmode != 0) maps the codes and the input characters.
 // indexwithqueries: the index holds query sequences besides its database; counting its pairs
 // (countpathonly) then also needs the suffix table.
 Sint getdemandflags(Uint searchkind, bool verbose, bool lowergapdefined, bool clusteringon,

@@ -20,9 +20,18 @@
 
 constexpr Uint MAXNUMOFFILES = 256;  // input files a store can record
 
+// What the first bytes of an input file look like: compressed data is not sequence text, and a
+// message on a byte of such a file says so.
+enum class Compressedlook : Uchar { none, gzip, bzip2 };
+
 struct Fileinfo {
   char *filename;   // owned accounted copy, or NULL
   Uint filelength;  // bytes of the file as read (uncompressed for gzip input)
+  // Added to a line number in the file's Fasta text, it gives the line in the file: the lines
+  // of white space before the first record, less one for the header line given to a file
+  // without one. Set by the readers (fastaofsinglefile, concatmanyfiles), 0 otherwise.
+  Sint lineoffset;
+  Compressedlook compressed;  // set by the readers as lineoffset
 };
 
 struct Multiseq {
@@ -88,9 +97,12 @@ void initfiletable(Multiseq *multiseq);
 // A description is its header line without the '>', ending in a newline; a header line ending
 // in CR LF gives a description ending in the newline alone.
 // 0; -1 "Illegal character '%c' in file \"%s\" line %lu" (an undefined byte, a '>' inside a
-// line, or a symbol before the first header); -2 "no sequences in multiple fasta file" (no
-// header at all); -3 "sequence %lu of file \"%s\" is empty" (the number counted from 0 in
-// that file; "query file" for one of the numofqueryfiles last files, or for every file with
+// line, or a symbol before the first header; the line in the file, the line in the text plus
+// the file's lineoffset; a byte that is not printable shown as 0x and two hex digits in place
+// of '%c'; followed by ": the file looks compressed ..." for a file whose compressed look is
+// set); -2 "no sequences in multiple fasta file" (no header at all); -3 "sequence %lu of file
+// \"%s\" is empty" (the number counted from 0 in that file, also for a store of one empty
+// sequence; "query file" for one of the numofqueryfiles last files, or for every file with
 // allqueryfiles, the store of the matcher's queries). The query part is located when
 // numofqueryfiles > 0.
 int makemultiseqfromtext(const Alphabet *alpha, bool keepdescriptions, Multiseq *multiseq,
@@ -106,23 +118,24 @@ Uint extractoriginalsequence(Uchar *target, const Uchar *text, Uint length);
 // in their Fasta form, and sequence text without a header (isheaderlesstext) gets the header
 // line ">name\n" (name without ".gz") before its text from the first non-blank byte and a
 // newline after it; a Fasta text not ending in a newline gets one. Nothing is printed. Sets
-// fileinfo[i].filelength (bytes of the file, decompressed) and fileseparator[i-1] = text
-// offset of file i. Returns the buffer (caller frees with FREESPACE) and *length, the bytes
+// fileinfo[i].filelength (bytes of the file, decompressed), fileinfo[i].lineoffset and
+// fileinfo[i].compressed (as fastaofsinglefile) and fileseparator[i-1] = text offset of file i. Returns the buffer (caller frees with FREESPACE) and *length, the bytes
 // written; NULL with a message ("concatmanyfiles wants to read at least two files", the
 // reader's, that of a broken GenBank or EMBL entry, or "input file \"%s\" is not in Fasta,
 // GENBANK or EMBL format" for a file that starts as GenBank or EMBL and is neither) on failure.
 Uchar *concatmanyfiles(Showverbose printer, Uint numoffiles, Fileinfo *fileinfo,
                        Uint *fileseparator, Uint *length);
 
-// The Fasta text of a single input file, as concatmanyfiles makes it of each of several files.
-// *text[0..length-1] is the file's text (a copy-on-write mapping or an accounted block, owned
+// The Fasta text of a single input file, as concatmanyfiles makes it of each of several files;
+// file->lineoffset and file->compressed are set from the text as read (file->filename names
+// it). *text[0..length-1] is the file's text (a copy-on-write mapping or an accounted block, owned
 // by the caller): Fasta, GenBank and EMBL are rewritten in place; sequence text without a
 // header becomes one record named by the file (">name\n", name without ".gz", the text from its
 // first non-blank byte, a newline) in a new accounted block that replaces *text, the old
 // buffer released. Returns the Fasta length (> 0); -1 with the message of a broken GenBank or
 // EMBL entry; -2 with "input file \"%s\" is not in Fasta, GENBANK or EMBL format" (name) for a
 // text that starts as GenBank or EMBL and is neither.
-Sint fastaofsinglefile(const char *name, Uchar **text, Uint length);
+Sint fastaofsinglefile(Fileinfo *file, Uchar **text, Uint length);
 
 // Releases a buffer of the store's kind: a memory mapping or an accounted block (nothing for
 // NULL). Trying the mapping table first overwrites the error buffer.

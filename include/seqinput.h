@@ -41,8 +41,17 @@ bool isgzipfilename(const char *name);
 // gzipped file \"%s\"".
 Uchar *readgzipfile(const char *name, Uint *length);
 
+// What a text as read from a file looks like by its first bytes: gzip data (0x1f 0x8b), bzip2
+// data ("BZh" and a block size digit 1 to 9) or neither.
+Compressedlook compressedlook(const Uchar *text, Uint length);
+
 // Recognises Fasta, GenBank or EMBL and rewrites text[0..length-1] in place as Fasta
-// ('>' name ' ' description '\n' sequence '\n' per GenBank/EMBL entry). Returns the length of
+// ('>' name ' ' description '\n' sequence '\n' per GenBank/EMBL entry). The Fasta text of
+// GenBank and EMBL keeps the line breaks of the entries, so that a line of it is the line of
+// the same number in the text after its leading white space: the header line stands for the
+// first line of the entry and is followed by one empty line for each further line up to the
+// sequence, each sequence line keeps its newline (its blanks and digits dropped), and the
+// "//" line and the white space between entries become empty lines. Returns the length of
 // the Fasta text (> 0); 0 when the text is in none of the formats; -1 with a message on a
 // broken GenBank or EMBL entry ("missing \"%s\" in database file", "missing \"%s\" in GenBank
 // file", "cannot detect sequence type: ...", "input sequence does no contain second '%c'").
@@ -68,8 +77,9 @@ bool isheaderlesstext(const Uchar *text, Uint length);
 // of a single file (a broken GenBank or EMBL entry, "input file \"%s\" is not in Fasta, GENBANK
 // or EMBL format"); -3 alphabet ("sixframe translation of query requires protein sequence
 // index", "need an alphabet for transforming fasta file", map file errors); -4 mapping
-// ("symbol map file \"%s\" is not an alphabet mapping for DNA", the store's messages); -5
-// "input sequences are all empty". The store owns what was read, also on failure.
+// ("symbol map file \"%s\" is not an alphabet mapping for DNA", the store's messages, among
+// them "sequence %lu of query file \"%s\" is empty" also for a file whose only record is
+// empty). The store owns what was read, also on failure.
 int readmultiplefiles(bool keepdescriptions, bool sixframe, const char *dnamapfile,
                       const Alphabet *alpha, Uint numoffiles, Multiseq *multiseq,
                       Showverbose printer);

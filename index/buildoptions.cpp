@@ -561,7 +561,7 @@ int readbuildinput(bool alphabetgiven, bool keepois, bool rev, bool cpl, bool ba
   } else {
     Sint fastalength = (Sint)length;  // several files are concatenated to Fasta text
     if (multiseq->numoffiles == 1) {
-      fastalength = fastaofsinglefile(firstname, &text, length);
+      fastalength = fastaofsinglefile(&multiseq->fileinfo[0], &text, length);
       multiseq->sequence = text;
       if (fastalength < 0) {
         return -3;

@@ -1,6 +1,7 @@
 // Building a multiple-sequence store from Fasta text, the input characters of Fasta text, the
 // concatenation of several input files, and the printing of symbols, descriptions and lengths.
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -62,12 +63,45 @@ static const char *nameoffile(const Multiseq *multiseq, Uint filenum)
   return name == nullptr ? "" : name;
 }
 
-// The first empty sequence of a store with two or more sequences: inner ones first, then the
+// What a message on a byte of a file adds when the file looks compressed.
+static const char *compressednote(const Fileinfo &file)
+{
+  switch (file.compressed) {
+    case Compressedlook::gzip:
+      return file.filename != nullptr && isgzipfilename(file.filename)
+                 ? ": the file looks compressed (gzip) twice"
+                 : ": the file looks compressed (gzip) but its name does not end in .gz";
+    case Compressedlook::bzip2:
+      return ": the file looks compressed (bzip2), which is not read: decompress it first";
+    case Compressedlook::none:
+      break;
+  }
+  return "";
+}
+
+// Refuses byte c at line (of the Fasta text) of file filenum, giving the line in the file. A
+// printable byte is shown as itself in quotes, any other by its value (0x and two hex digits),
+// as a raw control byte or a byte above 127 would garble the message.
+static int illegalcharacter(const Multiseq *multiseq, Uint filenum, Uchar c, Uint line)
+{
+  const Fileinfo &file = multiseq->fileinfo[filenum];
+  char shown[8];
+  std::snprintf(shown, sizeof shown, std::isprint(c) ? "'%c'" : "0x%02x", (unsigned)c);
+  ERRORMSG("Illegal character %s in file \"%s\" line %lu%s", shown,
+           messagename(nameoffile(multiseq, filenum)).text, (Uint)((Sint)line + file.lineoffset),
+           compressednote(file));
+  return -1;
+}
+
+// The first empty sequence of a store of one or more sequences: inner ones first, then the
 // first, then the last; -1 when none is empty.
 static Sint firstemptysequence(const Multiseq *multiseq)
 {
   const Uint *sep = multiseq->separatorpos;
   const Uint n = multiseq->numofsequences;
+  if (n == 1) {
+    return multiseq->totallength == 0 ? 0 : -1;
+  }
   for (Uint k = 1; k + 1 < n; k++) {
     if (sep[k] == sep[k - 1] + 1) {
       return (Sint)k;
@@ -132,9 +166,7 @@ int makemultiseqfromtext(const Alphabet *alpha, bool keepdescriptions, Multiseq 
   while (r < length && kind[text[r]] != HEADERBYTE) {
     const Uchar c = text[r];
     if (kind[c] == UNDEFINEDBYTE) {
-      ERRORMSG("Illegal character '%c' in file \"%s\" line %lu", c,
-               messagename(nameoffile(multiseq, filenum)).text, line);
-      return -1;
+      return illegalcharacter(multiseq, filenum, c, line);
     }
     if (kind[c] == SYMBOLBYTE && firstsymbol == length) {
       firstsymbol = r;
@@ -144,9 +176,7 @@ int makemultiseqfromtext(const Alphabet *alpha, bool keepdescriptions, Multiseq 
     r++;
   }
   if (r < length && firstsymbol < length) {
-    ERRORMSG("Illegal character '%c' in file \"%s\" line %lu", text[firstsymbol],
-             messagename(nameoffile(multiseq, filenum)).text, firstsymbolline);
-    return -1;
+    return illegalcharacter(multiseq, filenum, text[firstsymbol], firstsymbolline);
   }
   while (r < length) {
     const Uchar c = text[r];
@@ -172,14 +202,10 @@ int makemultiseqfromtext(const Alphabet *alpha, bool keepdescriptions, Multiseq 
         r++;
         break;
       case UNDEFINEDBYTE:
-        ERRORMSG("Illegal character '%c' in file \"%s\" line %lu", c,
-                 messagename(nameoffile(multiseq, filenum)).text, line);
-        return -1;
+        return illegalcharacter(multiseq, filenum, c, line);
       default: {  // HEADERBYTE
         if (r > 0 && text[r - 1] != '\n') {
-          ERRORMSG("Illegal character '%c' in file \"%s\" line %lu", c,
-                   messagename(nameoffile(multiseq, filenum)).text, line);
-          return -1;
+          return illegalcharacter(multiseq, filenum, c, line);
         }
         if (keepdescriptions) {
           setsdstab(multiseq, multiseq->numofsequences, multiseq->descriptionlength);
@@ -237,11 +263,9 @@ int makemultiseqfromtext(const Alphabet *alpha, bool keepdescriptions, Multiseq 
   }
   multiseq->lengthofspecialprefix = prefix;
   multiseq->lengthofspecialsuffix = suffix;
-  if (multiseq->numofsequences >= 2) {
-    const Sint empty = firstemptysequence(multiseq);
-    if (empty >= 0) {
-      return emptysequencefailure(multiseq, allqueryfiles, firstsequence, filenum, (Uint)empty);
-    }
+  const Sint empty = firstemptysequence(multiseq);
+  if (empty >= 0) {
+    return emptysequencefailure(multiseq, allqueryfiles, firstsequence, filenum, (Uint)empty);
   }
   if (multiseq->numofqueryfiles > 0) {
     if (multiseq->numofqueryfiles >= multiseq->numoffiles) {
@@ -299,19 +323,39 @@ static Uint writeheaderline(Uchar *target, const char *name)
   return namelength + 2;
 }
 
+static Uint firstnonspace(const Uchar *data, Uint length)
+{
+  Uint i = 0;
+  while (i < length && std::isspace(data[i])) {
+    i++;
+  }
+  return i;
+}
+
 // Recognises the text of one input file: the length of its Fasta form, rewritten in place,
 // for Fasta, GenBank or EMBL; 0 for sequence text without a header, left as it is; -1 with the
 // message of a broken GenBank or EMBL entry; -2 for a text that starts as GenBank or EMBL and is
-// neither (it may be rewritten in part, so it is not taken as headerless text).
-static Sint recognisefile(const char *name, Uchar *text, Uint length)
+// neither (it may be rewritten in part, so it is not taken as headerless text). Notes in file
+// how the lines of the Fasta text lie in the file and whether the text looks compressed: the
+// Fasta text starts after the leading white space (a file without a header at a header line of
+// its own), and keeps the line breaks of the file from there.
+static Sint recognisefile(Fileinfo *file, Uchar *text, Uint length)
 {
-  if (isheaderlesstext(text, length)) {
+  const bool headerless = isheaderlesstext(text, length);
+  const Uint start = firstnonspace(text, length);
+  Sint lineoffset = headerless ? -1 : 0;
+  for (Uint i = 0; i < start; i++) {
+    lineoffset += text[i] == '\n' ? 1 : 0;
+  }
+  file->lineoffset = lineoffset;
+  file->compressed = compressedlook(text + start, length - start);
+  if (headerless) {
     return 0;
   }
   const Sint fastalength = parsemultiformat(text, length);
   if (fastalength == 0) {
     ERRORMSG("input file \"%s\" is not in Fasta, GENBANK or EMBL format",
-             messagename(name).text);
+             messagename(file->filename).text);
     return -2;
   }
   return fastalength < 0 ? -1 : fastalength;
@@ -339,19 +383,11 @@ static void releaseinputfile(Inputfile *input)
   }
 }
 
-static Uint firstnonspace(const Uchar *data, Uint length)
+// Reads the file and recognises its format (recognisefile notes its lines in file). 0, or -1
+// with the reader's or the format's message (nothing is left held).
+static int readinputfile(Inputfile *input, Fileinfo *file)
 {
-  Uint i = 0;
-  while (i < length && std::isspace(data[i])) {
-    i++;
-  }
-  return i;
-}
-
-// Reads the file and recognises its format. 0, or -1 with the reader's or the format's message
-// (nothing is left held).
-static int readinputfile(Inputfile *input, const char *name)
-{
+  const char *name = file->filename;
   input->gzipped = isgzipfilename(name);
   if (input->gzipped) {
     input->data = readgzipfile(name, &input->length);
@@ -361,7 +397,7 @@ static int readinputfile(Inputfile *input, const char *name)
   if (input->data == nullptr) {
     return -1;
   }
-  const Sint fastalength = recognisefile(name, input->data, input->length);
+  const Sint fastalength = recognisefile(file, input->data, input->length);
   if (fastalength < 0) {
     releaseinputfile(input);
     return -1;
@@ -404,7 +440,7 @@ Uchar *concatmanyfiles(Showverbose printer, Uint numoffiles, Fileinfo *fileinfo,
   Uint total = 0;
   for (Uint i = 0; i < numoffiles; i++) {
     Inputfile input;
-    if (readinputfile(&input, fileinfo[i].filename) != 0) {
+    if (readinputfile(&input, &fileinfo[i]) != 0) {
       return nullptr;
     }
     fileinfo[i].filelength = input.length;
@@ -416,7 +452,7 @@ Uchar *concatmanyfiles(Showverbose printer, Uint numoffiles, Fileinfo *fileinfo,
   for (Uint i = 0; i < numoffiles; i++) {
     const char *name = fileinfo[i].filename;
     Inputfile input;
-    if (readinputfile(&input, name) != 0) {
+    if (readinputfile(&input, &fileinfo[i]) != 0) {
       FREESPACE(buffer);
       return nullptr;
     }
@@ -448,9 +484,10 @@ Uchar *concatmanyfiles(Showverbose printer, Uint numoffiles, Fileinfo *fileinfo,
   return buffer;
 }
 
-Sint fastaofsinglefile(const char *name, Uchar **text, Uint length)
+Sint fastaofsinglefile(Fileinfo *file, Uchar **text, Uint length)
 {
-  const Sint fastalength = recognisefile(name, *text, length);
+  const char *name = file->filename;
+  const Sint fastalength = recognisefile(file, *text, length);
   if (fastalength != 0) {
     return fastalength;
   }

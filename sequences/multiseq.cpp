@@ -31,6 +31,8 @@ void initfiletable(Multiseq *multiseq)
   for (Uint i = 0; i < MAXNUMOFFILES; i++) {
     multiseq->fileinfo[i].filename = nullptr;
     multiseq->fileinfo[i].filelength = 0;
+    multiseq->fileinfo[i].lineoffset = 0;
+    multiseq->fileinfo[i].compressed = Compressedlook::none;
     multiseq->fileseparator[i] = 0;
   }
   multiseq->numoffiles = 0;

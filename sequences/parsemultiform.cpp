@@ -1,5 +1,6 @@
 // Recognising Fasta, GenBank and EMBL text and rewriting GenBank and EMBL entries in place as
-// Fasta records. The text is a buffer of length bytes without a terminating 0 (often a mapped
+// Fasta records that keep the line breaks of the entries (a message can then name the line of
+// the file). The text is a buffer of length bytes without a terminating 0 (often a mapped
 // file): every access is bounded by length, and the field searches of an entry stop at the
 // entry's end ("\n//").
 #include <cctype>
@@ -64,6 +65,16 @@ Uint skipblanks(const Uchar *text, Uint pos, Uint length)
   return pos;
 }
 
+// The number of newlines in text[from..to-1].
+Uint countnewlines(const Uchar *text, Uint from, Uint to)
+{
+  Uint count = 0;
+  for (Uint i = from; i < to; i++) {
+    count += text[i] == '\n' ? 1 : 0;
+  }
+  return count;
+}
+
 // Position of the next newline at or after pos, or length.
 Uint endofline(const Uchar *text, Uint pos, Uint length)
 {
@@ -92,24 +103,46 @@ struct Rewriter {
     }
   }
 
-  // The header line: '>' name ' ' description '\n'.
-  void header(Uint namestart, Uint nameend, Uint descstart, Uint descend)
+  // The header line: '>' name ' ' description '\n', then lines - 1 empty lines, so that they
+  // stand for the lines of the entry up to its sequence. These lines hold at least the name, the
+  // description, the keywords of both and a newline each: the header and the empty lines take
+  // at least 10 bytes fewer, and the write position stays that far behind from then on.
+  void header(Uint namestart, Uint nameend, Uint descstart, Uint descend, Uint lines)
   {
     text[w++] = '>';
     copy(namestart, nameend);
     text[w++] = ' ';
     copy(descstart, descend);
     text[w++] = '\n';
+    newlines(lines > 0 ? lines - 1 : 0);
   }
 
-  // Copies the sequence lines from pos up to the first '/', dropping blanks, newlines and
-  // digits, checks the second '/' and skips the rest of the "//" line. Returns the position
-  // after it, or -1 with a message.
+  void newlines(Uint count)
+  {
+    for (Uint i = 0; i < count; i++) {
+      text[w++] = '\n';
+    }
+  }
+
+  // Copies the sequence lines from pos up to the first '/', dropping blanks and digits but
+  // keeping the newlines, checks the second '/' and skips the rest of the "//" line, which
+  // becomes a newline. Returns the position after it, or -1 with a message.
   Sint sequence(Uint pos)
   {
     while (pos < length && text[pos] != '/') {
       const Uchar c = text[pos++];
-      if (c != ' ' && c != '\n' && !std::isdigit(c)) {
+      if (c == '>' && text[w - 1] == '\n') {
+        // A '>' never starts a line here, where it would start a record: it stays a byte of
+        // a sequence line, which no alphabet accepts, after a blank where there is room (the
+        // header leaves some, and so does every blank or digit dropped), else on the line
+        // before.
+        if (w + 1 < pos) {
+          text[w++] = ' ';
+        } else {
+          text[w - 1] = ' ';
+        }
+      }
+      if (c != ' ' && !std::isdigit(c)) {
         text[w++] = c;
       }
     }
@@ -168,13 +201,17 @@ Sint rewriteentry(Rewriter *out, Uint pos, std::string_view desckey, std::string
     ERRORMSG("missing \"%s\" in GenBank file", seqkey.data());
     return -1;
   }
-  out->header(namestart, nameend, descstart, descend);
   const Uint eol = endofline(text, seqpos + seqkey.size(), length);
-  const Sint next = out->sequence(eol < length ? eol + 1 : length);
+  const Uint sequencestart = eol < length ? eol + 1 : length;
+  // Counted before the header is written over the entry's first lines.
+  out->header(namestart, nameend, descstart, descend, countnewlines(text, pos, sequencestart));
+  const Sint next = out->sequence(sequencestart);
   if (next < 0) {
     return -1;
   }
-  return (Sint)skipspace(text, (Uint)next, length);
+  const Uint nextentry = skipspace(text, (Uint)next, length);
+  out->newlines(countnewlines(text, (Uint)next, nextentry));
+  return (Sint)nextentry;
 }
 
 // GenBank entries from pos: the Fasta length, 0 for text in no format, -1 on a broken entry,

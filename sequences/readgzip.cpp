@@ -2,7 +2,8 @@
 // decompressed length, then again into a block of exactly that length. The file must be gzip
 // from its first byte to its last: one member or several in a row (as bgzip writes them), and
 // nothing else, so that a file named .gz that is not compressed, or one with bytes after its
-// last member, is refused instead of being read as plain text or cut short.
+// last member, is refused instead of being read as plain text or cut short. Also what the first
+// bytes of a text look like, gzip or bzip2 data.
 #include <zlib.h>
 
 #include <cstring>
@@ -19,6 +20,18 @@ bool isgzipfilename(const char *name)
 {
   const size_t len = std::strlen(name);
   return len >= 3 && std::strcmp(name + len - 3, ".gz") == 0;
+}
+
+Compressedlook compressedlook(const Uchar *text, Uint length)
+{
+  if (length >= 2 && text[0] == GZIPMAGIC1 && text[1] == GZIPMAGIC2) {
+    return Compressedlook::gzip;
+  }
+  // A bzip2 stream opens with "BZh" and its block size as a digit.
+  if (length >= 4 && std::memcmp(text, "BZh", 3) == 0 && text[3] >= '1' && text[3] <= '9') {
+    return Compressedlook::bzip2;
+  }
+  return Compressedlook::none;
 }
 
 namespace {

@@ -63,7 +63,7 @@ int readmultiplefiles(bool keepdescriptions, bool sixframe, const char *dnamapfi
   // Several files are concatenated to Fasta text; a single file is made Fasta text here.
   Sint fastalength = (Sint)length;
   if (numoffiles == 1) {
-    fastalength = fastaofsinglefile(multiseq->fileinfo[0].filename, &text, length);
+    fastalength = fastaofsinglefile(&multiseq->fileinfo[0], &text, length);
     multiseq->sequence = text;
     if (fastalength < 0) {
       return -2;
@@ -98,10 +98,6 @@ int readmultiplefiles(bool keepdescriptions, bool sixframe, const char *dnamapfi
                            multiseq->numofqueryfiles == 0) != 0) {
     return -4;
   }
-  if (multiseq->totallength == 0) {
-    ERRORMSG("input sequences are all empty");
-    return -5;
-  }
   return 0;
 }
 
@@ -127,7 +123,8 @@ int rereadmultiplefiles(const Fileinfo *fileinfo, Uint numoffiles, Uchar **buffe
   }
   Sint fastalength = (Sint)textlength;
   if (numoffiles == 1) {
-    fastalength = fastaofsinglefile(fileinfo[0].filename, &text, textlength);
+    Fileinfo file = fileinfo[0];  // what the first reading noted is kept
+    fastalength = fastaofsinglefile(&file, &text, textlength);
     if (fastalength < 0) {
       releasebuffer(text);
       return -2;

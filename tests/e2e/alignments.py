@@ -6,7 +6,8 @@
 # whose difference marks count the distance; -s xml writes one well-formed document (checked
 # with Python's XML parser and with xmllint when installed) holding one Match element per match
 # line, escaped descriptions, and nothing but the prolog, parameters and end without matches;
-# -s xml with an abbreviating keyword is refused. The matches of a six-frame index are shown by
+# -s xml with an abbreviating keyword is refused. Supermaximal and tandem repeats, whose searches
+# read no sequence, are shown as exact matches. The matches of a six-frame index are shown by
 # their DNA, codon by codon.
 import os
 import random
@@ -157,6 +158,37 @@ for width, args in ((60, ["-s"]), (37, ["-s", "37"])):
     check(any(m["length1"] >= 20000 for m in matches), "the long repeat is found")
     check(any(m["rows1"] != m["rows2"] for m in matches), "a match differing in case is shown")
     checkalignments(matches, width)
+
+# Supermaximal and tandem repeats: their searches read no sequence, and their alignments are
+# those of exact matches, with the same match lines as without -s.
+# The index of the planted repeats has no tandem repeat: one of a sequence with a piece three
+# times in a row is searched as well.
+unit = randomdna(45)
+tandemtext = randomdna(200) + unit * 3 + randomdna(100) + unit + randomdna(50)
+tandemfasta = os.path.join(work, "tandem.fna")
+with open(tandemfasta, "w") as f:
+    f.write(">tandem\n%s\n" % tandemtext)
+tandemindex = os.path.join(work, "tandem")
+run([tolvexbuild, "-db", tandemfasta, "-dna", "-pl", "-allout", "-indexname", tandemindex])
+for args, searched in ((["-supermax"], index), (["-supermax"], tandemindex),
+                       (["-tandem"], tandemindex)):
+    what = "%s %s" % (" ".join(args), os.path.basename(searched))
+    plain = [l for l in run([tolvex, "-l", "20"] + args + [searched]).stdout.split("\n")
+             if l and not l.startswith("#")]
+    check(len(plain) > 0, "matches with " + what)
+    for width, showargs in ((60, ["-s"]), (37, ["-s", "37"])):
+        out = run([tolvex, "-l", "20"] + args + showargs + [searched]).stdout
+        matches = parsematches(out, width)
+        check([m["line"] for m in matches] == plain, "same match lines with %s %s" %
+              (what, " ".join(showargs)))
+        if searched == index:
+            checkalignments(matches, width)
+        else:
+            for m in matches:
+                check(m["rows1"] == tandemtext[m["relpos1"]:m["relpos1"] + m["length1"]] and
+                      m["rows2"] == tandemtext[m["relpos2"]:m["relpos2"] + m["length2"]] and
+                      m["marks"] == 0 and m["ends2"][-1] == m["relpos2"] + m["length2"],
+                      "rows are the instances: %s %s" % (what, m["line"]))
 
 # The exact repeat of 20000 symbols (longer when its neighbours happen to agree), alone.
 long = parsematches(run([tolvex, "-l", "19000", "-s", index]).stdout, 60)

@@ -76,15 +76,19 @@ expect 1 "tolvexbuild: maxdepth = 3 < 4 = prefixlength" tolvexbuild -db f.fna -d
 expect 1 "tolvexbuild: multiple input files require one of the options -smap, -dna, or -protein" tolvexbuild -db f.fna g.fna -tis -indexname x
 expect 1 "tolvexbuild: fasta, EMBL, and GenBank format requires one of the options -smap, -dna, or -protein" tolvexbuild -db f.fna -tis
 # A file without a header line is one sequence named by the file, read as the lines of a
-# Fasta record (white space between symbols dropped); the header line counts as line 1.
+# Fasta record (white space between symbols dropped); its lines keep their numbers. A byte that
+# is not printable is shown by its value.
 expect 0 "" tolvexbuild -db rawnewline.txt -dna -tis
 expect 0 "" tolvexbuild -db rawblank.txt -dna -tis
 expect 0 "" tolvexbuild -db rawtab.txt -dna -tis
-expect 1 "tolvexbuild: Illegal character 'X' in file \"rawx.txt\" line 2" tolvexbuild -db rawx.txt -dna -tis
-expect 1 $'tolvexbuild: Illegal character \'\310\' in file "rawhigh.txt" line 2' tolvexbuild -db rawhigh.txt -dna -tis
+expect 1 "tolvexbuild: Illegal character 'X' in file \"rawx.txt\" line 1" tolvexbuild -db rawx.txt -dna -tis
+expect 1 'tolvexbuild: Illegal character 0xc8 in file "rawhigh.txt" line 1' tolvexbuild -db rawhigh.txt -dna -tis
 expect 1 "tolvexbuild: option -pl requires positive integer as parameter since alphabet size is unknown" tolvexbuild -db raw.txt -pl -tis
 expect 1 "tolvexbuild: text contains 256 different byte values, but option -pl allows at most 254" tolvexbuild -db allbytes.bin -pl 1 -tis
-expect 1 "tolvexbuild: input sequences are all empty" tolvexbuild -db empty.fna -dna -tis
+expect 1 'tolvexbuild: sequence 0 of file "empty.fna" is empty' tolvexbuild -db empty.fna -dna -tis
+# Read byte for byte, an empty text has no record to name.
+gzip -c </dev/null >nothing.txt.gz
+expect 1 "tolvexbuild: input sequences are all empty" tolvexbuild -db nothing.txt.gz -tis
 # gzip input must be gzip from the first byte to the last; members in a row are one text.
 cp f.fna plain.fna.gz
 expect 1 'tolvexbuild: error when decompressing file "plain.fna.gz": not in gzip format' \

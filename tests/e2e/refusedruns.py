@@ -120,7 +120,8 @@ tolvexcases = [
      "for six frame index parameter to option -l must be at least 3 since it refers to DNA "
      "sequence", {}),
     (PREPARE, ["-l", "20", "nothere"], None, {}),
-    (PREPARE, ["-q", "empty.fna", "-l", "20", "db"], "input sequences are all empty", {}),
+    (PREPARE, ["-q", "empty.fna", "-l", "20", "db"],
+     "sequence 0 of query file \"empty.fna\" is empty", {}),
     # What the searches refuse when they start: the seed length against the prefix length of the
     # index searched (after the direct matches, or after the matches of the first query
     # sequence in the online mode), the query files of the index, the query sequences of -mum.

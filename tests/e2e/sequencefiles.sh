@@ -2,9 +2,11 @@
 # Sequence files as tolvexbuild -db and tolvex -q read them: a file without a header line is one
 # sequence named by its file, alone as among other files, and reading prints nothing (a match
 # file stays readable, an XML document well-formed); an empty record is named by its number in
-# its file, the file and whether it is a query file; a directory is refused as a directory; CR
-# LF line ends give what LF line ends give, descriptions included. Exact output, messages and
-# exit status.
+# its file, the file and whether it is a query file, also when it is the only record; an illegal
+# byte is reported at its line in the file (headerless, Fasta, GenBank and EMBL files), by its
+# value when it is not printable, and a file that looks compressed is said to; a directory is
+# refused as a directory; CR LF line ends give what LF line ends give, descriptions included.
+# Exact output, messages and exit status.
 # Usage: sequencefiles.sh BUILD_DIR FIXTURE_DIR E2E_DIR
 set -u
 BUILD_DIR=$(cd "$1" && pwd)
@@ -134,6 +136,53 @@ expect "empty second database record" 1 "" \
 expect "empty record of a query file" 1 "" \
   'tolvexbuild: sequence 0 of query file "firstempty.fa" is empty' \
   tolvexbuild -db good.fa -q firstempty.fa -dna -tis -indexname x
+printf '>only\n' >onlyempty.fa
+expect "only record empty, query" 1 "# args=-q onlyempty.fa -l 5 $work/db
+" 'tolvex: sequence 0 of query file "onlyempty.fa" is empty' tolvex -q onlyempty.fa -l 5 db
+expect "only record empty, database" 1 "" \
+  'tolvexbuild: sequence 0 of file "onlyempty.fa" is empty' \
+  tolvexbuild -db onlyempty.fa -dna -tis
+expect "only record empty, six frames" 1 "" \
+  'tolvexframes: sequence 0 of file "onlyempty.fa" is empty' tolvexframes -db onlyempty.fa
+
+# An illegal byte at its line in the file: in a file without a header, after blank lines, in a
+# GenBank and an EMBL file (a sequence line of the real files changed), as a query and in an
+# index, plain and gzip.
+illegal() {  # LABEL FILE MESSAGE-TAIL: both programs refuse FILE with the message
+  local label=$1 file=$2 tail=$3
+  expect "$label, query" 1 "# args=-q $file -l 5 $work/db
+" "tolvex: Illegal character $tail" tolvex -q "$file" -l 5 db
+  expect "$label, second query" 1 "# args=-q good.fa $file -l 5 $work/db
+" "tolvex: Illegal character $tail" tolvex -q good.fa "$file" -l 5 db
+  expect "$label, database" 1 "" "tolvexbuild: Illegal character $tail" \
+    tolvexbuild -db "$file" -dna -tis
+}
+printf 'ACGT\nACGTe\n' >late.fa
+gzip -c late.fa >late.fa.gz
+printf '\n\n>x\nACGT\n\nACxT\n' >blanks.fa
+illegal "headerless" late.fa "'e' in file \"late.fa\" line 2"
+illegal "headerless gzip" late.fa.gz "'e' in file \"late.fa.gz\" line 2"
+illegal "after blank lines" blanks.fa "'x' in file \"blanks.fa\" line 6"
+for file in genbank/NC_005816.gb.gz embl/AE017046.embl.gz; do
+  name=$(basename "$file" .gz)
+  gzip -dc "$FIXTURE_DIR/$file" >whole.txt
+  # The fifth sequence line: its first group of bases starts with an x.
+  line=$(($(grep -n -m 1 -E '^(ORIGIN|SQ   )' whole.txt | cut -d: -f1) + 5))
+  sed "${line}s/ [acgt]/ x/" whole.txt >"$name"
+  cmp -s whole.txt "$name" && fail "$name: no base changed"
+  illegal "$name" "$name" "'x' in file \"$name\" line $line"
+  gzip -c "$name" >"$name.gz"
+  illegal "$name gzip" "$name.gz" "'x' in file \"$name.gz\" line $line"
+done
+printf '>x\nACGT\nAC\001T\n' >control.fa
+illegal "a control byte" control.fa "0x01 in file \"control.fa\" line 3"
+# Compressed data in a file whose name does not say so: gzip is read by the name alone.
+gzip -c good.fa >gzipped.fa
+illegal "gzip named .fa" gzipped.fa \
+  "0x1f in file \"gzipped.fa\" line 1: the file looks compressed (gzip) but its name does not end in .gz"
+printf 'BZh91AY&SY\001\002' >bzipped.fa
+illegal "bzip2" bzipped.fa \
+  "'Z' in file \"bzipped.fa\" line 1: the file looks compressed (bzip2), which is not read: decompress it first"
 
 # A directory given as a file.
 mkdir adir bdir.gz

@@ -830,6 +830,9 @@ TEST(FrontendDemand, TableOfOptionSets) {
       {"-supermax -l 20 idx", SSPTAB | BWTTAB | SUFTAB | LCPTAB},
       {"-supermax -l 20 -v idx", TISTAB | SSPTAB | BWTTAB | SUFTAB | LCPTAB},
       {"-supermax -h 2 -l 20 idx", TISTAB | SSPTAB | BWTTAB | SUFTAB | LCPTAB},
+      // The alignments below the matches compare codes, which the search alone does not read.
+      {"-supermax -l 20 -s 60 idx", TISTAB | OISTAB | SSPTAB | BWTTAB | SUFTAB | LCPTAB},
+      {"-supermax -l 20 -s abbrev idx", TISTAB | OISTAB | SSPTAB | BWTTAB | SUFTAB | LCPTAB},
       {"-q qf -l 20 idx", TISTAB | SUFTAB | LCPTAB | BCKTAB | STI1TAB},
       {"-q qf -qspeedup 0 -l 20 idx", TISTAB | SUFTAB | LCPTAB | BCKTAB},
       {"-q qf -qspeedup 3 -l 20 idx", TISTAB | SUFTAB | LCPTAB | BCKTAB | STI1TAB},

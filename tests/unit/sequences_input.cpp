@@ -43,6 +43,65 @@ Parsed parse(const std::string &text)
   return parsed;
 }
 
+std::vector<std::string> splitlines(const std::string &text)
+{
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1) {
+    lines.push_back(text.substr(start, nl - start));
+  }
+  if (start < text.size()) {
+    lines.push_back(text.substr(start));
+  }
+  return lines;
+}
+
+// The records of Fasta text with each sequence on one line: '>' header '\n' sequence '\n', the
+// empty lines dropped.
+std::string onelinerecords(const std::string &fasta)
+{
+  std::string records;
+  bool sequence = false;
+  for (const std::string &line : splitlines(fasta)) {
+    if (!line.empty() && line[0] == '>') {
+      records += (sequence ? "\n" : "") + line + "\n";
+      sequence = true;
+    } else {
+      records += line;
+    }
+  }
+  return records + (sequence ? "\n" : "");
+}
+
+// The Fasta text of GenBank or EMBL entries keeps their lines: it has a line for each line of
+// the text after its leading white space (the trailing white space may give fewer), each
+// header line stands where an entry starts, and each line of sequence characters is the line
+// of the same number with its blanks and digits dropped.
+void expectsamelines(const std::string &text, const std::string &fasta)
+{
+  size_t start = 0;
+  while (start < text.size() && std::isspace((unsigned char)text[start])) {
+    start++;
+  }
+  const std::vector<std::string> in = splitlines(text.substr(start));
+  const std::vector<std::string> out = splitlines(fasta);
+  ASSERT_LE(out.size(), in.size()) << fasta;
+  for (size_t i = 0; i < out.size(); i++) {
+    if (!out[i].empty() && out[i][0] == '>') {
+      EXPECT_TRUE(in[i].rfind("LOCUS", 0) == 0 || in[i].rfind("ID   ", 0) == 0)
+          << "line " << i + 1 << ": " << in[i];
+    } else if (!out[i].empty()) {
+      std::string kept;
+      for (const char c : in[i]) {
+        if (c != ' ' && !std::isdigit((unsigned char)c)) {
+          kept.push_back(c);
+        }
+      }
+      EXPECT_EQ(out[i], kept) << "line " << i + 1;
+    }
+  }
+}
+
 const std::string genbankentry =
     "LOCUS       AB000001   24 bp    DNA\n"
     "DEFINITION  First line of the definition.\n"
@@ -81,11 +140,20 @@ TEST_F(Inputtest, GenbankEntries)
 {
   Parsed p = parse(genbankentry);
   ASSERT_GT(p.result, 0) << errortext();
-  EXPECT_EQ(p.fasta, ">AB000001 First line of the definition.\nacgtacgtacgtacgtacgtaaNa\n");
-  p = parse("\n  " + genbankentry + genbankentry + "\n\n");
+  // The header line and an empty line for each further line up to ORIGIN, the sequence lines
+  // without their numbers and blanks, an empty line for "//".
+  const std::string record = ">AB000001 First line of the definition.\n" + std::string(7, '\n') +
+                             "acgtacgtacgtacgtacgt\naaNa\n\n";
+  EXPECT_EQ(p.fasta, record);
+  expectsamelines(genbankentry, p.fasta);
+  const std::string twoentries = "\n  " + genbankentry + "\n" + genbankentry + "\n\n";
+  p = parse(twoentries);
   ASSERT_GT(p.result, 0) << errortext();
-  EXPECT_EQ(p.fasta, ">AB000001 First line of the definition.\nacgtacgtacgtacgtacgtaaNa\n"
-                     ">AB000001 First line of the definition.\nacgtacgtacgtacgtacgtaaNa\n");
+  EXPECT_EQ(p.fasta, record + "\n" + record + "\n\n");
+  EXPECT_EQ(onelinerecords(p.fasta),
+            ">AB000001 First line of the definition.\nacgtacgtacgtacgtacgtaaNa\n"
+            ">AB000001 First line of the definition.\nacgtacgtacgtacgtacgtaaNa\n");
+  expectsamelines(twoentries, p.fasta);
   EXPECT_EQ(parse(genbankentry + "trailing text\n").result, 0);
   EXPECT_EQ(parse(genbankentry + "LOC").result, 0);
   // The "//" line may end the text without a newline.
@@ -97,10 +165,14 @@ TEST_F(Inputtest, EmblEntries)
 {
   Parsed p = parse(emblentry);
   ASSERT_GT(p.result, 0) << errortext();
-  EXPECT_EQ(p.fasta, ">X00001; Some   description here\nacgtacgt\n");
+  const std::string record = ">X00001; Some   description here\n" + std::string(5, '\n') +
+                             "acgtacgt\n\n";
+  EXPECT_EQ(p.fasta, record);
+  expectsamelines(emblentry, p.fasta);
   p = parse(emblentry + emblentry);
-  EXPECT_EQ(p.fasta, ">X00001; Some   description here\nacgtacgt\n"
-                     ">X00001; Some   description here\nacgtacgt\n");
+  EXPECT_EQ(p.fasta, record + record);
+  EXPECT_EQ(onelinerecords(p.fasta), ">X00001; Some   description here\nacgtacgt\n"
+                                     ">X00001; Some   description here\nacgtacgt\n");
   std::string upper = emblentry;
   upper.replace(upper.find("8 BP."), 5, "8 aa.");
   EXPECT_GT(parse(upper).result, 0);
@@ -173,7 +245,8 @@ TEST_F(Inputtest, RandomEntriesGiveTheirFastaRecords)
     }
     const Parsed p = parse(text);
     ASSERT_GT(p.result, 0) << errortext() << "\n" << text;
-    EXPECT_EQ(p.fasta, expected) << text;
+    EXPECT_EQ(onelinerecords(p.fasta), expected) << text;
+    expectsamelines(text, p.fasta);
   }
 }
 
@@ -677,6 +750,127 @@ TEST_F(Inputtest, HeaderlessTextIsOneSequenceNamedByItsFile)
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
+// An illegal byte is reported at its line in the file, whatever the format: Fasta (also after
+// blank lines), text without a header (no line for the header it is given), GenBank and EMBL
+// (their sequence lines), alone or after another file, plain or gzip. The byte replaces random
+// sequence symbols; its line is counted in the file as written. A printable byte is shown in
+// quotes, any other by its value.
+TEST_F(Inputtest, IllegalBytesAreReportedAtTheirLineInTheFile)
+{
+  Scratchdir dir;
+  Alphabet dna;
+  assigndnaalphabet(&dna);
+  const std::string other = dir.write("other.fna", ">other\nTTGA\n");
+  const struct {
+    const char *label;
+    std::string text;
+    bool annotated;  // GenBank or EMBL: sequence lines lie between ORIGIN or SQ and "//"
+  } texts[] = {
+      {"fasta", ">a first\nacgtacgt\nACGTa\n>b\nggcc\n\nttaa\n", false},
+      {"fasta after blank lines", "\n\n  \n>a\nacgt\nacgt\n", false},
+      {"headerless", "acgtacgt\nacgtac\n", false},
+      {"headerless after blank lines", "\n \n\nacgt\n\nacgt", false},
+      {"genbank", genbankentry + "\n" + genbankentry, true},
+      {"genbank after blank lines", "\n\n" + genbankentry, true},
+      {"embl", emblentry + "\n \n" + emblentry, true},
+  };
+  const struct {
+    char byte;
+    const char *shown;
+  } bytes[] = {{'x', "'x'"}, {'\x01', "0x01"}, {'\xe9', "0xe9"}, {'>', "'>'"}};
+  std::mt19937 gen(7);
+  for (const auto &t : texts) {
+    // The positions of sequence symbols and the line (from 1) of each.
+    std::vector<std::pair<size_t, Uint>> symbols;
+    bool insequence = false;
+    size_t start = 0;
+    for (Uint line = 1; start < t.text.size(); line++) {
+      const size_t newline = std::min(t.text.find('\n', start), t.text.size());
+      const std::string text = t.text.substr(start, newline - start);
+      if (text.rfind("//", 0) == 0) {
+        insequence = false;
+      }
+      if (t.annotated ? insequence : text.rfind('>', 0) != 0) {
+        for (size_t i = 0; i < text.size(); i++) {
+          if (std::strchr("acgtACGT", text[i]) != nullptr) {
+            symbols.emplace_back(start + i, line);
+          }
+        }
+      }
+      if (text.rfind("ORIGIN", 0) == 0 || text.rfind("SQ   ", 0) == 0) {
+        insequence = true;
+      }
+      start = newline + 1;
+    }
+    ASSERT_FALSE(symbols.empty()) << t.label;
+    // In a GenBank or EMBL file a '>' is a byte of its sequence line, also as its first base.
+    const int rounds = t.annotated ? 8 : 6;
+    for (int round = 0; round < rounds; round++) {
+      const auto [position, expectedline] = symbols[gen() % symbols.size()];
+      const auto &b = bytes[round % 4 == 3 && t.annotated ? 3 : round % 3];
+      std::string text = t.text;
+      text[position] = b.byte;
+      for (const bool gzipped : {false, true}) {
+        const std::string name = gzipped ? dir.writegzip("bad.seq.gz", text)
+                                         : dir.write("bad.seq", text);
+        const std::string expected = "Illegal character " + std::string(b.shown) +
+                                     " in file \"" + name + "\" line " +
+                                     std::to_string(expectedline);
+        const std::string what = std::string(t.label) + (gzipped ? ", gzip" : "") +
+                                 ", byte at " + std::to_string(position);
+        for (const std::vector<std::string> &files :
+             {std::vector<std::string>{name}, std::vector<std::string>{other, name}}) {
+          Readstore s(files, &dna);
+          EXPECT_EQ(s.retcode, -4) << what;
+          EXPECT_EQ(errortext(), expected) << what << ", " << files.size() << " files";
+        }
+      }
+    }
+  }
+}
+
+// A file whose bytes start as gzip or bzip2 data is said to look compressed: gzip data in a
+// file whose name does not end in .gz is not decompressed, gzip data after decompression was
+// compressed twice, and bzip2 is not read at all. The name decides whether gzip is read.
+TEST_F(Inputtest, CompressedLookingFilesAreSaidToBeSo)
+{
+  Scratchdir dir;
+  Alphabet dna;
+  assigndnaalphabet(&dna);
+  const std::string fasta = ">a\nACGT\n";
+  const std::string gzipped = seqtest::readwholefile(dir.writegzip("a.fna.gz", fasta));
+  const std::string twice = dir.writegzip("twice.fna.gz", gzipped);
+  const std::string gzipnamed = dir.write("gz.fna", gzipped);
+  const std::string bzip2 = dir.write("b.fna", std::string("BZh91AY&SY\x12\x34", 12));
+  const std::string bzip2gz = dir.writegzip("b.fna.gz", std::string("BZh91AY&SY\x12\x34", 12));
+  const std::string notbzip2 = dir.write("nb.fna", "BZhACGT\n");
+  const std::string blanksfirst = dir.write("blanks.fna", "\n\n" + gzipped);
+  const std::string gznote = ": the file looks compressed (gzip) but its name does not end in .gz";
+  const std::string bznote =
+      ": the file looks compressed (bzip2), which is not read: decompress it first";
+  const struct {
+    std::string file, message;
+  } cases[] = {
+      {gzipnamed, "Illegal character 0x1f in file \"" + gzipnamed + "\" line 1" + gznote},
+      {blanksfirst, "Illegal character 0x1f in file \"" + blanksfirst + "\" line 3" + gznote},
+      {twice, "Illegal character 0x1f in file \"" + twice +
+                  "\" line 1: the file looks compressed (gzip) twice"},
+      {bzip2, "Illegal character 'Z' in file \"" + bzip2 + "\" line 1" + bznote},
+      {bzip2gz, "Illegal character 'Z' in file \"" + bzip2gz + "\" line 1" + bznote},
+      {notbzip2, "Illegal character 'Z' in file \"" + notbzip2 + "\" line 1"},
+  };
+  const std::string other = dir.write("other.fna", fasta);
+  for (const auto &c : cases) {
+    for (const std::vector<std::string> &files :
+         {std::vector<std::string>{c.file}, std::vector<std::string>{other, c.file},
+          std::vector<std::string>{c.file, other}}) {
+      Readstore s(files, &dna);
+      EXPECT_EQ(s.retcode, -4) << c.file;
+      EXPECT_EQ(errortext(), c.message) << files.size() << " files";
+    }
+  }
+}
+
 // A text that starts as GenBank or EMBL and is neither is refused naming its file, alone and
 // among other files: it is not taken for sequence text without a header.
 TEST_F(Inputtest, BrokenGenbankOrEmblTextIsRefusedAloneAndAmongOthers)
@@ -803,7 +997,7 @@ TEST_F(Inputtest, BadInputIsRefusedWithItsMessage)
       {notgenbank, &dna, false, nullptr, -2,
        "input file \"" + notgenbank + "\" is not in Fasta, GENBANK or EMBL format"},
       {empty, &dna, false, nullptr, -4, "sequence 0 of query file \"" + empty + "\" is empty"},
-      {emptyall, &dna, false, nullptr, -5, "input sequences are all empty"},
+      {emptyall, &dna, false, nullptr, -4, "sequence 0 of query file \"" + emptyall + "\" is empty"},
       {illegal, &dna, false, nullptr, -4,
        "Illegal character 'X' in file \"" + illegal + "\" line 2"},
       {good, &none, false, nullptr, -3, "need an alphabet for transforming fasta file"},

@@ -112,9 +112,10 @@ TEST_F(Multiseqtest, EmptySequencesAreRefused)
     EXPECT_EQ(s.retcode, c.retcode) << c.fasta;
     EXPECT_EQ(errortext(), c.message) << c.fasta;
   }
+  // A single sequence that is empty is refused as any other.
   Store single(">only a header\n");
-  EXPECT_EQ(single.retcode, 0);
-  EXPECT_EQ(single.ms.totallength, 0UL);
+  EXPECT_EQ(single.retcode, -3);
+  EXPECT_EQ(errortext(), "sequence 0 of file \"test.fna\" is empty");
 }
 
 // An empty sequence is named by its number in its file and by that file: a query file when it
