@@ -31,6 +31,12 @@ void formaterrormessage(const char *file, Uint line, const char *format, ...) {
   memcpy(errormessage, formatted, (size_t)length + 1);
 }
 
+Bytename bytename(Uchar c) {
+  Bytename shown;
+  snprintf(shown.text, sizeof shown.text, isprint(c) ? "'%c'" : "0x%02x", (unsigned)c);
+  return shown;
+}
+
 Messagename messagename(const char *name) {
   static constexpr char ellipsis[] = "...";
   static constexpr Uint ellipsislength = sizeof ellipsis - 1;

@@ -64,6 +64,14 @@ struct Messagename {
 // formatted.
 Messagename messagename(const char *name);
 
+// A byte of a file as a message shows it: a printable one as itself in quotes ('c'), any other
+// by its value (0x and two hex digits), as a raw control byte or a byte above 127 would garble
+// the message. Use it as ERRORMSG("... %s ...", bytename(c).text).
+struct Bytename {
+  char text[8];
+};
+Bytename bytename(Uchar c);
+
 // Prints "%s: line %lu: This case is not supposed to occur\n" (file, line) on stderr, exits 1.
 [[noreturn]] void notsupposed(const char *file, Uint line);
 #define NOTSUPPOSED notsupposed(TOLVEXFILE, (Uint)__LINE__)

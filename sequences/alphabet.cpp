@@ -66,14 +66,15 @@ static int parseclassline(Alphabet *alpha, bool *mapped, const Uchar *line, Uint
     return 0;
   }
   if (line[i] != ' ') {
-    ERRORMSG("illegal character '%c' in line %lu of mapfile %s", line[i], linenum,
+    ERRORMSG("illegal character %s in line %lu of mapfile %s", bytename(line[i]).text, linenum,
              messagename(filename).text);
     return -2;
   }
   // A blank names the representative; a line ending in the blank has none and is refused.
   if (i + 1 == length || std::isspace(line[i + 1])) {
-    ERRORMSG("illegal character '%c' at the end of line %lu in mapfile %s",
-             i + 1 == length ? ' ' : line[i + 1], linenum, messagename(filename).text);
+    ERRORMSG("illegal character %s at the end of line %lu in mapfile %s",
+             bytename(i + 1 == length ? ' ' : line[i + 1]).text, linenum,
+             messagename(filename).text);
     return -2;
   }
   alpha->characters[alpha->mapsize++] = line[i + 1];

@@ -79,15 +79,11 @@ static const char *compressednote(const Fileinfo &file)
   return "";
 }
 
-// Refuses byte c at line (of the Fasta text) of file filenum, giving the line in the file. A
-// printable byte is shown as itself in quotes, any other by its value (0x and two hex digits),
-// as a raw control byte or a byte above 127 would garble the message.
+// Refuses byte c at line (of the Fasta text) of file filenum, giving the line in the file.
 static int illegalcharacter(const Multiseq *multiseq, Uint filenum, Uchar c, Uint line)
 {
   const Fileinfo &file = multiseq->fileinfo[filenum];
-  char shown[8];
-  std::snprintf(shown, sizeof shown, std::isprint(c) ? "'%c'" : "0x%02x", (unsigned)c);
-  ERRORMSG("Illegal character %s in file \"%s\" line %lu%s", shown,
+  ERRORMSG("Illegal character %s in file \"%s\" line %lu%s", bytename(c).text,
            messagename(nameoffile(multiseq, filenum)).text, (Uint)((Sint)line + file.lineoffset),
            compressednote(file));
   return -1;

@@ -54,9 +54,12 @@ TEST_F(Alphabettest, RefusedMapsGiveTheirMessages)
   };
   const Case cases[] = {
       {"acgt  A\n", "illegal character ' ' at the end of line 1 in mapfile %s"},
-      {"\nacgt \tA\n", "illegal character '\t' at the end of line 2 in mapfile %s"},
-      {"ac\tgt\n", "illegal character '\t' in line 1 of mapfile %s"},
-      {"aA\r\ncC\r\n", "illegal character '\r' in line 1 of mapfile %s"},
+      // A byte that is not printable is shown by its value.
+      {"\nacgt \tA\n", "illegal character 0x09 at the end of line 2 in mapfile %s"},
+      {"ac\tgt\n", "illegal character 0x09 in line 1 of mapfile %s"},
+      {"aA\r\ncC\r\n", "illegal character 0x0d in line 1 of mapfile %s"},
+      {"ac\x1f\x8b\n", "illegal character 0x1f in line 1 of mapfile %s"},
+      {"acgt\nn\xe9\n", "illegal character 0xe9 in line 2 of mapfile %s"},
       {"aa\n", "cannot map symbol 'a' to 0: it is already mapped to 0"},
       {"a\ncA\ngTa\n", "cannot map symbol 'a' to 2: it is already mapped to 0"},
       {"acgt \n", "illegal character ' ' at the end of line 1 in mapfile %s"},
