@@ -26,10 +26,23 @@ constexpr Uint TABLECHUNK = 65536;
 constexpr Uint SPARSESTEP = 4;
 constexpr Uint PREFETCHAHEAD = 32;
 
-// The lcp values from the suffix array through the permuted lcp array phi (index type T),
-// emitted in chunks in suffix-array order.
+// Creates the llv file of a file build (lcpfile given) for the large lcp values emitted after
+// the sort; *llvfile stays NULL in an in-memory build. 0, or -2 when the file cannot be created.
+int openllvstream(Buildinfo *buildinfo, FILE *lcpfile, FILE **llvfile) {
+  *llvfile = nullptr;
+  if (lcpfile == nullptr) {
+    return 0;
+  }
+  *llvfile = createtablefile(buildinfo, LLVSUFFIX);
+  return *llvfile == nullptr ? -2 : 0;
+}
+
+// The lcp values of the finished suffix array ss->suftab through the permuted lcp array phi
+// (index type T), emitted in chunks in suffix-array order; large values go to llvfile when
+// given. 0, -1 or -2 as outlcpvalues.
 template <typename T>
-int emitlinearlcpvalues(Sortstate *ss, Virtualtree *virtualtree, FILE *lcpfile, bool special) {
+int emitlinearlcpvalues(Sortstate *ss, Virtualtree *virtualtree, FILE *lcpfile, FILE *llvfile,
+                        bool special) {
   const Uint n = ss->totallength;
   const Uchar *codes = virtualtree->multiseq.sequence;
   T *phi = ALLOCSPACE(nullptr, T, n + 1);
@@ -43,10 +56,24 @@ int emitlinearlcpvalues(Sortstate *ss, Virtualtree *virtualtree, FILE *lcpfile, 
     for (Uint j = 0; j < count; j++) {
       ss->lcpbuffer[j] = start + j == 0 ? 0 : (Uint)phi[ss->suftab[start + j]];
     }
-    retcode = outlcpvalues(true, virtualtree, lcpfile, ss->lcpbuffer, count, start);
+    retcode = outlcpvalues(true, virtualtree, lcpfile, llvfile, ss->lcpbuffer, count, start);
   }
   FREESPACE(phi);
+  FREESPACE(ss->lcpbuffer);
   return retcode;
+}
+
+// The lcp values of the finished suffix array (see sortsuffixtable): the llv file first in a
+// file build, then the values by the Phi method, in 32-bit words while n allows.
+int emitlcpvaluesaftersort(Buildinfo *buildinfo, Sortstate *ss, Virtualtree *virtualtree,
+                           FILE *lcpfile, FILE **llvfile) {
+  const bool special = virtualtree->alphafromal1 != 0;
+  if (openllvstream(buildinfo, lcpfile, llvfile) != 0) {
+    return -2;
+  }
+  return ss->totallength <= LINEARSORTMAX32
+             ? emitlinearlcpvalues<uint32_t>(ss, virtualtree, lcpfile, *llvfile, special)
+             : emitlinearlcpvalues<Uint>(ss, virtualtree, lcpfile, *llvfile, special);
 }
 
 // The progress lines of the bucket sort with multikey quicksort, shown by the linear-time sort.
@@ -77,12 +104,12 @@ void countbucketsizesifneeded(Sortstate *ss, Virtualtree *virtualtree, Uint numo
 }
 
 // The linear-time path: induced sorting, then lcp values by the Phi method and the bucket sizes
-// by one counting scan.
-int linearsortandlcp(Sortstate *ss, Virtualtree *virtualtree, Uint numofchars, bool keeplcp,
-                     bool needbuckets, FILE *lcpfile, Showverbose showverbose) {
+// by one counting scan. 0, -1 or -2 as sortsuffixtable.
+int linearsortandlcp(Buildinfo *buildinfo, Sortstate *ss, Virtualtree *virtualtree,
+                     bool keeplcp, FILE *lcpfile, FILE **llvfile) {
   const Uint n = virtualtree->multiseq.totallength;
   const bool special = virtualtree->alphafromal1 != 0;
-  showsortprogress(virtualtree, showverbose);
+  showsortprogress(virtualtree, buildinfo->showverbose);
   ss->totallength = n;
   ss->suftab = ALLOCSPACE(nullptr, Uint, n + 1);
   if (linearsortsuffixeswide(ss->suftab, virtualtree->multiseq.sequence, n, special) != 0) {
@@ -93,15 +120,10 @@ int linearsortandlcp(Sortstate *ss, Virtualtree *virtualtree, Uint numofchars, b
   virtualtree->largelcpvalues = 0;
   virtualtree->maxbranchdepth = 0;
   if (virtualtree->prefixlength > 0) {
-    countbucketsizesifneeded(ss, virtualtree, numofchars, needbuckets);
+    countbucketsizesifneeded(ss, virtualtree, buildinfo->numofchars,
+                             (buildinfo->demand & BCKTAB) != 0);
   }
-  if (!keeplcp) {
-    return 0;
-  }
-  if (n <= LINEARSORTMAX32) {
-    return emitlinearlcpvalues<uint32_t>(ss, virtualtree, lcpfile, special);
-  }
-  return emitlinearlcpvalues<Uint>(ss, virtualtree, lcpfile, special);
+  return keeplcp ? emitlcpvaluesaftersort(buildinfo, ss, virtualtree, lcpfile, llvfile) : 0;
 }
 
 // Entries between two releases of the pages of a mapped lcp file already read.
@@ -146,7 +168,8 @@ void computesti1(Uchar *sti1, const S *suftab, const Uchar *lcptab, Uint n, Uint
 // (index r, every value between them at least as large) is popped with r in any case, so
 // skp[j] = skp[r]; it is not pushed but linked, skp[j] = r < j, and resolved by a last pass
 // (a final value skp[j] is never below j). So runs of equal values cost no stack space.
-// With mapped, the lcp bytes are a file mapping whose pages are given back as they are read.
+// With mapped, the lcp bytes and the large values are file mappings whose pages are given back
+// as they are read.
 template <typename T>
 void makeskiptablegeneric(T *skp, const Uchar *lcptab, const Largelcpvalue *llvtab,
                           Uint totallength, bool mapped) {
@@ -165,6 +188,10 @@ void makeskiptablegeneric(T *skp, const Uchar *lcptab, const Largelcpvalue *llvt
   for (Uint j = 1; j <= totallength; j++) {
     if (mapped && j % RELEASESTEP == 0) {
       releasereadpages(lcptab, j);
+      if (llvtab != nullptr) {
+        releasereadpages(reinterpret_cast<const Uchar *>(llvtab),
+                         (Uint)(nextlarge - llvtab) * sizeof(Largelcpvalue));
+      }
     }
     Uint v = lcptab[j];
     if (v == 255) {
@@ -316,27 +343,40 @@ int writealphabetfile(Buildinfo *buildinfo, const Virtualtree *virtualtree) {
 struct Buildstate {
   Sortstate sortstate;
   FILE *lcpfile;
+  FILE *llvfile;       // the llv file while the large lcp values are written as they come
   Uchar *mappedlcp;
+  Largelcpvalue *mappedllv;
   uint32_t *suftab32;  // the lean file build's suffix array, later its skip table
 };
 
 void releasebuildstate(Buildstate *bs) {
   freesortstate(&bs->sortstate);
   FREESPACE(bs->suftab32);
-  if (bs->lcpfile != nullptr) {
-    DELETEFILEHANDLE(bs->lcpfile);
-    bs->lcpfile = nullptr;
+  for (FILE **fp : {&bs->lcpfile, &bs->llvfile}) {
+    if (*fp != nullptr) {
+      DELETEFILEHANDLE(*fp);
+      *fp = nullptr;
+    }
   }
   if (bs->mappedlcp != nullptr) {
     DELETEMEMORYMAP(bs->mappedlcp);
     bs->mappedlcp = nullptr;
   }
+  if (bs->mappedllv != nullptr) {
+    DELETEMEMORYMAP(bs->mappedllv);
+    bs->mappedllv = nullptr;
+  }
+}
+
+// Whether the lcp values went to the lcp and llv files, to be read back from there.
+bool lcpinfiles(const Virtualtree *virtualtree) {
+  return ((virtualtree->constructedbits | virtualtree->mappedbits) & LCPTAB) == 0;
 }
 
 // The lcp bytes for sti1 and skp: the table in memory, else the written lcp file mapped back.
 int getlcpbytes(Buildinfo *buildinfo, Virtualtree *virtualtree, Buildstate *bs,
                 const Uchar **lcp) {
-  if ((virtualtree->constructedbits | virtualtree->mappedbits) & LCPTAB) {
+  if (!lcpinfiles(virtualtree)) {
     *lcp = virtualtree->lcptab;
     return 0;
   }
@@ -347,13 +387,36 @@ int getlcpbytes(Buildinfo *buildinfo, Virtualtree *virtualtree, Buildstate *bs,
   return 0;
 }
 
-int unmaplcpbytes(Buildstate *bs) {
-  if (bs->mappedlcp == nullptr) {
+// The large lcp values for skp: the table in memory, else the written llv file mapped back
+// (none when there are no large values).
+int getlargelcpvalues(Buildinfo *buildinfo, Virtualtree *virtualtree, Buildstate *bs,
+                      const Largelcpvalue **llv) {
+  if (!lcpinfiles(virtualtree) || virtualtree->largelcpvalues == 0) {
+    *llv = virtualtree->llvtab;
     return 0;
   }
-  const int retcode = DELETEMEMORYMAP(bs->mappedlcp);
+  void *table;
+  if (mapbuilttable(buildinfo, LLVSUFFIX, virtualtree->largelcpvalues * sizeof(Largelcpvalue),
+                    &table) != 0) {
+    return -1;
+  }
+  bs->mappedllv = static_cast<Largelcpvalue *>(table);
+  *llv = bs->mappedllv;
+  return 0;
+}
+
+// Unmaps the lcp and llv files mapped back for sti1 or skp. 0 or -1.
+int unmaplcpvalues(Buildstate *bs) {
+  int retcode = 0;
+  if (bs->mappedlcp != nullptr && DELETEMEMORYMAP(bs->mappedlcp) != 0) {
+    retcode = -1;
+  }
   bs->mappedlcp = nullptr;
-  return retcode == 0 ? 0 : -1;
+  if (bs->mappedllv != nullptr && DELETEMEMORYMAP(bs->mappedllv) != 0) {
+    retcode = -1;
+  }
+  bs->mappedllv = nullptr;
+  return retcode;
 }
 
 // ---------------------------------------------------------------- lean file build
@@ -403,16 +466,25 @@ int writebuilttable(Buildinfo *buildinfo, const char *suffix, const void *addres
   return DELETEFILEHANDLE(fp) != 0 ? -3 : 0;
 }
 
-// Closes the lcp file of the build and writes the large lcp values collected beside it.
+// Closes the lcp file of the build and completes the llv file: closes it when the large lcp
+// values were written to it as they came, else writes the table collected beside the lcp
+// values. The table is released either way (skp reads the values back from the file).
 // 0, or -1 with the message in the error buffer.
-int closelcpfile(Buildinfo *bi, const Virtualtree *vt, Buildstate *bs) {
-  const int closed = DELETEFILEHANDLE(bs->lcpfile);
+int closelcpfile(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
+  int retcode = DELETEFILEHANDLE(bs->lcpfile) == 0 ? 0 : -1;
   bs->lcpfile = nullptr;
-  if (closed != 0 ||
-      writebuilttable(bi, LLVSUFFIX, vt->llvtab, sizeof(Largelcpvalue), vt->largelcpvalues) != 0) {
-    return -1;
+  if (bs->llvfile != nullptr) {
+    if (DELETEFILEHANDLE(bs->llvfile) != 0) {
+      retcode = -1;
+    }
+    bs->llvfile = nullptr;
+  } else if (retcode == 0 && writebuilttable(bi, LLVSUFFIX, vt->llvtab, sizeof(Largelcpvalue),
+                                             vt->largelcpvalues) != 0) {
+    retcode = -1;
   }
-  return 0;
+  FREESPACE(vt->llvtab);
+  vt->llvallocated = 0;
+  return retcode;
 }
 
 // The 32-bit table as 64-bit words.
@@ -435,13 +507,14 @@ inline Uint extendcommonprefix(const Uchar *codes, Uint n, Uint p, Uint q, Uint 
 }
 
 // The lcp values of suftab[0..n] in suffix-array order, emitted TABLECHUNK at a time to the lcp
-// file (with the large values and maxbranchdepth), from a sparse permuted lcp array: plcp[p]
+// file (the large values to the llv file, and maxbranchdepth), from a sparse permuted lcp
+// array: plcp[p]
 // (the lcp of suffix p with its predecessor in suffix-array order) is kept for the positions p
 // that are multiples of SPARSESTEP. Since plcp[p+1] >= plcp[p] - 1, the value of any position
 // p = s + r (s sampled) is at least plcp[s] - r; the comparison of p with its predecessor goes on
 // from there, which costs O(SPARSESTEP) symbol comparisons per entry in the amortised sum.
 template <bool SPECIAL>
-int emitsparselcpvalues(Sortstate *ss, Virtualtree *virtualtree, FILE *lcpfile,
+int emitsparselcpvalues(Sortstate *ss, Virtualtree *virtualtree, FILE *lcpfile, FILE *llvfile,
                         const uint32_t *suftab) {
   const Uint n = virtualtree->multiseq.totallength;
   const Uchar *codes = virtualtree->multiseq.sequence;
@@ -494,7 +567,7 @@ int emitsparselcpvalues(Sortstate *ss, Virtualtree *virtualtree, FILE *lcpfile,
         ss->lcpbuffer[j] = extendcommonprefix<SPECIAL>(codes, n, p, suftab[i - 1], lowerbound(p));
       }
     }
-    retcode = outlcpvalues(true, virtualtree, lcpfile, ss->lcpbuffer, count, start);
+    retcode = outlcpvalues(true, virtualtree, lcpfile, llvfile, ss->lcpbuffer, count, start);
   }
   FREESPACE(ss->lcpbuffer);
   FREESPACE(splcp);
@@ -522,10 +595,14 @@ int leansortandtables(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
   vt->largelcpvalues = 0;
   vt->maxbranchdepth = 0;
   if (f & LCPTAB) {
-    const int retcode = special ? emitsparselcpvalues<true>(ss, vt, bs->lcpfile, suftab)
-                                : emitsparselcpvalues<false>(ss, vt, bs->lcpfile, suftab);
+    if (openllvstream(bi, bs->lcpfile, &bs->llvfile) != 0) {
+      return -8;
+    }
+    const int retcode =
+        special ? emitsparselcpvalues<true>(ss, vt, bs->lcpfile, bs->llvfile, suftab)
+                : emitsparselcpvalues<false>(ss, vt, bs->lcpfile, bs->llvfile, suftab);
     if (retcode != 0) {
-      return sortfailure;
+      return retcode == -2 ? -8 : sortfailure;
     }
     if (closelcpfile(bi, vt, bs) != 0) {
       return -8;
@@ -565,7 +642,7 @@ int leansortandtables(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
     vt->sti1tab = ALLOCSPACE(nullptr, Uchar, n + 1);
     vt->constructedbits |= STI1TAB;
     computesti1(vt->sti1tab, suftab, lcp, n, vt->prefixlength, bs->mappedlcp != nullptr);
-    if (unmaplcpbytes(bs) != 0 ||
+    if (unmaplcpvalues(bs) != 0 ||
         writebuilttable(bi, "sti1", vt->sti1tab, 1, n + 1) != 0) {
       return -12;
     }
@@ -587,11 +664,12 @@ int leansortandtables(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
 int leanskiptable(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
   const Uint n = vt->multiseq.totallength;
   const Uchar *lcp;
-  if (getlcpbytes(bi, vt, bs, &lcp) != 0) {
+  const Largelcpvalue *llv;
+  if (getlcpbytes(bi, vt, bs, &lcp) != 0 || getlargelcpvalues(bi, vt, bs, &llv) != 0) {
     return -19;
   }
-  makeskiptablegeneric(bs->suftab32, lcp, vt->llvtab, n, bs->mappedlcp != nullptr);
-  if (unmaplcpbytes(bs) != 0 || writewidenedtable(bi, "skp", bs->suftab32, n + 1) != 0) {
+  makeskiptablegeneric(bs->suftab32, lcp, llv, n, bs->mappedlcp != nullptr);
+  if (unmaplcpvalues(bs) != 0 || writewidenedtable(bi, "skp", bs->suftab32, n + 1) != 0) {
     return -19;
   }
   return 0;
@@ -684,8 +762,9 @@ int buildtablessteps(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
     }
   } else if (sorted) {
     const bool keeplcp = (f & LCPTAB) != 0;
-    if (sortsuffixtable(bi, vt, ss, keeplcp, bs->lcpfile) != 0) {
-      return vt->alphafromal1 ? -6 : -7;
+    const int sortcode = sortsuffixtable(bi, vt, ss, keeplcp, bs->lcpfile, &bs->llvfile);
+    if (sortcode != 0) {
+      return sortcode == -2 ? -8 : vt->alphafromal1 ? -6 : -7;
     }
     if (w && keeplcp) {
       if (closelcpfile(bi, vt, bs) != 0) {
@@ -750,7 +829,7 @@ int buildtablessteps(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
     vt->sti1tab = ALLOCSPACE(nullptr, Uchar, n + 1);
     vt->constructedbits |= STI1TAB;
     computesti1(vt->sti1tab, vt->suftab, lcp, n, vt->prefixlength, bs->mappedlcp != nullptr);
-    if (unmaplcpbytes(bs) != 0) {
+    if (unmaplcpvalues(bs) != 0) {
       return -12;
     }
     if (w && writebuilttable(bi, "sti1", vt->sti1tab, 1, n + 1) != 0) {
@@ -781,21 +860,22 @@ int buildtablessteps(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
     }
   } else if (sorted && (f & SKPTAB)) {
     const Uchar *lcp;
-    if (getlcpbytes(bi, vt, bs, &lcp) != 0) {
+    const Largelcpvalue *llv;
+    if (getlcpbytes(bi, vt, bs, &lcp) != 0 || getlargelcpvalues(bi, vt, bs, &llv) != 0) {
       return -19;
     }
     if (w) {
       Uint *skp = vt->suftab;
-      makeskiptablegeneric(skp, lcp, vt->llvtab, n, bs->mappedlcp != nullptr);
+      makeskiptablegeneric(skp, lcp, llv, n, bs->mappedlcp != nullptr);
       if (writebuilttable(bi, "skp", skp, sizeof(Uint), n + 1) != 0) {
         return -19;
       }
     } else {
       vt->skptab = ALLOCSPACE(nullptr, Uint, n + 1);
       vt->constructedbits |= SKPTAB;
-      makeskiptable(vt->skptab, lcp, vt->llvtab, n);
+      makeskiptable(vt->skptab, lcp, llv, n);
     }
-    if (unmaplcpbytes(bs) != 0) {
+    if (unmaplcpvalues(bs) != 0) {
       return -19;
     }
   }
@@ -806,33 +886,42 @@ int buildtablessteps(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
   if (!(f & LCPTAB)) {
     vt->largelcpvalues = 0;
   }
-  if (w) {
-    FREESPACE(vt->llvtab);
-    vt->llvallocated = 0;
-  }
   return 0;
 }
 
 }  // namespace
 
 int sortsuffixtable(Buildinfo *buildinfo, Virtualtree *virtualtree, Sortstate *sortstate,
-                    bool keeplcp, FILE *lcpfile) {
-  if (buildinfo->maxdepth.given || buildinfo->usebucketsort) {
-    return virtualtree->alphafromal1
-               ? sortsuffixesspecial(sortstate, virtualtree, buildinfo->numofchars, keeplcp,
-                                     lcpfile, buildinfo->showverbose, &buildinfo->maxdepth)
-               : sortsuffixes(sortstate, virtualtree, buildinfo->numofchars, keeplcp, lcpfile,
-                              buildinfo->showverbose, &buildinfo->maxdepth);
+                    bool keeplcp, FILE *lcpfile, FILE **llvfile) {
+  *llvfile = nullptr;
+  if (!buildinfo->maxdepth.given && !buildinfo->usebucketsort) {
+    return linearsortandlcp(buildinfo, sortstate, virtualtree, keeplcp, lcpfile, llvfile);
   }
-  return linearsortandlcp(sortstate, virtualtree, buildinfo->numofchars, keeplcp,
-                          (buildinfo->demand & BCKTAB) != 0, lcpfile, buildinfo->showverbose);
+  // With a maximal depth the sort emits no lcp values (the ranges finished by prefix doubling
+  // have none): all of them come from the finished suffix array.
+  const bool duringsort = !buildinfo->maxdepth.given;
+  const int retcode =
+      virtualtree->alphafromal1
+          ? sortsuffixesspecial(sortstate, virtualtree, buildinfo->numofchars, keeplcp,
+                                lcpfile, buildinfo->showverbose, &buildinfo->maxdepth)
+          : sortsuffixes(sortstate, virtualtree, buildinfo->numofchars, keeplcp, lcpfile,
+                         buildinfo->showverbose, &buildinfo->maxdepth);
+  if (retcode != 0) {
+    return -1;
+  }
+  if (duringsort || !keeplcp) {
+    return 0;
+  }
+  return emitlcpvaluesaftersort(buildinfo, sortstate, virtualtree, lcpfile, llvfile);
 }
 
 int buildindextables(Buildinfo *buildinfo, Virtualtree *virtualtree) {
   Buildstate bs;
   initsortstate(&bs.sortstate);
   bs.lcpfile = nullptr;
+  bs.llvfile = nullptr;
   bs.mappedlcp = nullptr;
+  bs.mappedllv = nullptr;
   bs.suftab32 = nullptr;
   const int retcode = buildtablessteps(buildinfo, virtualtree, &bs);
   releasebuildstate(&bs);
@@ -878,21 +967,28 @@ FILE *createtablefile(Buildinfo *buildinfo, const char *suffix) {
   return fp;
 }
 
-int mapbuiltlcptable(Buildinfo *buildinfo, Uchar **lcptab, Uint totallength) {
-  const std::string path = std::string(buildinfo->indexname) + ".lcp";
+int mapbuilttable(Buildinfo *buildinfo, const char *suffix, Uint expectedsize, void **table) {
+  const std::string path = std::string(buildinfo->indexname) + "." + suffix;
   Uint size;
-  *lcptab = static_cast<Uchar *>(CREATEMEMORYMAP(path.c_str(), false, &size));
-  if (*lcptab == nullptr) {
+  *table = CREATEMEMORYMAP(path.c_str(), false, &size);
+  if (*table == nullptr) {
     ERRORMSG("cannot read %s", messagename(path.c_str()).text);
     return -1;
   }
-  if (size != totallength + 1) {
-    DELETEMEMORYMAP(*lcptab);
-    *lcptab = nullptr;
-    ERRORMSG("file %s is must be of size %lu", messagename(path.c_str()).text, totallength + 1);
+  if (size != expectedsize) {
+    DELETEMEMORYMAP(*table);
+    *table = nullptr;
+    ERRORMSG("file %s is must be of size %lu", messagename(path.c_str()).text, expectedsize);
     return -2;
   }
   return 0;
+}
+
+int mapbuiltlcptable(Buildinfo *buildinfo, Uchar **lcptab, Uint totallength) {
+  void *table;
+  const int retcode = mapbuilttable(buildinfo, "lcp", totallength + 1, &table);
+  *lcptab = static_cast<Uchar *>(table);
+  return retcode;
 }
 
 int computebwt(Uchar *bwt, const Uint *suftab, const Uchar *codes, Uint totallength) {
