@@ -508,11 +508,11 @@ inline Uint extendcommonprefix(const Uchar *codes, Uint n, Uint p, Uint q, Uint 
 
 // The lcp values of suftab[0..n] in suffix-array order, emitted TABLECHUNK at a time to the lcp
 // file (the large values to the llv file, and maxbranchdepth), from a sparse permuted lcp
-// array: plcp[p]
-// (the lcp of suffix p with its predecessor in suffix-array order) is kept for the positions p
-// that are multiples of SPARSESTEP. Since plcp[p+1] >= plcp[p] - 1, the value of any position
-// p = s + r (s sampled) is at least plcp[s] - r; the comparison of p with its predecessor goes on
-// from there, which costs O(SPARSESTEP) symbol comparisons per entry in the amortised sum.
+// array: plcp[p] (the lcp of suffix p with its predecessor in suffix-array order) is kept for
+// the positions p that are multiples of SPARSESTEP. Since plcp[p+1] >= plcp[p] - 1, the value
+// of any position p = s + r (s sampled) is at least plcp[s] - r; the comparison of p with its
+// predecessor goes on from there, which costs O(SPARSESTEP) symbol comparisons per entry in the
+// amortised sum.
 template <bool SPECIAL>
 int emitsparselcpvalues(Sortstate *ss, Virtualtree *virtualtree, FILE *lcpfile, FILE *llvfile,
                         const uint32_t *suftab) {
@@ -897,8 +897,9 @@ int sortsuffixtable(Buildinfo *buildinfo, Virtualtree *virtualtree, Sortstate *s
   if (!buildinfo->maxdepth.given && !buildinfo->usebucketsort) {
     return linearsortandlcp(buildinfo, sortstate, virtualtree, keeplcp, lcpfile, llvfile);
   }
-  // With a maximal depth the sort emits no lcp values (the ranges finished by prefix doubling
-  // have none): all of them come from the finished suffix array.
+  // The multikey quicksort finds the lcp values while it sorts, but not with a maximal depth:
+  // the ranges that prefix doubling finishes get none, so all of them come from the finished
+  // suffix array.
   const bool duringsort = !buildinfo->maxdepth.given;
   const int retcode =
       virtualtree->alphafromal1
