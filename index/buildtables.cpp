@@ -18,11 +18,12 @@
 
 namespace {
 
-constexpr Uint LCPCHUNK = 65536;   // lcp values emitted at once by the linear-time path
+constexpr Uint LCPCHUNK = 65536;   // lcp values emitted at once after the sort
 constexpr Uint SKIPSTACKSTEP = 128;
 // Entries of a derived table computed and written at once by the lean file build.
 constexpr Uint TABLECHUNK = 65536;
-// The lean file build keeps the permuted lcp value of every SPARSESTEP-th text position only.
+// The sparse lcp emission (the lean file build, builds with -maxdepth) keeps the permuted lcp
+// value of every SPARSESTEP-th text position only.
 constexpr Uint SPARSESTEP = 4;
 constexpr Uint PREFETCHAHEAD = 32;
 
@@ -63,17 +64,102 @@ int emitlinearlcpvalues(Sortstate *ss, Virtualtree *virtualtree, FILE *lcpfile, 
   return retcode;
 }
 
-// The lcp values of the finished suffix array (see sortsuffixtable): the llv file first in a
-// file build, then the values by the Phi method, in 32-bit words while n allows.
+// The length of the common prefix of the suffixes p and q (p != q), known to be at least l.
+template <bool SPECIAL>
+inline Uint extendcommonprefix(const Uchar *codes, Uint n, Uint p, Uint q, Uint l) {
+  while (p + l < n && q + l < n && codes[p + l] == codes[q + l] &&
+         !(SPECIAL && codes[p + l] > UNDEFSYMBOL)) {
+    l++;
+  }
+  return l;
+}
+
+// The lcp values of suftab[0..n] (n <= LINEARSORTMAX32) in suffix-array order, emitted
+// LCPCHUNK at a time (the large values to llvfile when given, and maxbranchdepth), from a sparse
+// permuted lcp array: plcp[p] (the lcp of suffix p with its predecessor in suffix-array order)
+// is kept for the positions p that are multiples of SPARSESTEP. Since plcp[p+1] >= plcp[p] - 1, the value
+// of any position p = s + r (s sampled) is at least plcp[s] - r; the comparison of p with its
+// predecessor goes on from there, which costs O(SPARSESTEP) symbol comparisons per entry in the
+// amortised sum.
+template <bool SPECIAL, typename S>
+int emitsparselcpvalues(Sortstate *ss, Virtualtree *virtualtree, FILE *lcpfile, FILE *llvfile,
+                        const S *suftab) {
+  const Uint n = virtualtree->multiseq.totallength;
+  const Uchar *codes = virtualtree->multiseq.sequence;
+  const Uint samples = n / SPARSESTEP + 1;
+  uint32_t *splcp = ALLOCSPACE(nullptr, uint32_t, samples);
+  // The predecessor of every sampled suffix; n marks the suffix without one (suftab[0]).
+  Uint previous = n;
+  for (Uint i = 0; i <= n; i++) {
+    const Uint s = suftab[i];
+    if (s % SPARSESTEP == 0) {
+      splcp[s / SPARSESTEP] = (uint32_t)previous;
+    }
+    previous = s;
+  }
+  Uint l = 0;
+  for (Uint k = 0; k < samples; k++) {
+    if (k + PREFETCHAHEAD < samples) {
+      const Uint ahead = (Uint)splcp[k + PREFETCHAHEAD] + l;
+      if (ahead < n) {
+        __builtin_prefetch(codes + ahead);
+      }
+    }
+    l = extendcommonprefix<SPECIAL>(codes, n, k * SPARSESTEP, splcp[k], l);
+    splcp[k] = (uint32_t)l;
+    l = l > SPARSESTEP ? l - SPARSESTEP : 0;
+  }
+  auto lowerbound = [splcp](Uint p) {
+    const Uint r = p % SPARSESTEP, sampled = splcp[p / SPARSESTEP];
+    return sampled > r ? sampled - r : 0;
+  };
+  ss->lcpbuffer = ALLOCSPACE(nullptr, Uint, std::min(n + 1, LCPCHUNK));
+  int retcode = 0;
+  for (Uint start = 0; start <= n && retcode == 0; start += LCPCHUNK) {
+    const Uint count = std::min(n + 1 - start, LCPCHUNK);
+    for (Uint j = 0; j < count; j++) {
+      const Uint i = start + j;
+      if (i + 2 * PREFETCHAHEAD <= n) {
+        __builtin_prefetch(splcp + suftab[i + 2 * PREFETCHAHEAD] / SPARSESTEP);
+      }
+      if (i + PREFETCHAHEAD <= n) {
+        const Uint p = suftab[i + PREFETCHAHEAD], q = suftab[i + PREFETCHAHEAD - 1];
+        const Uint bound = lowerbound(p);
+        __builtin_prefetch(codes + std::min(p + bound, n));
+        __builtin_prefetch(codes + std::min(q + bound, n));
+      }
+      if (i == 0) {
+        ss->lcpbuffer[j] = 0;
+      } else {
+        const Uint p = suftab[i];
+        ss->lcpbuffer[j] = extendcommonprefix<SPECIAL>(codes, n, p, suftab[i - 1], lowerbound(p));
+      }
+    }
+    retcode = outlcpvalues(true, virtualtree, lcpfile, llvfile, ss->lcpbuffer, count, start);
+  }
+  FREESPACE(ss->lcpbuffer);
+  FREESPACE(splcp);
+  return retcode;
+}
+
+// The lcp values of the finished suffix array ss->suftab (see sortsuffixtable), the llv file
+// created first in a file build. While n allows 32-bit words: with sparse from the sparse
+// permuted lcp array (n bytes beside the suffix array), else by the Phi method (4n bytes,
+// faster); beyond, by the Phi method in 64-bit words.
 int emitlcpvaluesaftersort(Buildinfo *buildinfo, Sortstate *ss, Virtualtree *virtualtree,
-                           FILE *lcpfile, FILE **llvfile) {
+                           FILE *lcpfile, FILE **llvfile, bool sparse) {
   const bool special = virtualtree->alphafromal1 != 0;
   if (openllvstream(buildinfo, lcpfile, llvfile) != 0) {
     return -2;
   }
-  return ss->totallength <= LINEARSORTMAX32
-             ? emitlinearlcpvalues<uint32_t>(ss, virtualtree, lcpfile, *llvfile, special)
-             : emitlinearlcpvalues<Uint>(ss, virtualtree, lcpfile, *llvfile, special);
+  if (ss->totallength > LINEARSORTMAX32) {
+    return emitlinearlcpvalues<Uint>(ss, virtualtree, lcpfile, *llvfile, special);
+  }
+  if (!sparse) {
+    return emitlinearlcpvalues<uint32_t>(ss, virtualtree, lcpfile, *llvfile, special);
+  }
+  return special ? emitsparselcpvalues<true>(ss, virtualtree, lcpfile, *llvfile, ss->suftab)
+                 : emitsparselcpvalues<false>(ss, virtualtree, lcpfile, *llvfile, ss->suftab);
 }
 
 // The progress lines of the bucket sort with multikey quicksort, shown by the linear-time sort.
@@ -123,11 +209,14 @@ int linearsortandlcp(Buildinfo *buildinfo, Sortstate *ss, Virtualtree *virtualtr
     countbucketsizesifneeded(ss, virtualtree, buildinfo->numofchars,
                              (buildinfo->demand & BCKTAB) != 0);
   }
-  return keeplcp ? emitlcpvaluesaftersort(buildinfo, ss, virtualtree, lcpfile, llvfile) : 0;
+  return keeplcp ? emitlcpvaluesaftersort(buildinfo, ss, virtualtree, lcpfile, llvfile, false)
+                 : 0;
 }
 
 // Entries between two releases of the pages of a mapped lcp file already read.
 constexpr Uint RELEASESTEP = (Uint)1 << 22;
+// Records (of 16 bytes) between two releases of the pages of a mapped llv file already read.
+constexpr Uint LLVRELEASESTEP = (Uint)1 << 13;
 
 // Gives back the pages of the read-only file mapping that lie wholly before address + done: read
 // sequentially, they are not needed again, and would otherwise stay resident (the file keeps
@@ -188,14 +277,15 @@ void makeskiptablegeneric(T *skp, const Uchar *lcptab, const Largelcpvalue *llvt
   for (Uint j = 1; j <= totallength; j++) {
     if (mapped && j % RELEASESTEP == 0) {
       releasereadpages(lcptab, j);
-      if (llvtab != nullptr) {
-        releasereadpages(reinterpret_cast<const Uchar *>(llvtab),
-                         (Uint)(nextlarge - llvtab) * sizeof(Largelcpvalue));
-      }
     }
     Uint v = lcptab[j];
     if (v == 255) {
       v = (nextlarge++)->value;
+      const Uint consumed = (Uint)(nextlarge - llvtab);
+      if (mapped && consumed % LLVRELEASESTEP == 0) {
+        releasereadpages(reinterpret_cast<const Uchar *>(llvtab),
+                         consumed * sizeof(Largelcpvalue));
+      }
     }
     while (top > 0 && v < stack[top - 1].value) {
       skp[stack[--top].index] = (T)(j - 1);
@@ -494,84 +584,6 @@ int writewidenedtable(Buildinfo *buildinfo, const char *suffix, const uint32_t *
                                 [table](Uint *buffer, Uint first, Uint count) {
                                   std::copy(table + first, table + first + count, buffer);
                                 });
-}
-
-// The length of the common prefix of the suffixes p and q (p != q), known to be at least l.
-template <bool SPECIAL>
-inline Uint extendcommonprefix(const Uchar *codes, Uint n, Uint p, Uint q, Uint l) {
-  while (p + l < n && q + l < n && codes[p + l] == codes[q + l] &&
-         !(SPECIAL && codes[p + l] > UNDEFSYMBOL)) {
-    l++;
-  }
-  return l;
-}
-
-// The lcp values of suftab[0..n] in suffix-array order, emitted TABLECHUNK at a time to the lcp
-// file (the large values to the llv file, and maxbranchdepth), from a sparse permuted lcp
-// array: plcp[p] (the lcp of suffix p with its predecessor in suffix-array order) is kept for
-// the positions p that are multiples of SPARSESTEP. Since plcp[p+1] >= plcp[p] - 1, the value
-// of any position p = s + r (s sampled) is at least plcp[s] - r; the comparison of p with its
-// predecessor goes on from there, which costs O(SPARSESTEP) symbol comparisons per entry in the
-// amortised sum.
-template <bool SPECIAL>
-int emitsparselcpvalues(Sortstate *ss, Virtualtree *virtualtree, FILE *lcpfile, FILE *llvfile,
-                        const uint32_t *suftab) {
-  const Uint n = virtualtree->multiseq.totallength;
-  const Uchar *codes = virtualtree->multiseq.sequence;
-  const Uint samples = n / SPARSESTEP + 1;
-  uint32_t *splcp = ALLOCSPACE(nullptr, uint32_t, samples);
-  // The predecessor of every sampled suffix; n marks the suffix without one (suftab[0]).
-  Uint previous = n;
-  for (Uint i = 0; i <= n; i++) {
-    const Uint s = suftab[i];
-    if (s % SPARSESTEP == 0) {
-      splcp[s / SPARSESTEP] = (uint32_t)previous;
-    }
-    previous = s;
-  }
-  Uint l = 0;
-  for (Uint k = 0; k < samples; k++) {
-    if (k + PREFETCHAHEAD < samples) {
-      const Uint ahead = (Uint)splcp[k + PREFETCHAHEAD] + l;
-      if (ahead < n) {
-        __builtin_prefetch(codes + ahead);
-      }
-    }
-    l = extendcommonprefix<SPECIAL>(codes, n, k * SPARSESTEP, splcp[k], l);
-    splcp[k] = (uint32_t)l;
-    l = l > SPARSESTEP ? l - SPARSESTEP : 0;
-  }
-  auto lowerbound = [splcp](Uint p) {
-    const Uint r = p % SPARSESTEP, sampled = splcp[p / SPARSESTEP];
-    return sampled > r ? sampled - r : 0;
-  };
-  ss->lcpbuffer = ALLOCSPACE(nullptr, Uint, std::min(n + 1, LCPCHUNK));
-  int retcode = 0;
-  for (Uint start = 0; start <= n && retcode == 0; start += LCPCHUNK) {
-    const Uint count = std::min(n + 1 - start, LCPCHUNK);
-    for (Uint j = 0; j < count; j++) {
-      const Uint i = start + j;
-      if (i + 2 * PREFETCHAHEAD <= n) {
-        __builtin_prefetch(splcp + suftab[i + 2 * PREFETCHAHEAD] / SPARSESTEP);
-      }
-      if (i + PREFETCHAHEAD <= n) {
-        const Uint p = suftab[i + PREFETCHAHEAD], q = suftab[i + PREFETCHAHEAD - 1];
-        const Uint bound = lowerbound(p);
-        __builtin_prefetch(codes + std::min(p + bound, n));
-        __builtin_prefetch(codes + std::min(q + bound, n));
-      }
-      if (i == 0) {
-        ss->lcpbuffer[j] = 0;
-      } else {
-        const Uint p = suftab[i];
-        ss->lcpbuffer[j] = extendcommonprefix<SPECIAL>(codes, n, p, suftab[i - 1], lowerbound(p));
-      }
-    }
-    retcode = outlcpvalues(true, virtualtree, lcpfile, llvfile, ss->lcpbuffer, count, start);
-  }
-  FREESPACE(ss->lcpbuffer);
-  FREESPACE(splcp);
-  return retcode;
 }
 
 // The lean file build from the sort up to bwt: lcp (into the open lcp file), llv, bck, suf,
@@ -913,7 +925,8 @@ int sortsuffixtable(Buildinfo *buildinfo, Virtualtree *virtualtree, Sortstate *s
   if (duringsort || !keeplcp) {
     return 0;
   }
-  return emitlcpvaluesaftersort(buildinfo, sortstate, virtualtree, lcpfile, llvfile);
+  // The sparse permuted lcp array keeps this step well below the memory the doubling took.
+  return emitlcpvaluesaftersort(buildinfo, sortstate, virtualtree, lcpfile, llvfile, true);
 }
 
 int buildindextables(Buildinfo *buildinfo, Virtualtree *virtualtree) {
