@@ -102,11 +102,8 @@ int buildindexinmemory(Virtualtree *virtualtree, Uint demand, Showverbose showve
 // symbolic link atomically with "cannot create file \"%s\": it already exists". NULL on failure.
 FILE *createtablefile(Buildinfo *buildinfo, const char *suffix);
 
-// Maps the table file "%s.%s" (index name, suffix) read-only into *table; it must hold
-// expectedsize bytes (an empty file cannot be mapped). 0; -1 "cannot read %s"; -2 "file %s is
-// must be of size %lu".
-int mapbuilttable(Buildinfo *buildinfo, const char *suffix, Uint expectedsize, void **table);
-// Maps the lcp file of the index read-only (mapbuilttable with n+1 bytes).
+// Maps the lcp file of the index read-only. 0; -1 "cannot read %s"; -2 "file %s is must be of
+// size %lu".
 int mapbuiltlcptable(Buildinfo *buildinfo, Uchar **lcptab, Uint totallength);
 
 // bwt[i] = codes[suftab[i]-1], or UNDEFSYMBOL when suftab[i] = 0, for i = 0..n. bwt may be the

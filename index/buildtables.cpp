@@ -215,17 +215,16 @@ int linearsortandlcp(Buildinfo *buildinfo, Sortstate *ss, Virtualtree *virtualtr
 
 // Entries between two releases of the pages of a mapped lcp file already read.
 constexpr Uint RELEASESTEP = (Uint)1 << 22;
-// Records (of 16 bytes) between two releases of the pages of a mapped llv file already read.
-constexpr Uint LLVRELEASESTEP = (Uint)1 << 13;
 
-// Gives back the pages of the read-only file mapping that lie wholly before address + done: read
-// sequentially, they are not needed again, and would otherwise stay resident (the file keeps
-// its bytes; a later access would read them again).
-void releasereadpages(const Uchar *address, Uint done) {
+// Gives back the pages of the read-only file mapping that lie wholly within address + from ..
+// address + to (exclusive): read sequentially, they are not needed again, and would otherwise
+// stay resident (the file keeps its bytes; a later access would read them again). Only the
+// range read since the last release is given, so each page costs once.
+void releasereadpages(const void *address, Uint from, Uint to) {
   const Uint pagesize = (Uint)sysconf(_SC_PAGESIZE);
   const Uint start = (Uint)reinterpret_cast<uintptr_t>(address);
-  const Uint first = (start + pagesize - 1) / pagesize * pagesize;
-  const Uint end = (start + done) / pagesize * pagesize;
+  const Uint first = (start + from + pagesize - 1) / pagesize * pagesize;
+  const Uint end = (start + to) / pagesize * pagesize;
   if (end > first) {
     madvise(reinterpret_cast<void *>(first), end - first, MADV_DONTNEED);
   }
@@ -241,7 +240,7 @@ void computesti1(Uchar *sti1, const S *suftab, const Uchar *lcptab, Uint n, Uint
   sti1[suftab[0]] = 0;
   for (Uint i = 1; i <= n; i++) {
     if (mapped && i % RELEASESTEP == 0) {
-      releasereadpages(lcptab, i);
+      releasereadpages(lcptab, i - RELEASESTEP, i);
     }
     if (lcptab[i] < prefixlength) {
       l = 0;
@@ -257,11 +256,11 @@ void computesti1(Uchar *sti1, const S *suftab, const Uchar *lcptab, Uint n, Uint
 // (index r, every value between them at least as large) is popped with r in any case, so
 // skp[j] = skp[r]; it is not pushed but linked, skp[j] = r < j, and resolved by a last pass
 // (a final value skp[j] is never below j). So runs of equal values cost no stack space.
-// With mapped, the lcp bytes and the large values are file mappings whose pages are given back
-// as they are read.
-template <typename T>
-void makeskiptablegeneric(T *skp, const Uchar *lcptab, const Largelcpvalue *llvtab,
-                          Uint totallength, bool mapped) {
+// nextlarge() gives the large values in order, one for each lcp byte 255. With mapped, the lcp
+// bytes are a file mapping whose pages are given back as they are read.
+template <typename T, typename Nextlarge>
+void makeskiptablegeneric(T *skp, const Uchar *lcptab, Nextlarge nextlarge, Uint totallength,
+                          bool mapped) {
   if (totallength == 0) {
     skp[0] = 0;
     return;
@@ -273,19 +272,13 @@ void makeskiptablegeneric(T *skp, const Uchar *lcptab, const Largelcpvalue *llvt
   Uint allocated = SKIPSTACKSTEP, top = 0;
   Stackentry *stack = ALLOCSPACE(nullptr, Stackentry, allocated);
   stack[top++] = Stackentry{0, 0};
-  const Largelcpvalue *nextlarge = llvtab;
   for (Uint j = 1; j <= totallength; j++) {
     if (mapped && j % RELEASESTEP == 0) {
-      releasereadpages(lcptab, j);
+      releasereadpages(lcptab, j - RELEASESTEP, j);
     }
     Uint v = lcptab[j];
     if (v == 255) {
-      v = (nextlarge++)->value;
-      const Uint consumed = (Uint)(nextlarge - llvtab);
-      if (mapped && consumed % LLVRELEASESTEP == 0) {
-        releasereadpages(reinterpret_cast<const Uchar *>(llvtab),
-                         consumed * sizeof(Largelcpvalue));
-      }
+      v = nextlarge();
     }
     while (top > 0 && v < stack[top - 1].value) {
       skp[stack[--top].index] = (T)(j - 1);
@@ -435,7 +428,6 @@ struct Buildstate {
   FILE *lcpfile;
   FILE *llvfile;       // the llv file while the large lcp values are written as they come
   Uchar *mappedlcp;
-  Largelcpvalue *mappedllv;
   uint32_t *suftab32;  // the lean file build's suffix array, later its skip table
 };
 
@@ -452,21 +444,12 @@ void releasebuildstate(Buildstate *bs) {
     DELETEMEMORYMAP(bs->mappedlcp);
     bs->mappedlcp = nullptr;
   }
-  if (bs->mappedllv != nullptr) {
-    DELETEMEMORYMAP(bs->mappedllv);
-    bs->mappedllv = nullptr;
-  }
-}
-
-// Whether the lcp values went to the lcp and llv files, to be read back from there.
-bool lcpinfiles(const Virtualtree *virtualtree) {
-  return ((virtualtree->constructedbits | virtualtree->mappedbits) & LCPTAB) == 0;
 }
 
 // The lcp bytes for sti1 and skp: the table in memory, else the written lcp file mapped back.
 int getlcpbytes(Buildinfo *buildinfo, Virtualtree *virtualtree, Buildstate *bs,
                 const Uchar **lcp) {
-  if (!lcpinfiles(virtualtree)) {
+  if ((virtualtree->constructedbits | virtualtree->mappedbits) & LCPTAB) {
     *lcp = virtualtree->lcptab;
     return 0;
   }
@@ -477,36 +460,73 @@ int getlcpbytes(Buildinfo *buildinfo, Virtualtree *virtualtree, Buildstate *bs,
   return 0;
 }
 
-// The large lcp values for skp: the table in memory, else the written llv file mapped back
-// (none when there are no large values).
-int getlargelcpvalues(Buildinfo *buildinfo, Virtualtree *virtualtree, Buildstate *bs,
-                      const Largelcpvalue **llv) {
-  if (!lcpinfiles(virtualtree) || virtualtree->largelcpvalues == 0) {
-    *llv = virtualtree->llvtab;
+int unmaplcpbytes(Buildstate *bs) {
+  if (bs->mappedlcp == nullptr) {
     return 0;
   }
-  void *table;
-  if (mapbuilttable(buildinfo, LLVSUFFIX, virtualtree->largelcpvalues * sizeof(Largelcpvalue),
-                    &table) != 0) {
-    return -1;
-  }
-  bs->mappedllv = static_cast<Largelcpvalue *>(table);
-  *llv = bs->mappedllv;
-  return 0;
+  const int retcode = DELETEMEMORYMAP(bs->mappedlcp);
+  bs->mappedlcp = nullptr;
+  return retcode == 0 ? 0 : -1;
 }
 
-// Unmaps the lcp and llv files mapped back for sti1 or skp. 0 or -1.
-int unmaplcpvalues(Buildstate *bs) {
-  int retcode = 0;
-  if (bs->mappedlcp != nullptr && DELETEMEMORYMAP(bs->mappedlcp) != 0) {
-    retcode = -1;
+// Records of the llv file read at once for the skip table.
+constexpr Uint LLVREADBLOCK = 4096;
+
+// The large lcp values of a file build read back from its llv file in order, a block at a
+// time: the skip table reads each once, and a mapping would keep every page read resident (a
+// run of one symbol has about one large value, 16 bytes, per symbol). A read that fails, or
+// finds no record left, marks the reader failed (message in the error buffer) and gives 0.
+struct Llvreader {
+  FILE *fp;
+  Largelcpvalue *block;
+  Uint unread;  // records of the file not yet in the block
+  Uint filled;  // records in the block
+  Uint next;    // the next record of the block
+  bool failed;
+
+  Uint nextvalue() {
+    if (next == filled) {
+      const Uint count = std::min(unread, LLVREADBLOCK);
+      if (failed || count == 0 ||
+          readfromfilehandle(TOLVEXFILE, (Uint)__LINE__, block, sizeof(Largelcpvalue), count,
+                             fp) != 0) {
+        if (!failed && count == 0) {
+          ERRORMSG("the llv file holds fewer large lcp values than the lcp file refers to");
+        }
+        failed = true;
+        return 0;
+      }
+      unread -= count;
+      filled = count;
+      next = 0;
+    }
+    return block[next++].value;
   }
-  bs->mappedlcp = nullptr;
-  if (bs->mappedllv != nullptr && DELETEMEMORYMAP(bs->mappedllv) != 0) {
-    retcode = -1;
+};
+
+// The skip table of a file build into skp (entries of type T), from its lcp file (mapped back,
+// pages given back as they are read) and its llv file (read in blocks). 0 or -1.
+template <typename T>
+int skiptablefromfiles(Buildinfo *buildinfo, Virtualtree *virtualtree, Buildstate *bs, T *skp) {
+  const Uint n = virtualtree->multiseq.totallength;
+  const Uchar *lcp;
+  if (getlcpbytes(buildinfo, virtualtree, bs, &lcp) != 0) {
+    return -1;
   }
-  bs->mappedllv = nullptr;
-  return retcode;
+  Llvreader reader{nullptr, nullptr, virtualtree->largelcpvalues, 0, 0, false};
+  if (reader.unread > 0) {
+    const std::string path = std::string(buildinfo->indexname) + "." + LLVSUFFIX;
+    reader.fp = CREATEFILEHANDLE(path.c_str(), "rb");
+    if (reader.fp == nullptr) {
+      return -1;
+    }
+    reader.block = ALLOCSPACE(nullptr, Largelcpvalue, std::min(reader.unread, LLVREADBLOCK));
+  }
+  makeskiptablegeneric(skp, lcp, [&reader]() { return reader.nextvalue(); }, n,
+                       bs->mappedlcp != nullptr);
+  FREESPACE(reader.block);
+  const bool closed = reader.fp == nullptr || DELETEFILEHANDLE(reader.fp) == 0;
+  return unmaplcpbytes(bs) == 0 && closed && !reader.failed ? 0 : -1;
 }
 
 // ---------------------------------------------------------------- lean file build
@@ -654,7 +674,7 @@ int leansortandtables(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
     vt->sti1tab = ALLOCSPACE(nullptr, Uchar, n + 1);
     vt->constructedbits |= STI1TAB;
     computesti1(vt->sti1tab, suftab, lcp, n, vt->prefixlength, bs->mappedlcp != nullptr);
-    if (unmaplcpvalues(bs) != 0 ||
+    if (unmaplcpbytes(bs) != 0 ||
         writebuilttable(bi, "sti1", vt->sti1tab, 1, n + 1) != 0) {
       return -12;
     }
@@ -675,13 +695,8 @@ int leansortandtables(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
 // longer needed), widened while it is written.
 int leanskiptable(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
   const Uint n = vt->multiseq.totallength;
-  const Uchar *lcp;
-  const Largelcpvalue *llv;
-  if (getlcpbytes(bi, vt, bs, &lcp) != 0 || getlargelcpvalues(bi, vt, bs, &llv) != 0) {
-    return -19;
-  }
-  makeskiptablegeneric(bs->suftab32, lcp, llv, n, bs->mappedlcp != nullptr);
-  if (unmaplcpvalues(bs) != 0 || writewidenedtable(bi, "skp", bs->suftab32, n + 1) != 0) {
+  if (skiptablefromfiles(bi, vt, bs, bs->suftab32) != 0 ||
+      writewidenedtable(bi, "skp", bs->suftab32, n + 1) != 0) {
     return -19;
   }
   return 0;
@@ -841,7 +856,7 @@ int buildtablessteps(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
     vt->sti1tab = ALLOCSPACE(nullptr, Uchar, n + 1);
     vt->constructedbits |= STI1TAB;
     computesti1(vt->sti1tab, vt->suftab, lcp, n, vt->prefixlength, bs->mappedlcp != nullptr);
-    if (unmaplcpvalues(bs) != 0) {
+    if (unmaplcpbytes(bs) != 0) {
       return -12;
     }
     if (w && writebuilttable(bi, "sti1", vt->sti1tab, 1, n + 1) != 0) {
@@ -871,24 +886,16 @@ int buildtablessteps(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
       return retcode;
     }
   } else if (sorted && (f & SKPTAB)) {
-    const Uchar *lcp;
-    const Largelcpvalue *llv;
-    if (getlcpbytes(bi, vt, bs, &lcp) != 0 || getlargelcpvalues(bi, vt, bs, &llv) != 0) {
-      return -19;
-    }
     if (w) {
       Uint *skp = vt->suftab;
-      makeskiptablegeneric(skp, lcp, llv, n, bs->mappedlcp != nullptr);
-      if (writebuilttable(bi, "skp", skp, sizeof(Uint), n + 1) != 0) {
+      if (skiptablefromfiles(bi, vt, bs, skp) != 0 ||
+          writebuilttable(bi, "skp", skp, sizeof(Uint), n + 1) != 0) {
         return -19;
       }
     } else {
       vt->skptab = ALLOCSPACE(nullptr, Uint, n + 1);
       vt->constructedbits |= SKPTAB;
-      makeskiptable(vt->skptab, lcp, llv, n);
-    }
-    if (unmaplcpvalues(bs) != 0) {
-      return -19;
+      makeskiptable(vt->skptab, vt->lcptab, vt->llvtab, n);
     }
   }
   // The project file comes last: an index whose build failed has none and does not open.
@@ -935,7 +942,6 @@ int buildindextables(Buildinfo *buildinfo, Virtualtree *virtualtree) {
   bs.lcpfile = nullptr;
   bs.llvfile = nullptr;
   bs.mappedlcp = nullptr;
-  bs.mappedllv = nullptr;
   bs.suftab32 = nullptr;
   const int retcode = buildtablessteps(buildinfo, virtualtree, &bs);
   releasebuildstate(&bs);
@@ -981,28 +987,21 @@ FILE *createtablefile(Buildinfo *buildinfo, const char *suffix) {
   return fp;
 }
 
-int mapbuilttable(Buildinfo *buildinfo, const char *suffix, Uint expectedsize, void **table) {
-  const std::string path = std::string(buildinfo->indexname) + "." + suffix;
+int mapbuiltlcptable(Buildinfo *buildinfo, Uchar **lcptab, Uint totallength) {
+  const std::string path = std::string(buildinfo->indexname) + ".lcp";
   Uint size;
-  *table = CREATEMEMORYMAP(path.c_str(), false, &size);
-  if (*table == nullptr) {
+  *lcptab = static_cast<Uchar *>(CREATEMEMORYMAP(path.c_str(), false, &size));
+  if (*lcptab == nullptr) {
     ERRORMSG("cannot read %s", messagename(path.c_str()).text);
     return -1;
   }
-  if (size != expectedsize) {
-    DELETEMEMORYMAP(*table);
-    *table = nullptr;
-    ERRORMSG("file %s is must be of size %lu", messagename(path.c_str()).text, expectedsize);
+  if (size != totallength + 1) {
+    DELETEMEMORYMAP(*lcptab);
+    *lcptab = nullptr;
+    ERRORMSG("file %s is must be of size %lu", messagename(path.c_str()).text, totallength + 1);
     return -2;
   }
   return 0;
-}
-
-int mapbuiltlcptable(Buildinfo *buildinfo, Uchar **lcptab, Uint totallength) {
-  void *table;
-  const int retcode = mapbuilttable(buildinfo, "lcp", totallength + 1, &table);
-  *lcptab = static_cast<Uchar *>(table);
-  return retcode;
 }
 
 int computebwt(Uchar *bwt, const Uint *suftab, const Uchar *codes, Uint totallength) {
@@ -1014,5 +1013,7 @@ int computebwt(Uchar *bwt, const Uint *suftab, const Uchar *codes, Uint totallen
 
 void makeskiptable(Uint *skp, const Uchar *lcptab, const Largelcpvalue *llvtab,
                    Uint totallength) {
-  makeskiptablegeneric(skp, lcptab, llvtab, totallength, false);
+  const Largelcpvalue *nextlarge = llvtab;
+  makeskiptablegeneric(skp, lcptab, [&nextlarge]() { return (nextlarge++)->value; }, totallength,
+                       false);
 }

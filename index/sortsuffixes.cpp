@@ -14,7 +14,7 @@ constexpr Uint SPECIALLISTSTEP = 8192;
 constexpr Uint ENDMARKSTEP = 4096;
 constexpr Uint STACKSTEP = 1024;
 constexpr Uint LLVFIRSTRECORDS = 4096;  // the large-lcp table then doubles
-constexpr Uint LLVBATCH = 256;          // large-lcp records written to a file at once
+constexpr Uint LLVBATCH = 2048;         // large-lcp records written to a file at once
 
 // The symbol value at position x (see buildindex.h).
 template <bool SPECIAL>
