@@ -474,8 +474,9 @@ constexpr Uint LLVREADBLOCK = 4096;
 
 // The large lcp values of a file build read back from its llv file in order, a block at a
 // time: the skip table reads each once, and a mapping would keep every page read resident (a
-// run of one symbol has about one large value, 16 bytes, per symbol). A read that fails, or
-// finds no record left, marks the reader failed (message in the error buffer) and gives 0.
+// run of one symbol has about one large value, 16 bytes, per symbol). Once a read fails, or the
+// lcp bytes ask for more values than the file holds (both files changed by someone else), the
+// reader is failed (message in the error buffer) and gives 0.
 struct Llvreader {
   FILE *fp;
   Largelcpvalue *block;
@@ -484,23 +485,26 @@ struct Llvreader {
   Uint next;    // the next record of the block
   bool failed;
 
-  Uint nextvalue() {
-    if (next == filled) {
-      const Uint count = std::min(unread, LLVREADBLOCK);
-      if (failed || count == 0 ||
-          readfromfilehandle(TOLVEXFILE, (Uint)__LINE__, block, sizeof(Largelcpvalue), count,
-                             fp) != 0) {
-        if (!failed && count == 0) {
-          ERRORMSG("the llv file holds fewer large lcp values than the lcp file refers to");
-        }
-        failed = true;
-        return 0;
-      }
+  void refill() {
+    const Uint count = std::min(unread, LLVREADBLOCK);
+    if (count == 0) {
+      ERRORMSG("the llv file holds fewer large lcp values than the lcp file refers to");
+      failed = true;
+    } else if (readfromfilehandle(TOLVEXFILE, (Uint)__LINE__, block, sizeof(Largelcpvalue),
+                                  count, fp) != 0) {
+      failed = true;
+    } else {
       unread -= count;
       filled = count;
       next = 0;
     }
-    return block[next++].value;
+  }
+
+  Uint nextvalue() {
+    if (next == filled && !failed) {
+      refill();
+    }
+    return failed ? 0 : block[next++].value;
   }
 };
 
