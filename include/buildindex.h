@@ -191,7 +191,8 @@ void countbucketsizes(Sortstate *sortstate, Virtualtree *virtualtree, Uint numof
 // is demanded (or the bucket sort runs) also fills the bucket bounds and special counts for it.
 // Builds with -maxdepth, or with buildinfo->usebucketsort, use the bucket sort with multikey
 // quicksort (sortsuffixes / sortsuffixesspecial); all others the linear-time sort
-// (linearsortsuffixes). The lcp values come from the Phi method over the finished suffix array,
+// (linearsortsuffixes). The lcp values come from the permuted lcp array of the finished suffix
+// array (Phi method; with -maxdepth its sparse form, n bytes, below what the doubling held),
 // except with buildinfo->usebucketsort and no -maxdepth, where the multikey quicksort finds
 // them while it sorts. Every choice gives the same suffix array and lcp values.
 // When the lcp values are emitted after the sort into lcpfile (a file build), the llv file is
