@@ -2,7 +2,7 @@
 # Index construction with -maxdepth: wall time, peak resident memory and the builder's own
 # accounted peak of `tolvexbuild -allout` with and without -maxdepth, on runs of one symbol, a
 # short period, a long run inside an EMBL record and E. coli. Each -maxdepth build is checked
-# to give the same suffix array as the build without it.
+# to write every file byte for byte as the build without it.
 #
 # Usage: bench/maxdepth_bench.sh [BUILD_DIR] [DATA_DIR]
 #   BUILD_DIR  a Release build directory holding tolvexbuild (default: ./build-release)
@@ -89,7 +89,10 @@ for entry in "${INPUTS[@]}"; do
   n="$(sed -n 's/^totallength=//p' "$SCRATCH/plain.prj")"
   # shellcheck disable=SC2086
   with="$(timed "$BUILDER" deep -db "$input" $options $deep)"
-  cmp -s "$SCRATCH/plain.suf" "$SCRATCH/deep.suf" || echo "$name: the suffix arrays differ" >&2
+  for file in "$SCRATCH"/plain.*; do
+    suffix="${file##*/plain.}"
+    cmp -s "$file" "$SCRATCH/deep.$suffix" || echo "$name: the $suffix files differ" >&2
+  done
   baseline=""
   if [ -n "$BASELINE" ]; then
     # shellcheck disable=SC2086

@@ -178,8 +178,10 @@ void freesortstate(Sortstate *sortstate);
 // sortstate->suftab, bucketbounds and the special list or counts (when prefixlength > 0), and
 // in the Virtualtree numofbuckets, llvtab/largelcpvalues and maxbranchdepth; with keeplcp the
 // lcp bytes go to lcpfile (when given) or to virtualtree->lcptab (n+1 bytes, allocated by the
-// caller). 0, or -2 when writing lcp bytes fails. The ...special twin uses the special
-// comparison.
+// caller). With a maximal depth no lcp value is emitted, whatever keeplcp says: the doubling
+// orders the ranges it finishes without finding their lcp values, which sortsuffixtable then
+// derives from the finished suffix array. 0, or -2 when writing lcp bytes fails. The
+// ...special twin uses the special comparison.
 int sortsuffixes(Sortstate *sortstate, Virtualtree *virtualtree, Uint numofchars, bool keeplcp,
                  FILE *lcpfile, Showverbose showverbose, const Maxdepth *maxdepth);
 int sortsuffixesspecial(Sortstate *sortstate, Virtualtree *virtualtree, Uint numofchars,
@@ -200,19 +202,28 @@ void countbucketsizes(Sortstate *sortstate, Virtualtree *virtualtree, Uint numof
 // The one place where the suffix sort is chosen: sorts all suffixes of virtualtree->multiseq
 // into sortstate->suftab and emits their lcp values (with keeplcp) to lcpfile or
 // virtualtree->lcptab; with prefixlength > 0 it sets numofbuckets, and when the bucket table
-// is demanded (or the bucket sort runs) also fills the bucket bounds and special counts for it. Builds with -maxdepth, or with buildinfo->usebucketsort, use the
-// bucket sort with multikey quicksort (sortsuffixes / sortsuffixesspecial); all others the
-// linear-time sort (linearsortsuffixes) with lcp values by the Phi method. Both give identical
-// suffix arrays and lcp values. 0, or a negative code when writing lcp bytes fails.
+// is demanded (or the bucket sort runs) also fills the bucket bounds and special counts for it.
+// Builds with -maxdepth, or with buildinfo->usebucketsort, use the bucket sort with multikey
+// quicksort (sortsuffixes / sortsuffixesspecial); all others the linear-time sort
+// (linearsortsuffixes). The lcp values come from the permuted lcp array of the finished suffix
+// array (Phi method; with -maxdepth its sparse form, n bytes, below what the doubling held),
+// except with buildinfo->usebucketsort and no -maxdepth, where the multikey quicksort finds
+// them while it sorts. Every choice gives the same suffix array and lcp values.
+// When the lcp values are emitted after the sort into lcpfile (a file build), the llv file is
+// created (createtablefile) just before and takes the large values as they are emitted, none
+// held in memory: *llvfile is then that open stream, for the caller to close; otherwise
+// *llvfile is NULL and the large values are in virtualtree->llvtab.
+// 0; -1 writing lcp bytes fails; -2 creating or writing the llv file fails.
 int sortsuffixtable(Buildinfo *buildinfo, Virtualtree *virtualtree, Sortstate *sortstate,
-                    bool keeplcp, FILE *lcpfile);
+                    bool keeplcp, FILE *lcpfile, FILE **llvfile);
 
-// Emits count lcp values of suffix-array indexes firstindex.. : updates maxbranchdepth, appends
-// Largelcpvalue records for values >= 255 and stores the bytes in virtualtree->lcptab or writes
-// them to lcpfile (values is overwritten by the packed bytes). Without keeplcp nothing is
-// stored. 0, or -1 when the write fails.
-int outlcpvalues(bool keeplcp, Virtualtree *virtualtree, FILE *lcpfile, Uint *values, Uint count,
-                 Uint firstindex);
+// Emits count lcp values of suffix-array indexes firstindex.. : updates maxbranchdepth, counts
+// a Largelcpvalue record for each value >= 255 in largelcpvalues and stores the bytes in
+// virtualtree->lcptab or writes them to lcpfile (values is overwritten by the packed bytes).
+// The records are written to llvfile when given, else appended to virtualtree->llvtab.
+// Without keeplcp nothing is stored. 0; -1 writing lcp bytes fails; -2 writing records fails.
+int outlcpvalues(bool keeplcp, Virtualtree *virtualtree, FILE *lcpfile, FILE *llvfile,
+                 Uint *values, Uint count, Uint firstindex);
 
 // ---------------------------------------------------------------- ranges at the maximal depth
 // Queue of ranges that share maxdepth symbols, sorted at the end by prefix doubling.

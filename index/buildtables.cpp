@@ -18,18 +18,32 @@
 
 namespace {
 
-constexpr Uint LCPCHUNK = 65536;   // lcp values emitted at once by the linear-time path
+constexpr Uint LCPCHUNK = 65536;   // lcp values emitted at once after the sort
 constexpr Uint SKIPSTACKSTEP = 128;
 // Entries of a derived table computed and written at once by the lean file build.
 constexpr Uint TABLECHUNK = 65536;
-// The lean file build keeps the permuted lcp value of every SPARSESTEP-th text position only.
+// The sparse lcp emission (the lean file build, builds with -maxdepth) keeps the permuted lcp
+// value of every SPARSESTEP-th text position only.
 constexpr Uint SPARSESTEP = 4;
 constexpr Uint PREFETCHAHEAD = 32;
 
-// The lcp values from the suffix array through the permuted lcp array phi (index type T),
-// emitted in chunks in suffix-array order.
+// Creates the llv file of a file build (lcpfile given) for the large lcp values emitted after
+// the sort; *llvfile stays NULL in an in-memory build. 0, or -2 when the file cannot be created.
+int openllvstream(Buildinfo *buildinfo, FILE *lcpfile, FILE **llvfile) {
+  *llvfile = nullptr;
+  if (lcpfile == nullptr) {
+    return 0;
+  }
+  *llvfile = createtablefile(buildinfo, LLVSUFFIX);
+  return *llvfile == nullptr ? -2 : 0;
+}
+
+// The lcp values of the finished suffix array ss->suftab through the permuted lcp array phi
+// (index type T), emitted in chunks in suffix-array order; large values go to llvfile when
+// given. 0, -1 or -2 as outlcpvalues.
 template <typename T>
-int emitlinearlcpvalues(Sortstate *ss, Virtualtree *virtualtree, FILE *lcpfile, bool special) {
+int emitlinearlcpvalues(Sortstate *ss, Virtualtree *virtualtree, FILE *lcpfile, FILE *llvfile,
+                        bool special) {
   const Uint n = ss->totallength;
   const Uchar *codes = virtualtree->multiseq.sequence;
   T *phi = ALLOCSPACE(nullptr, T, n + 1);
@@ -43,10 +57,109 @@ int emitlinearlcpvalues(Sortstate *ss, Virtualtree *virtualtree, FILE *lcpfile, 
     for (Uint j = 0; j < count; j++) {
       ss->lcpbuffer[j] = start + j == 0 ? 0 : (Uint)phi[ss->suftab[start + j]];
     }
-    retcode = outlcpvalues(true, virtualtree, lcpfile, ss->lcpbuffer, count, start);
+    retcode = outlcpvalues(true, virtualtree, lcpfile, llvfile, ss->lcpbuffer, count, start);
   }
   FREESPACE(phi);
+  FREESPACE(ss->lcpbuffer);
   return retcode;
+}
+
+// The length of the common prefix of the suffixes p and q (p != q), known to be at least l.
+template <bool SPECIAL>
+inline Uint extendcommonprefix(const Uchar *codes, Uint n, Uint p, Uint q, Uint l) {
+  while (p + l < n && q + l < n && codes[p + l] == codes[q + l] &&
+         !(SPECIAL && codes[p + l] > UNDEFSYMBOL)) {
+    l++;
+  }
+  return l;
+}
+
+// The lcp values of suftab[0..n] (n <= LINEARSORTMAX32) in suffix-array order, emitted
+// LCPCHUNK at a time (the large values to llvfile when given, and maxbranchdepth), from a sparse
+// permuted lcp array: plcp[p] (the lcp of suffix p with its predecessor in suffix-array order)
+// is kept for the positions p that are multiples of SPARSESTEP. Since plcp[p+1] >= plcp[p] - 1, the value
+// of any position p = s + r (s sampled) is at least plcp[s] - r; the comparison of p with its
+// predecessor goes on from there, which costs O(SPARSESTEP) symbol comparisons per entry in the
+// amortised sum.
+template <bool SPECIAL, typename S>
+int emitsparselcpvalues(Sortstate *ss, Virtualtree *virtualtree, FILE *lcpfile, FILE *llvfile,
+                        const S *suftab) {
+  const Uint n = virtualtree->multiseq.totallength;
+  const Uchar *codes = virtualtree->multiseq.sequence;
+  const Uint samples = n / SPARSESTEP + 1;
+  uint32_t *splcp = ALLOCSPACE(nullptr, uint32_t, samples);
+  // The predecessor of every sampled suffix; n marks the suffix without one (suftab[0]).
+  Uint previous = n;
+  for (Uint i = 0; i <= n; i++) {
+    const Uint s = suftab[i];
+    if (s % SPARSESTEP == 0) {
+      splcp[s / SPARSESTEP] = (uint32_t)previous;
+    }
+    previous = s;
+  }
+  Uint l = 0;
+  for (Uint k = 0; k < samples; k++) {
+    if (k + PREFETCHAHEAD < samples) {
+      const Uint ahead = (Uint)splcp[k + PREFETCHAHEAD] + l;
+      if (ahead < n) {
+        __builtin_prefetch(codes + ahead);
+      }
+    }
+    l = extendcommonprefix<SPECIAL>(codes, n, k * SPARSESTEP, splcp[k], l);
+    splcp[k] = (uint32_t)l;
+    l = l > SPARSESTEP ? l - SPARSESTEP : 0;
+  }
+  auto lowerbound = [splcp](Uint p) {
+    const Uint r = p % SPARSESTEP, sampled = splcp[p / SPARSESTEP];
+    return sampled > r ? sampled - r : 0;
+  };
+  ss->lcpbuffer = ALLOCSPACE(nullptr, Uint, std::min(n + 1, LCPCHUNK));
+  int retcode = 0;
+  for (Uint start = 0; start <= n && retcode == 0; start += LCPCHUNK) {
+    const Uint count = std::min(n + 1 - start, LCPCHUNK);
+    for (Uint j = 0; j < count; j++) {
+      const Uint i = start + j;
+      if (i + 2 * PREFETCHAHEAD <= n) {
+        __builtin_prefetch(splcp + suftab[i + 2 * PREFETCHAHEAD] / SPARSESTEP);
+      }
+      if (i + PREFETCHAHEAD <= n) {
+        const Uint p = suftab[i + PREFETCHAHEAD], q = suftab[i + PREFETCHAHEAD - 1];
+        const Uint bound = lowerbound(p);
+        __builtin_prefetch(codes + std::min(p + bound, n));
+        __builtin_prefetch(codes + std::min(q + bound, n));
+      }
+      if (i == 0) {
+        ss->lcpbuffer[j] = 0;
+      } else {
+        const Uint p = suftab[i];
+        ss->lcpbuffer[j] = extendcommonprefix<SPECIAL>(codes, n, p, suftab[i - 1], lowerbound(p));
+      }
+    }
+    retcode = outlcpvalues(true, virtualtree, lcpfile, llvfile, ss->lcpbuffer, count, start);
+  }
+  FREESPACE(ss->lcpbuffer);
+  FREESPACE(splcp);
+  return retcode;
+}
+
+// The lcp values of the finished suffix array ss->suftab (see sortsuffixtable), the llv file
+// created first in a file build. While n allows 32-bit words: with sparse from the sparse
+// permuted lcp array (n bytes beside the suffix array), else by the Phi method (4n bytes,
+// faster); beyond, by the Phi method in 64-bit words.
+int emitlcpvaluesaftersort(Buildinfo *buildinfo, Sortstate *ss, Virtualtree *virtualtree,
+                           FILE *lcpfile, FILE **llvfile, bool sparse) {
+  const bool special = virtualtree->alphafromal1 != 0;
+  if (openllvstream(buildinfo, lcpfile, llvfile) != 0) {
+    return -2;
+  }
+  if (ss->totallength > LINEARSORTMAX32) {
+    return emitlinearlcpvalues<Uint>(ss, virtualtree, lcpfile, *llvfile, special);
+  }
+  if (!sparse) {
+    return emitlinearlcpvalues<uint32_t>(ss, virtualtree, lcpfile, *llvfile, special);
+  }
+  return special ? emitsparselcpvalues<true>(ss, virtualtree, lcpfile, *llvfile, ss->suftab)
+                 : emitsparselcpvalues<false>(ss, virtualtree, lcpfile, *llvfile, ss->suftab);
 }
 
 // The progress lines of the bucket sort with multikey quicksort, shown by the linear-time sort.
@@ -77,12 +190,12 @@ void countbucketsizesifneeded(Sortstate *ss, Virtualtree *virtualtree, Uint numo
 }
 
 // The linear-time path: induced sorting, then lcp values by the Phi method and the bucket sizes
-// by one counting scan.
-int linearsortandlcp(Sortstate *ss, Virtualtree *virtualtree, Uint numofchars, bool keeplcp,
-                     bool needbuckets, FILE *lcpfile, Showverbose showverbose) {
+// by one counting scan. 0, -1 or -2 as sortsuffixtable.
+int linearsortandlcp(Buildinfo *buildinfo, Sortstate *ss, Virtualtree *virtualtree,
+                     bool keeplcp, FILE *lcpfile, FILE **llvfile) {
   const Uint n = virtualtree->multiseq.totallength;
   const bool special = virtualtree->alphafromal1 != 0;
-  showsortprogress(virtualtree, showverbose);
+  showsortprogress(virtualtree, buildinfo->showverbose);
   ss->totallength = n;
   ss->suftab = ALLOCSPACE(nullptr, Uint, n + 1);
   if (linearsortsuffixeswide(ss->suftab, virtualtree->multiseq.sequence, n, special) != 0) {
@@ -93,28 +206,25 @@ int linearsortandlcp(Sortstate *ss, Virtualtree *virtualtree, Uint numofchars, b
   virtualtree->largelcpvalues = 0;
   virtualtree->maxbranchdepth = 0;
   if (virtualtree->prefixlength > 0) {
-    countbucketsizesifneeded(ss, virtualtree, numofchars, needbuckets);
+    countbucketsizesifneeded(ss, virtualtree, buildinfo->numofchars,
+                             (buildinfo->demand & BCKTAB) != 0);
   }
-  if (!keeplcp) {
-    return 0;
-  }
-  if (n <= LINEARSORTMAX32) {
-    return emitlinearlcpvalues<uint32_t>(ss, virtualtree, lcpfile, special);
-  }
-  return emitlinearlcpvalues<Uint>(ss, virtualtree, lcpfile, special);
+  return keeplcp ? emitlcpvaluesaftersort(buildinfo, ss, virtualtree, lcpfile, llvfile, false)
+                 : 0;
 }
 
 // Entries between two releases of the pages of a mapped lcp file already read.
 constexpr Uint RELEASESTEP = (Uint)1 << 22;
 
-// Gives back the pages of the read-only file mapping that lie wholly before address + done: read
-// sequentially, they are not needed again, and would otherwise stay resident (the file keeps
-// its bytes; a later access would read them again).
-void releasereadpages(const Uchar *address, Uint done) {
+// Gives back the pages of the read-only file mapping that lie wholly within address + from ..
+// address + to (exclusive): read sequentially, they are not needed again, and would otherwise
+// stay resident (the file keeps its bytes; a later access would read them again). Only the
+// range read since the last release is given, so each page costs once.
+void releasereadpages(const void *address, Uint from, Uint to) {
   const Uint pagesize = (Uint)sysconf(_SC_PAGESIZE);
   const Uint start = (Uint)reinterpret_cast<uintptr_t>(address);
-  const Uint first = (start + pagesize - 1) / pagesize * pagesize;
-  const Uint end = (start + done) / pagesize * pagesize;
+  const Uint first = (start + from + pagesize - 1) / pagesize * pagesize;
+  const Uint end = (start + to) / pagesize * pagesize;
   if (end > first) {
     madvise(reinterpret_cast<void *>(first), end - first, MADV_DONTNEED);
   }
@@ -130,7 +240,7 @@ void computesti1(Uchar *sti1, const S *suftab, const Uchar *lcptab, Uint n, Uint
   sti1[suftab[0]] = 0;
   for (Uint i = 1; i <= n; i++) {
     if (mapped && i % RELEASESTEP == 0) {
-      releasereadpages(lcptab, i);
+      releasereadpages(lcptab, i - RELEASESTEP, i);
     }
     if (lcptab[i] < prefixlength) {
       l = 0;
@@ -146,10 +256,11 @@ void computesti1(Uchar *sti1, const S *suftab, const Uchar *lcptab, Uint n, Uint
 // (index r, every value between them at least as large) is popped with r in any case, so
 // skp[j] = skp[r]; it is not pushed but linked, skp[j] = r < j, and resolved by a last pass
 // (a final value skp[j] is never below j). So runs of equal values cost no stack space.
-// With mapped, the lcp bytes are a file mapping whose pages are given back as they are read.
-template <typename T>
-void makeskiptablegeneric(T *skp, const Uchar *lcptab, const Largelcpvalue *llvtab,
-                          Uint totallength, bool mapped) {
+// nextlarge() gives the large values in order, one for each lcp byte 255. With mapped, the lcp
+// bytes are a file mapping whose pages are given back as they are read.
+template <typename T, typename Nextlarge>
+void makeskiptablegeneric(T *skp, const Uchar *lcptab, Nextlarge nextlarge, Uint totallength,
+                          bool mapped) {
   if (totallength == 0) {
     skp[0] = 0;
     return;
@@ -161,14 +272,13 @@ void makeskiptablegeneric(T *skp, const Uchar *lcptab, const Largelcpvalue *llvt
   Uint allocated = SKIPSTACKSTEP, top = 0;
   Stackentry *stack = ALLOCSPACE(nullptr, Stackentry, allocated);
   stack[top++] = Stackentry{0, 0};
-  const Largelcpvalue *nextlarge = llvtab;
   for (Uint j = 1; j <= totallength; j++) {
     if (mapped && j % RELEASESTEP == 0) {
-      releasereadpages(lcptab, j);
+      releasereadpages(lcptab, j - RELEASESTEP, j);
     }
     Uint v = lcptab[j];
     if (v == 255) {
-      v = (nextlarge++)->value;
+      v = nextlarge();
     }
     while (top > 0 && v < stack[top - 1].value) {
       skp[stack[--top].index] = (T)(j - 1);
@@ -316,6 +426,7 @@ int writealphabetfile(Buildinfo *buildinfo, const Virtualtree *virtualtree) {
 struct Buildstate {
   Sortstate sortstate;
   FILE *lcpfile;
+  FILE *llvfile;       // the llv file while the large lcp values are written as they come
   Uchar *mappedlcp;
   uint32_t *suftab32;  // the lean file build's suffix array, later its skip table
 };
@@ -323,9 +434,11 @@ struct Buildstate {
 void releasebuildstate(Buildstate *bs) {
   freesortstate(&bs->sortstate);
   FREESPACE(bs->suftab32);
-  if (bs->lcpfile != nullptr) {
-    DELETEFILEHANDLE(bs->lcpfile);
-    bs->lcpfile = nullptr;
+  for (FILE **fp : {&bs->lcpfile, &bs->llvfile}) {
+    if (*fp != nullptr) {
+      DELETEFILEHANDLE(*fp);
+      *fp = nullptr;
+    }
   }
   if (bs->mappedlcp != nullptr) {
     DELETEMEMORYMAP(bs->mappedlcp);
@@ -354,6 +467,70 @@ int unmaplcpbytes(Buildstate *bs) {
   const int retcode = DELETEMEMORYMAP(bs->mappedlcp);
   bs->mappedlcp = nullptr;
   return retcode == 0 ? 0 : -1;
+}
+
+// Records of the llv file read at once for the skip table.
+constexpr Uint LLVREADBLOCK = 4096;
+
+// The large lcp values of a file build read back from its llv file in order, a block at a
+// time: the skip table reads each once, and a mapping would keep every page read resident (a
+// run of one symbol has about one large value, 16 bytes, per symbol). Once a read fails, or the
+// lcp bytes ask for more values than the file holds (both files changed by someone else), the
+// reader is failed (message in the error buffer) and gives 0.
+struct Llvreader {
+  FILE *fp;
+  Largelcpvalue *block;
+  Uint unread;  // records of the file not yet in the block
+  Uint filled;  // records in the block
+  Uint next;    // the next record of the block
+  bool failed;
+
+  void refill() {
+    const Uint count = std::min(unread, LLVREADBLOCK);
+    if (count == 0) {
+      ERRORMSG("the llv file holds fewer large lcp values than the lcp file refers to");
+      failed = true;
+    } else if (readfromfilehandle(TOLVEXFILE, (Uint)__LINE__, block, sizeof(Largelcpvalue),
+                                  count, fp) != 0) {
+      failed = true;
+    } else {
+      unread -= count;
+      filled = count;
+      next = 0;
+    }
+  }
+
+  Uint nextvalue() {
+    if (next == filled && !failed) {
+      refill();
+    }
+    return failed ? 0 : block[next++].value;
+  }
+};
+
+// The skip table of a file build into skp (entries of type T), from its lcp file (mapped back,
+// pages given back as they are read) and its llv file (read in blocks). 0 or -1.
+template <typename T>
+int skiptablefromfiles(Buildinfo *buildinfo, Virtualtree *virtualtree, Buildstate *bs, T *skp) {
+  const Uint n = virtualtree->multiseq.totallength;
+  const Uchar *lcp;
+  if (getlcpbytes(buildinfo, virtualtree, bs, &lcp) != 0) {
+    return -1;
+  }
+  Llvreader reader{nullptr, nullptr, virtualtree->largelcpvalues, 0, 0, false};
+  if (reader.unread > 0) {
+    const std::string path = std::string(buildinfo->indexname) + "." + LLVSUFFIX;
+    reader.fp = CREATEFILEHANDLE(path.c_str(), "rb");
+    if (reader.fp == nullptr) {
+      return -1;
+    }
+    reader.block = ALLOCSPACE(nullptr, Largelcpvalue, std::min(reader.unread, LLVREADBLOCK));
+  }
+  makeskiptablegeneric(skp, lcp, [&reader]() { return reader.nextvalue(); }, n,
+                       bs->mappedlcp != nullptr);
+  FREESPACE(reader.block);
+  const bool closed = reader.fp == nullptr || DELETEFILEHANDLE(reader.fp) == 0;
+  return unmaplcpbytes(bs) == 0 && closed && !reader.failed ? 0 : -1;
 }
 
 // ---------------------------------------------------------------- lean file build
@@ -403,16 +580,25 @@ int writebuilttable(Buildinfo *buildinfo, const char *suffix, const void *addres
   return DELETEFILEHANDLE(fp) != 0 ? -3 : 0;
 }
 
-// Closes the lcp file of the build and writes the large lcp values collected beside it.
+// Closes the lcp file of the build and completes the llv file: closes it when the large lcp
+// values were written to it as they came, else writes the table collected beside the lcp
+// values. The table is released either way (skp reads the values back from the file).
 // 0, or -1 with the message in the error buffer.
-int closelcpfile(Buildinfo *bi, const Virtualtree *vt, Buildstate *bs) {
-  const int closed = DELETEFILEHANDLE(bs->lcpfile);
+int closelcpfile(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
+  int retcode = DELETEFILEHANDLE(bs->lcpfile) == 0 ? 0 : -1;
   bs->lcpfile = nullptr;
-  if (closed != 0 ||
-      writebuilttable(bi, LLVSUFFIX, vt->llvtab, sizeof(Largelcpvalue), vt->largelcpvalues) != 0) {
-    return -1;
+  if (bs->llvfile != nullptr) {
+    if (DELETEFILEHANDLE(bs->llvfile) != 0) {
+      retcode = -1;
+    }
+    bs->llvfile = nullptr;
+  } else if (retcode == 0 && writebuilttable(bi, LLVSUFFIX, vt->llvtab, sizeof(Largelcpvalue),
+                                             vt->largelcpvalues) != 0) {
+    retcode = -1;
   }
-  return 0;
+  FREESPACE(vt->llvtab);
+  vt->llvallocated = 0;
+  return retcode;
 }
 
 // The 32-bit table as 64-bit words.
@@ -422,83 +608,6 @@ int writewidenedtable(Buildinfo *buildinfo, const char *suffix, const uint32_t *
                                 [table](Uint *buffer, Uint first, Uint count) {
                                   std::copy(table + first, table + first + count, buffer);
                                 });
-}
-
-// The length of the common prefix of the suffixes p and q (p != q), known to be at least l.
-template <bool SPECIAL>
-inline Uint extendcommonprefix(const Uchar *codes, Uint n, Uint p, Uint q, Uint l) {
-  while (p + l < n && q + l < n && codes[p + l] == codes[q + l] &&
-         !(SPECIAL && codes[p + l] > UNDEFSYMBOL)) {
-    l++;
-  }
-  return l;
-}
-
-// The lcp values of suftab[0..n] in suffix-array order, emitted TABLECHUNK at a time to the lcp
-// file (with the large values and maxbranchdepth), from a sparse permuted lcp array: plcp[p]
-// (the lcp of suffix p with its predecessor in suffix-array order) is kept for the positions p
-// that are multiples of SPARSESTEP. Since plcp[p+1] >= plcp[p] - 1, the value of any position
-// p = s + r (s sampled) is at least plcp[s] - r; the comparison of p with its predecessor goes on
-// from there, which costs O(SPARSESTEP) symbol comparisons per entry in the amortised sum.
-template <bool SPECIAL>
-int emitsparselcpvalues(Sortstate *ss, Virtualtree *virtualtree, FILE *lcpfile,
-                        const uint32_t *suftab) {
-  const Uint n = virtualtree->multiseq.totallength;
-  const Uchar *codes = virtualtree->multiseq.sequence;
-  const Uint samples = n / SPARSESTEP + 1;
-  uint32_t *splcp = ALLOCSPACE(nullptr, uint32_t, samples);
-  // The predecessor of every sampled suffix; n marks the suffix without one (suftab[0]).
-  Uint previous = n;
-  for (Uint i = 0; i <= n; i++) {
-    const Uint s = suftab[i];
-    if (s % SPARSESTEP == 0) {
-      splcp[s / SPARSESTEP] = (uint32_t)previous;
-    }
-    previous = s;
-  }
-  Uint l = 0;
-  for (Uint k = 0; k < samples; k++) {
-    if (k + PREFETCHAHEAD < samples) {
-      const Uint ahead = (Uint)splcp[k + PREFETCHAHEAD] + l;
-      if (ahead < n) {
-        __builtin_prefetch(codes + ahead);
-      }
-    }
-    l = extendcommonprefix<SPECIAL>(codes, n, k * SPARSESTEP, splcp[k], l);
-    splcp[k] = (uint32_t)l;
-    l = l > SPARSESTEP ? l - SPARSESTEP : 0;
-  }
-  auto lowerbound = [splcp](Uint p) {
-    const Uint r = p % SPARSESTEP, sampled = splcp[p / SPARSESTEP];
-    return sampled > r ? sampled - r : 0;
-  };
-  ss->lcpbuffer = ALLOCSPACE(nullptr, Uint, std::min(n + 1, LCPCHUNK));
-  int retcode = 0;
-  for (Uint start = 0; start <= n && retcode == 0; start += LCPCHUNK) {
-    const Uint count = std::min(n + 1 - start, LCPCHUNK);
-    for (Uint j = 0; j < count; j++) {
-      const Uint i = start + j;
-      if (i + 2 * PREFETCHAHEAD <= n) {
-        __builtin_prefetch(splcp + suftab[i + 2 * PREFETCHAHEAD] / SPARSESTEP);
-      }
-      if (i + PREFETCHAHEAD <= n) {
-        const Uint p = suftab[i + PREFETCHAHEAD], q = suftab[i + PREFETCHAHEAD - 1];
-        const Uint bound = lowerbound(p);
-        __builtin_prefetch(codes + std::min(p + bound, n));
-        __builtin_prefetch(codes + std::min(q + bound, n));
-      }
-      if (i == 0) {
-        ss->lcpbuffer[j] = 0;
-      } else {
-        const Uint p = suftab[i];
-        ss->lcpbuffer[j] = extendcommonprefix<SPECIAL>(codes, n, p, suftab[i - 1], lowerbound(p));
-      }
-    }
-    retcode = outlcpvalues(true, virtualtree, lcpfile, ss->lcpbuffer, count, start);
-  }
-  FREESPACE(ss->lcpbuffer);
-  FREESPACE(splcp);
-  return retcode;
 }
 
 // The lean file build from the sort up to bwt: lcp (into the open lcp file), llv, bck, suf,
@@ -522,10 +631,14 @@ int leansortandtables(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
   vt->largelcpvalues = 0;
   vt->maxbranchdepth = 0;
   if (f & LCPTAB) {
-    const int retcode = special ? emitsparselcpvalues<true>(ss, vt, bs->lcpfile, suftab)
-                                : emitsparselcpvalues<false>(ss, vt, bs->lcpfile, suftab);
+    if (openllvstream(bi, bs->lcpfile, &bs->llvfile) != 0) {
+      return -8;
+    }
+    const int retcode =
+        special ? emitsparselcpvalues<true>(ss, vt, bs->lcpfile, bs->llvfile, suftab)
+                : emitsparselcpvalues<false>(ss, vt, bs->lcpfile, bs->llvfile, suftab);
     if (retcode != 0) {
-      return sortfailure;
+      return retcode == -2 ? -8 : sortfailure;
     }
     if (closelcpfile(bi, vt, bs) != 0) {
       return -8;
@@ -586,12 +699,8 @@ int leansortandtables(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
 // longer needed), widened while it is written.
 int leanskiptable(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
   const Uint n = vt->multiseq.totallength;
-  const Uchar *lcp;
-  if (getlcpbytes(bi, vt, bs, &lcp) != 0) {
-    return -19;
-  }
-  makeskiptablegeneric(bs->suftab32, lcp, vt->llvtab, n, bs->mappedlcp != nullptr);
-  if (unmaplcpbytes(bs) != 0 || writewidenedtable(bi, "skp", bs->suftab32, n + 1) != 0) {
+  if (skiptablefromfiles(bi, vt, bs, bs->suftab32) != 0 ||
+      writewidenedtable(bi, "skp", bs->suftab32, n + 1) != 0) {
     return -19;
   }
   return 0;
@@ -681,8 +790,9 @@ int buildtablessteps(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
     }
   } else if (sorted) {
     const bool keeplcp = (f & LCPTAB) != 0;
-    if (sortsuffixtable(bi, vt, ss, keeplcp, bs->lcpfile) != 0) {
-      return vt->alphafromal1 ? -6 : -7;
+    const int sortcode = sortsuffixtable(bi, vt, ss, keeplcp, bs->lcpfile, &bs->llvfile);
+    if (sortcode != 0) {
+      return sortcode == -2 ? -8 : vt->alphafromal1 ? -6 : -7;
     }
     if (w && keeplcp) {
       if (closelcpfile(bi, vt, bs) != 0) {
@@ -777,23 +887,16 @@ int buildtablessteps(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
       return retcode;
     }
   } else if (sorted && (f & SKPTAB)) {
-    const Uchar *lcp;
-    if (getlcpbytes(bi, vt, bs, &lcp) != 0) {
-      return -19;
-    }
     if (w) {
       Uint *skp = vt->suftab;
-      makeskiptablegeneric(skp, lcp, vt->llvtab, n, bs->mappedlcp != nullptr);
-      if (writebuilttable(bi, "skp", skp, sizeof(Uint), n + 1) != 0) {
+      if (skiptablefromfiles(bi, vt, bs, skp) != 0 ||
+          writebuilttable(bi, "skp", skp, sizeof(Uint), n + 1) != 0) {
         return -19;
       }
     } else {
       vt->skptab = ALLOCSPACE(nullptr, Uint, n + 1);
       vt->constructedbits |= SKPTAB;
-      makeskiptable(vt->skptab, lcp, vt->llvtab, n);
-    }
-    if (unmaplcpbytes(bs) != 0) {
-      return -19;
+      makeskiptable(vt->skptab, vt->lcptab, vt->llvtab, n);
     }
   }
   // The project file comes last: it is placed last, and a build that fails before it has
@@ -807,32 +910,42 @@ int buildtablessteps(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
   if (!(f & LCPTAB)) {
     vt->largelcpvalues = 0;
   }
-  if (w) {
-    FREESPACE(vt->llvtab);
-    vt->llvallocated = 0;
-  }
   return 0;
 }
 
 }  // namespace
 
 int sortsuffixtable(Buildinfo *buildinfo, Virtualtree *virtualtree, Sortstate *sortstate,
-                    bool keeplcp, FILE *lcpfile) {
-  if (buildinfo->maxdepth.given || buildinfo->usebucketsort) {
-    return virtualtree->alphafromal1
-               ? sortsuffixesspecial(sortstate, virtualtree, buildinfo->numofchars, keeplcp,
-                                     lcpfile, buildinfo->showverbose, &buildinfo->maxdepth)
-               : sortsuffixes(sortstate, virtualtree, buildinfo->numofchars, keeplcp, lcpfile,
-                              buildinfo->showverbose, &buildinfo->maxdepth);
+                    bool keeplcp, FILE *lcpfile, FILE **llvfile) {
+  *llvfile = nullptr;
+  if (!buildinfo->maxdepth.given && !buildinfo->usebucketsort) {
+    return linearsortandlcp(buildinfo, sortstate, virtualtree, keeplcp, lcpfile, llvfile);
   }
-  return linearsortandlcp(sortstate, virtualtree, buildinfo->numofchars, keeplcp,
-                          (buildinfo->demand & BCKTAB) != 0, lcpfile, buildinfo->showverbose);
+  // The multikey quicksort finds the lcp values while it sorts, but not with a maximal depth:
+  // the ranges that prefix doubling finishes get none, so all of them come from the finished
+  // suffix array.
+  const bool duringsort = !buildinfo->maxdepth.given;
+  const int retcode =
+      virtualtree->alphafromal1
+          ? sortsuffixesspecial(sortstate, virtualtree, buildinfo->numofchars, keeplcp,
+                                lcpfile, buildinfo->showverbose, &buildinfo->maxdepth)
+          : sortsuffixes(sortstate, virtualtree, buildinfo->numofchars, keeplcp, lcpfile,
+                         buildinfo->showverbose, &buildinfo->maxdepth);
+  if (retcode != 0) {
+    return -1;
+  }
+  if (duringsort || !keeplcp) {
+    return 0;
+  }
+  // The sparse permuted lcp array keeps this step well below the memory the doubling took.
+  return emitlcpvaluesaftersort(buildinfo, sortstate, virtualtree, lcpfile, llvfile, true);
 }
 
 int buildindextables(Buildinfo *buildinfo, Virtualtree *virtualtree) {
   Buildstate bs;
   initsortstate(&bs.sortstate);
   bs.lcpfile = nullptr;
+  bs.llvfile = nullptr;
   bs.mappedlcp = nullptr;
   bs.suftab32 = nullptr;
   const int retcode = buildtablessteps(buildinfo, virtualtree, &bs);
@@ -905,5 +1018,7 @@ int computebwt(Uchar *bwt, const Uint *suftab, const Uchar *codes, Uint totallen
 
 void makeskiptable(Uint *skp, const Uchar *lcptab, const Largelcpvalue *llvtab,
                    Uint totallength) {
-  makeskiptablegeneric(skp, lcptab, llvtab, totallength, false);
+  const Largelcpvalue *nextlarge = llvtab;
+  makeskiptablegeneric(skp, lcptab, [&nextlarge]() { return (nextlarge++)->value; }, totallength,
+                       false);
 }

@@ -14,6 +14,7 @@ constexpr Uint SPECIALLISTSTEP = 8192;
 constexpr Uint ENDMARKSTEP = 4096;
 constexpr Uint STACKSTEP = 1024;
 constexpr Uint LLVFIRSTRECORDS = 4096;  // the large-lcp table then doubles
+constexpr Uint LLVBATCH = 2048;         // large-lcp records written to a file at once
 
 // The symbol value at position x (see buildindex.h).
 template <bool SPECIAL>
@@ -293,6 +294,9 @@ int sortsuffixesgeneric(Sortstate *ss, Virtualtree *virtualtree, Uint numofchars
   if (withmaxdepth) {
     ss->remain = initremainsort(ss->suftab, n, codes, SPECIAL);
   }
+  // The ranges that prefix doubling finishes get no lcp values from the sort: with a maximal
+  // depth none are emitted here (sortsuffixtable derives all of them afterwards).
+  const bool emit = keeplcp && !withmaxdepth;
   Sortcontext sc{ss, codes, n, maxdepth, 0};
   virtualtree->llvtab = nullptr;
   virtualtree->llvallocated = 0;
@@ -300,17 +304,12 @@ int sortsuffixesgeneric(Sortstate *ss, Virtualtree *virtualtree, Uint numofchars
   virtualtree->maxbranchdepth = 0;
   if (prefixlength == 0) {
     ss->lcpbuffer = ALLOCSPACE(nullptr, Uint, n + 1);
-    // Entries inside a range queued at the maximal depth are not computed by the sort: they
-    // hold the maximal depth, which their suffixes share.
-    for (Uint j = 0; withmaxdepth && j <= n; j++) {
-      ss->lcpbuffer[j] = maxdepth->value;
-    }
     ss->lcpbuffer[0] = 0;
     if (showverbose != nullptr) {
       showverbose("sorting suffixes");
     }
     multikeyquicksort<SPECIAL>(&sc, 0, n, 0);
-    if (outlcpvalues(keeplcp, virtualtree, lcpfile, ss->lcpbuffer, n + 1, 0) != 0) {
+    if (outlcpvalues(emit, virtualtree, lcpfile, nullptr, ss->lcpbuffer, n + 1, 0) != 0) {
       return -2;
     }
   } else {
@@ -355,33 +354,31 @@ int sortsuffixesgeneric(Sortstate *ss, Virtualtree *virtualtree, Uint numofchars
       }
       const Uint specialstart = e + 1 - specials;
       sc.bucketstart = s;
-      for (Uint j = 0; withmaxdepth && j <= e - s; j++) {
-        ss->lcpbuffer[j] = maxdepth->value;
-      }
       if (specialstart - s >= 2) {
         multikeyquicksort<SPECIAL>(&sc, s, specialstart - 1, prefixlength);
       }
+      if (specials >= 2) {
+        multikeyquicksort<SPECIAL>(&sc, specialstart, e, specialdepth);
+      }
+      if (!emit) {
+        continue;
+      }
+      // The first suffix of the bucket and of its special part: lcp with the one before.
       ss->lcpbuffer[0] = 0;
       if (s > 0) {
         ss->lcpbuffer[0] = lcpfromdepth<SPECIAL>(codes, n, ss->suftab[s - 1], ss->suftab[s], 0);
       }
-      if (specials > 0) {
-        if (specials >= 2) {
-          multikeyquicksort<SPECIAL>(&sc, specialstart, e, specialdepth);
-        }
-        if (specialstart > 0) {
-          lcpentry(&sc, specialstart) = lcpfromdepth<SPECIAL>(
-              codes, n, ss->suftab[specialstart - 1], ss->suftab[specialstart], 0);
-        }
+      if (specials > 0 && specialstart > 0) {
+        lcpentry(&sc, specialstart) = lcpfromdepth<SPECIAL>(
+            codes, n, ss->suftab[specialstart - 1], ss->suftab[specialstart], 0);
       }
-      if (outlcpvalues(keeplcp, virtualtree, lcpfile, ss->lcpbuffer, e - s + 1, s) != 0) {
+      if (outlcpvalues(true, virtualtree, lcpfile, nullptr, ss->lcpbuffer, e - s + 1, s) != 0) {
         return -2;
       }
     }
   }
   if (withmaxdepth) {
-    // Every lcp value is out; the buffer (as large as the largest bucket) is not needed for
-    // the doubling.
+    // The lcp buffer (as large as the largest bucket) is not needed for the doubling.
     FREESPACE(ss->lcpbuffer);
     sortremainingranges(&ss->remain, n);
   }
@@ -537,13 +534,16 @@ int prefixbucketsort(Sortstate *ss, Virtualtree *virtualtree, Uint numofchars) {
   return 0;
 }
 
-int outlcpvalues(bool keeplcp, Virtualtree *virtualtree, FILE *lcpfile, Uint *values, Uint count,
-                 Uint firstindex) {
+int outlcpvalues(bool keeplcp, Virtualtree *virtualtree, FILE *lcpfile, FILE *llvfile,
+                 Uint *values, Uint count, Uint firstindex) {
   if (!keeplcp) {
     return 0;
   }
   Uchar *bytes = lcpfile != nullptr ? reinterpret_cast<Uchar *>(values)
                                     : virtualtree->lcptab + firstindex;
+  // Large values bound for llvfile are written a batch at a time.
+  Largelcpvalue batch[LLVBATCH];
+  Uint batched = 0;
   for (Uint j = 0; j < count; j++) {
     const Uint v = values[j];
     if (v > virtualtree->maxbranchdepth) {
@@ -551,17 +551,32 @@ int outlcpvalues(bool keeplcp, Virtualtree *virtualtree, FILE *lcpfile, Uint *va
     }
     if (v < 255) {
       bytes[j] = (Uchar)v;
-    } else {
-      bytes[j] = 255;
-      if (virtualtree->largelcpvalues >= virtualtree->llvallocated) {
-        // Doubling keeps the copying linear in the number of large values, which a long
-        // run of one symbol makes as many as the run is long.
-        virtualtree->llvallocated = std::max(LLVFIRSTRECORDS, 2 * virtualtree->llvallocated);
-        virtualtree->llvtab =
-            ALLOCSPACE(virtualtree->llvtab, Largelcpvalue, virtualtree->llvallocated);
-      }
-      virtualtree->llvtab[virtualtree->largelcpvalues++] = Largelcpvalue{firstindex + j, v};
+      continue;
     }
+    bytes[j] = 255;
+    const Largelcpvalue record{firstindex + j, v};
+    virtualtree->largelcpvalues++;
+    if (llvfile != nullptr) {
+      batch[batched++] = record;
+      if (batched == LLVBATCH) {
+        if (WRITETOFILEHANDLE(batch, sizeof(Largelcpvalue), batched, llvfile) != 0) {
+          return -2;
+        }
+        batched = 0;
+      }
+      continue;
+    }
+    if (virtualtree->largelcpvalues > virtualtree->llvallocated) {
+      // Doubling keeps the copying linear in the number of large values, which a long
+      // run of one symbol makes as many as the run is long.
+      virtualtree->llvallocated = std::max(LLVFIRSTRECORDS, 2 * virtualtree->llvallocated);
+      virtualtree->llvtab =
+          ALLOCSPACE(virtualtree->llvtab, Largelcpvalue, virtualtree->llvallocated);
+    }
+    virtualtree->llvtab[virtualtree->largelcpvalues - 1] = record;
+  }
+  if (batched > 0 && WRITETOFILEHANDLE(batch, sizeof(Largelcpvalue), batched, llvfile) != 0) {
+    return -2;
   }
   if (lcpfile != nullptr && count > 0) {
     return WRITETOFILEHANDLE(bytes, 1, count, lcpfile) == 0 ? 0 : -1;

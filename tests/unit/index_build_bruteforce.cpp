@@ -109,25 +109,18 @@ Uint recprefix(Uint k, Uint n) {
   return p == 0 ? 1 : p;
 }
 
-struct Checkoptions {
-  Uint prefixlength;
-  bool maxdepth;
-  Uint maxdepthvalue;
-};
-
-// Compares every file of the index with the brute force.
-void checkindex(const std::string &indexname, const Expected &e, const Checkoptions &opt,
+// Compares every file of the index built with prefix length pl with the brute force; -maxdepth
+// changes none of them.
+void checkindex(const std::string &indexname, const Expected &e, Uint pl,
                 const std::string &context) {
   SCOPED_TRACE(context);
   const std::vector<Uchar> &codes = e.codes;
   const Uint n = codes.size();
-  const Uint pl = opt.prefixlength;
   const std::vector<Uint> suf = naivesuffixarray(codes, e.special);
   std::vector<Uint> truelcp(n + 1, 0);
   for (Uint i = 1; i <= n; i++) {
     truelcp[i] = naivelcp(codes, suf[i - 1], suf[i], e.special);
   }
-  // Under -maxdepth the lcp values inside ranges left at the maximal depth are that depth.
   const Bytes lcpfile = readfile(indexname + ".lcp");
   ASSERT_EQ(lcpfile.size(), n + 1);
   const std::vector<Largelcpvalue> llv = readtable<Largelcpvalue>(indexname + ".llv");
@@ -148,11 +141,7 @@ void checkindex(const std::string &indexname, const Expected &e, const Checkopti
     ASSERT_EQ(next, llv.size());
   }
   for (Uint i = 0; i <= n; i++) {
-    if (!opt.maxdepth || truelcp[i] < opt.maxdepthvalue) {
-      ASSERT_EQ(lcp[i], truelcp[i]) << "lcp entry " << i;
-    } else {
-      ASSERT_TRUE(lcp[i] == truelcp[i] || lcp[i] == opt.maxdepthvalue) << "lcp entry " << i;
-    }
+    ASSERT_EQ(lcp[i], truelcp[i]) << "lcp entry " << i;
   }
   const Uint maxbranchdepth = *std::max_element(lcp.begin(), lcp.end());
 
@@ -420,8 +409,7 @@ void buildandcheck(const std::string &dir, const std::vector<std::string> &input
                                                     : "");
   ASSERT_EQ(runbuild(args, variant.bucketsort), 0) << fullcontext << ": " << errormessagebuffer();
   ASSERT_EQ(getspacecurrent(), 0u) << fullcontext;
-  const Uint mdvalue = variant.maxdepthvalue > 0 ? variant.maxdepthvalue : pl;
-  checkindex(indexname, e, Checkoptions{pl, variant.maxdepth, mdvalue}, fullcontext);
+  checkindex(indexname, e, pl, fullcontext);
 }
 
 std::vector<Runvariant> variantsfor(std::mt19937 &gen, Uint pl) {
@@ -647,11 +635,78 @@ TEST_F(Buildbruteforce, RunsAndShortPeriodsOfRawText) {
   }
 }
 
+// Random DNA, with wildcards in every other round, holding copies of a block of 200 to 700
+// symbols, some changed at one position, and a run: lcp values lie on both sides of 255 and of
+// each maximal depth, also inside the ranges that prefix doubling finishes.
+std::vector<Sequencecase> longrepeats(std::mt19937 &gen, int round) {
+  const Charmap map = dnamap();
+  auto randomdna = [&gen, round](Uint length) {
+    std::string text;
+    for (Uint i = 0; i < length; i++) {
+      text += round % 2 == 1 && gen() % 40 == 0 ? 'n' : "acgt"[gen() % 4];
+    }
+    return text;
+  };
+  const std::string block = randomdna(200 + gen() % 500);
+  std::string text = randomdna(gen() % 100);
+  for (Uint copies = 2 + gen() % 3; copies > 0; copies--) {
+    std::string copy = block;
+    if (gen() % 2 == 0) {
+      const Uint at = gen() % copy.size();
+      copy[at] = copy[at] == 'a' ? 'c' : 'a';
+    }
+    text += copy + randomdna(gen() % 100);
+  }
+  text += std::string(260 + gen() % 100, "acgt"[gen() % 4]) + randomdna(gen() % 50);
+  if (round % 3 != 2) {
+    return {Sequencecase{"s", text}};
+  }
+  // Two sequences, the cut inside a copy.
+  const Uint cut = text.size() / 2;
+  return {Sequencecase{"s0", text.substr(0, cut)}, Sequencecase{"s1", text.substr(cut)}};
+}
+
+TEST_F(Buildbruteforce, LongRepeatsAtSeveralMaximalDepths) {
+  // Every table of a build with -maxdepth is the brute force's (the lcp values of repeats far
+  // longer than the depth included), and every file is byte for byte that of the build without
+  // -maxdepth.
+  std::mt19937 gen(1217);
+  for (int round = 0; round < 6; round++) {
+    Expected e;
+    e.al1 = "aA\ncC\ngG\ntTuU\nnsywrkvbdhmNSYWRKVBDHM\n";
+    makefastacase(dir, dnamap(), {longrepeats(gen, round)}, &e);
+    const std::vector<std::string> args = {"-db", e.files[0].first, "-dna"};
+    const Uint maxpl = maxprefix(4, e.codes.size());
+    for (const Uint pl : {(Uint)0, (Uint)1, maxpl}) {
+      const std::string context = "round " + std::to_string(round) + " pl " + std::to_string(pl);
+      buildandcheck(dir, args, e, pl, false, {false, false, 0}, context);
+      const std::map<std::string, Bytes> plain = readindexfiles(dir + "/idx");
+      std::vector<Runvariant> variants;
+      for (const Uint md : {pl + 1, (Uint)4, (Uint)32, (Uint)254, (Uint)255, (Uint)256,
+                            (Uint)300, (Uint)1000}) {
+        if (md > pl) {
+          variants.push_back({true, true, md});
+        }
+      }
+      if (pl > 0) {
+        variants.push_back({true, true, 0});
+      }
+      for (const Runvariant &variant : variants) {
+        buildandcheck(dir, args, e, pl, false, variant, context);
+        EXPECT_TRUE(readindexfiles(dir + "/idx") == plain)
+            << context << " maxdepth " << variant.maxdepthvalue << ": files differ";
+      }
+    }
+  }
+}
+
 TEST_F(Buildbruteforce, MaximalDepthOnLongRunsStaysLean) {
-  // Long runs of one symbol and a short period, refined over 16 doubled levels: the suffix
-  // array equals that of the build without -maxdepth, and the accounted memory stays below 20
-  // bytes per symbol (the suffix array takes 8, the inverse suffix array and the keys of the
-  // largest range 4 each, tis and ois 1 each).
+  // Long runs of one symbol and a short period, refined over 16 doubled levels: every file
+  // equals that of the build without -maxdepth, and the accounted memory stays below 20 bytes
+  // per symbol: during the doubling the suffix array takes 8, the inverse suffix array and the
+  // keys of the largest range 4 each, tis and ois 1 each; afterwards the lcp values come from
+  // the suffix array and 4 bytes per symbol, and their large values (about one per symbol)
+  // go straight to the llv file.
   for (const std::string &text : {std::string(200000, 'a'), repeated("acgttg", 33334)}) {
     const std::string input = dir + "/long.fna";
     writefile(input, fastatext({text}, "long", 60));
@@ -663,8 +718,9 @@ TEST_F(Buildbruteforce, MaximalDepthOnLongRunsStaysLean) {
     ASSERT_EQ(checkspaceleak(), 0);
     ASSERT_EQ(runbuild(deep, false), 0) << errormessagebuffer();
     EXPECT_LE(getspacepeak(), 20 * text.size()) << "length " << text.size();
-    EXPECT_TRUE(readfile(dir + "/deep.suf") == readfile(dir + "/plain.suf"))
-        << "length " << text.size();
+    const std::map<std::string, Bytes> deepfiles = readindexfiles(dir + "/deep");
+    EXPECT_EQ(deepfiles.size(), 13u);
+    EXPECT_TRUE(deepfiles == readindexfiles(dir + "/plain")) << "length " << text.size();
     for (const char *name : {"plain", "deep"}) {
       const std::string command = "rm -f " + dir + "/" + name + ".*";
       ASSERT_EQ(system(command.c_str()), 0);

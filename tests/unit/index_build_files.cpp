@@ -392,7 +392,9 @@ TEST_F(Buildfiles, BucketSortListAndCountForms) {
     Buildinfo buildinfo;
     memset(&buildinfo, 0, sizeof buildinfo);
     buildinfo.numofchars = 4;
-    ASSERT_EQ(sortsuffixtable(&buildinfo, &vt, &ss, false, nullptr), 0);
+    FILE *llvfile;
+    ASSERT_EQ(sortsuffixtable(&buildinfo, &vt, &ss, false, nullptr, &llvfile), 0);
+    EXPECT_EQ(llvfile, nullptr);
     EXPECT_EQ(bucketsorted, std::vector<Uint>(ss.suftab, ss.suftab + n + 1)) << c.fasta;
     freesortstate(&ss);
     ASSERT_EQ(freevirtualtree(&vt), 0);

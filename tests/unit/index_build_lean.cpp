@@ -1,6 +1,7 @@
 // File builds with the linear-time sort (32-bit suffix array, tables written piece by piece,
 // sparse lcp values) against builds with the bucket sort and multikey quicksort: every file of
 // the index must be byte-identical, also at the lengths where the pieces of 65536 entries end.
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -8,9 +9,6 @@
 #include "index_build_testutil.h"
 
 namespace {
-
-const std::vector<std::string> suffixes = {"tis", "ois", "des", "sds", "ssp", "bwt", "suf", "lcp",
-                                           "llv", "bck", "sti1", "skp", "al1", "al2", "prj"};
 
 class Leanbuild : public Scratchdirtest {
  protected:
@@ -27,20 +25,19 @@ class Leanbuild : public Scratchdirtest {
     if (indextableexists((dir + "/lin").c_str(), "skp")) {
       checkskiptable();
     }
-    Uint compared = 0;
-    for (const std::string &suffix : suffixes) {
-      const std::string lin = dir + "/lin." + suffix, bucket = dir + "/bucket." + suffix;
-      ASSERT_EQ(indextableexists((dir + "/lin").c_str(), suffix.c_str()),
-                indextableexists((dir + "/bucket").c_str(), suffix.c_str()))
-          << suffix;
-      if (indextableexists((dir + "/bucket").c_str(), suffix.c_str())) {
-        ASSERT_TRUE(readfile(lin) == readfile(bucket)) << "file " << suffix << " differs";
-        compared++;
-      }
-      unlink(lin.c_str());
-      unlink(bucket.c_str());
+    const std::map<std::string, Bytes> lin = readindexfiles(dir + "/lin");
+    const std::map<std::string, Bytes> bucket = readindexfiles(dir + "/bucket");
+    ASSERT_FALSE(bucket.empty());
+    for (const auto &[suffix, content] : bucket) {
+      const auto found = lin.find(suffix);
+      ASSERT_TRUE(found != lin.end()) << "file " << suffix << " missing";
+      ASSERT_TRUE(found->second == content) << "file " << suffix << " differs";
     }
-    ASSERT_GT(compared, 0u);
+    ASSERT_EQ(lin.size(), bucket.size());
+    for (const std::string &suffix : indexfilesuffixes) {
+      unlink((dir + "/lin." + suffix).c_str());
+      unlink((dir + "/bucket." + suffix).c_str());
+    }
   }
 
   // The skip table of "lin" against its definition, from the written lcp and llv files.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,23 @@ std::vector<T> readtable(const std::string &path) {
     memcpy(table.data(), bytes.data(), table.size() * sizeof(T));
   }
   return table;
+}
+
+// The suffixes of every file an index build writes.
+const std::vector<std::string> indexfilesuffixes = {"tis", "ois", "des", "sds", "ssp",
+                                                    "bwt", "suf", "lcp", "llv", "bck",
+                                                    "sti1", "skp", "al1", "al2", "prj"};
+
+// The contents of the files of an index that exist, by suffix.
+inline std::map<std::string, Bytes> readindexfiles(const std::string &indexname) {
+  std::map<std::string, Bytes> files;
+  for (const std::string &suffix : indexfilesuffixes) {
+    const std::string path = indexname + "." + suffix;
+    if (access(path.c_str(), F_OK) == 0) {
+      files[suffix] = readfile(path);
+    }
+  }
+  return files;
 }
 
 // Runs the builder in this process with stdout silenced (the -maxdepth sort reports there).
