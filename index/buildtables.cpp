@@ -520,7 +520,9 @@ int skiptablefromfiles(Buildinfo *buildinfo, Virtualtree *virtualtree, Buildstat
   Llvreader reader{nullptr, nullptr, virtualtree->largelcpvalues, 0, 0, false};
   if (reader.unread > 0) {
     const std::string path = std::string(buildinfo->indexname) + "." + LLVSUFFIX;
-    reader.fp = CREATEFILEHANDLE(path.c_str(), "rb");
+    // The file written by this build, not yet in place.
+    const char *staged = stagedname(path.c_str());
+    reader.fp = CREATEFILEHANDLE(staged != nullptr ? staged : path.c_str(), "rb");
     if (reader.fp == nullptr) {
       return -1;
     }
