@@ -18,8 +18,14 @@ struct Mergedregion {
   Uint start, end;
 };
 
-// The cost of one part occurrence besides the text its region covers (its suffix-array entry,
-// its region record, its share of the sorting), in verified text symbols.
+// Candidate regions or a scan of the whole text, decided by estimated cost in verified text
+// symbols: the scan costs n; the candidates cost, for each part occurrence, the symbols of its
+// region plus HITCOST for the occurrence itself (its suffix-array entry, its region record, its
+// share of the sorting: about the time of verifying 32 symbols). The part searches stop as soon
+// as the candidates exceed their budget, so that a split whose parts meet most of the text
+// (parts of one or two symbols, or with as many errors as symbols) costs little more than the
+// scan that replaces it, and the region records (16 bytes each, grown by half) stay below n
+// bytes.
 constexpr Uint HITCOST = 32;
 
 // The candidate phase gave up: its regions would cost more than its budget.
@@ -265,11 +271,12 @@ Sint verifyregions(Splitcontext *context, const Mergedregion *regions, Uint numo
   return rval;
 }
 
-// The split search with a budget for its candidate regions: 0, 1 (existence test: found), -1
-// (k >= m, or the reporter failed), or TOOWIDE when the regions would cost more than budget
-// verified text symbols (nothing is verified then).
+// The split search with a budget for its candidate regions, in verified text symbols, lowered
+// by what they cost: 0, 1 (existence test: found), -1 (k >= m, or the reporter failed), or
+// TOOWIDE when the regions would cost more than the budget (nothing is verified then, and the
+// budget is used up).
 Sint splitsearch(bool edit, Approxreporter reporter, void *info, Virtualtree *virtualtree,
-                 uint32_t *eqs, Uint k, const Uchar *pattern, Uint m, Uint budget) {
+                 uint32_t *eqs, Uint k, const Uchar *pattern, Uint m, Uint *budget) {
   if (k >= m) {
     ERRORMSG("threshold=%lu>=%lu=patternlen not allowed", k, m);
     return -1;
@@ -287,7 +294,7 @@ Sint splitsearch(bool edit, Approxreporter reporter, void *info, Virtualtree *vi
     return esahamming(reporter, info, virtualtree, pattern, m, k);
   }
   Splitcontext context =
-      initsplitcontext(edit, reporter, info, virtualtree, eqs, k, pattern, m, budget);
+      initsplitcontext(edit, reporter, info, virtualtree, eqs, k, pattern, m, *budget);
   const Uint partlength = m / r, partthreshold = k / r;
   Sint rval = 0;
   for (Uint offset = 0; offset + partlength <= m && rval == 0; offset += partlength) {
@@ -308,18 +315,16 @@ Sint splitsearch(bool edit, Approxreporter reporter, void *info, Virtualtree *vi
   }
   // A part search stops early only when the regions exceed the budget.
   if (context.charged > context.budget) {
+    *budget = 0;
     rval = TOOWIDE;
   } else if (rval == 0) {
+    *budget -= context.charged;
     rval = verifyregions(&context, context.regions,
                          mergeregions(context.regions, context.numofregions));
   }
   FREESPACE(context.regions);
   return rval;
 }
-
-// The best-mode bisection gives each existence test this share of a scan of the text: at most
-// about log2 m tests run, so that together they cost about as much as one scan.
-constexpr Uint BISECTIONSHARE = 8;
 
 }  // namespace
 
@@ -328,7 +333,8 @@ Sint splitesaapm(bool edit, Approxreporter reporter, void *info, Virtualtree *vi
   // Candidate regions that would cost more than a scan of the whole text: that scan instead,
   // as one region.
   const Uint n = virtualtree->multiseq.totallength;
-  const Sint rval = splitsearch(edit, reporter, info, virtualtree, eqs, k, pattern, m, n);
+  Uint budget = n;
+  const Sint rval = splitsearch(edit, reporter, info, virtualtree, eqs, k, pattern, m, &budget);
   if (rval != TOOWIDE) {
     return rval;
   }
@@ -377,21 +383,28 @@ Uint indexsmallest(bool edit, Completematchstate *state, Uint bound) {
   if (edit) {
     lo = std::max(lo, wildcardcount(state->pattern, m));
   }
-  const Uint budget = virtualtree->multiseq.totallength / BISECTIONSHARE;
+  // The tests share the cost of one scan of the text. A test whose candidate regions would
+  // exceed what is left is not run: the smaller thresholds are tested first, and only when
+  // the smallest count lies at or above an untested threshold (untested set) does the online
+  // evaluation find it, in one scan below the smallest threshold found to occur (found).
+  Uint budget = virtualtree->multiseq.totallength, found = hi;
+  bool untested = false;
   while (lo < hi) {
     const Uint mid = lo + (hi - lo) / 2;
     const Sint rval = splitsearch(edit, nullptr, nullptr, virtualtree, state->eqspart, mid,
-                                  state->pattern, m, budget);
+                                  state->pattern, m, &budget);
     if (rval == TOOWIDE) {
-      // The tests from here on would cost more than the online evaluation, which finds the
-      // smallest count of the remaining range [lo, hi - 1] in one scan (none lies below lo).
-      return edit ? onlineedistsmallest(state, hi - 1) : onlinehammingsmallest(state, hi - 1);
-    }
-    if (rval == 1) {
       hi = mid;
+      untested = true;
+    } else if (rval == 1) {
+      hi = found = mid;
+      untested = false;
     } else {
       lo = mid + 1;
     }
+  }
+  if (untested) {
+    return edit ? onlineedistsmallest(state, found - 1) : onlinehammingsmallest(state, found - 1);
   }
   return hi;
 }
