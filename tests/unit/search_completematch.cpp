@@ -3,7 +3,9 @@
 // insertion, a deletion, two errors, at sequence starts and ends, across a sequence boundary,
 // reverse complemented, with a wildcard, short, long), every mode (exact, hamming and edit with
 // plain, percentage and best thresholds, remred), online and indexed, direct and palindromic:
-// every field of every found match.
+// every field of every found match. Also queries of many wildcards and error counts up to the
+// query length, where the indexed route scans the whole text, against the brute force and the
+// online route.
 #include <gtest/gtest.h>
 
 #include <algorithm>
