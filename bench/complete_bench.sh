@@ -1,15 +1,25 @@
 #!/bin/bash
-# Read mapping by complete matches: tolvex -q reads -complete -h 2 -d -p side by side with the
-# peer bowtie -f -v 2 -a (Debian's bowtie: every hit with at most 2 mismatches) on 100,000
-# simulated 36-base reads (seeded; 0, 1 or 2 substitutions; half of them reverse complemented)
-# against a genome; wall time and peak memory (/usr/bin/time -v) of each run, the index builds
-# (tolvexbuild -pl -allout, bowtie-build) timed apart, and the hits of both compared.
+# Complete matches, in two parts.
+# reads: read mapping by complete matches: tolvex -q reads -complete -h 2 -d -p side by side
+#   with the peer bowtie -f -v 2 -a (Debian's bowtie: every hit with at most 2 mismatches) on
+#   100,000 simulated 36-base reads (seeded; 0, 1 or 2 substitutions; half of them reverse
+#   complemented) against a genome; wall time and peak memory (/usr/bin/time -v) of each run,
+#   the index builds (tolvexbuild -pl -allout, bowtie-build) timed apart, and the hits of both
+#   compared.
+# bestmode: best mode (-e 100b, -h 100b) through the index against -online, on an index of the
+#   first PREFIX symbols of the genome, for queries that no error count below their length
+#   finds (100 and 60 wildcards) and for a random query of 100 symbols; wall time and peak
+#   memory of each run and whether both routes report the same matches; with BASELINE also the
+#   indexed runs of that tolvex binary (an earlier build) for before/after figures.
 #
 # Usage: bench/complete_bench.sh [BUILD_DIR [DATA_DIR]]
 #   BUILD_DIR  build directory holding tolvex and tolvexbuild (default: build)
 #   DATA_DIR   the shared data directory (default: ../shared/data beside the project)
-# Environment: GENOMES  space-separated file names under DATA_DIR/dna (default: the E. coli
-#                       genome); READS (default 100000), READLENGTH (default 36), SEED (default 1).
+# Environment: PARTS    the parts to run (default: "reads bestmode")
+#              GENOMES  space-separated file names under DATA_DIR/dna (default: the E. coli
+#                       genome); READS (default 100000), READLENGTH (default 36), SEED (default 1)
+#              PREFIX   symbols of the bestmode index (default 394030)
+#              BASELINE a tolvex binary timed beside BUILD_DIR's in the bestmode part
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$here/build}" && pwd)
@@ -17,15 +27,24 @@ data=$(cd "${2:-$here/../shared/data}" && pwd)
 reads=${READS:-100000}
 readlength=${READLENGTH:-36}
 seed=${SEED:-1}
+parts=${PARTS:-reads bestmode}
+prefix=${PREFIX:-394030}
+baseline=${BASELINE:-}
+genomes=${GENOMES:-Ecoli536_NC_008253.fna.gz}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-for tool in "$build/tolvex" "$build/tolvexbuild" /usr/bin/time; do
+wants() { [[ " $parts " == *" $1 "* ]]; }
+
+for tool in "$build/tolvex" "$build/tolvexbuild" /usr/bin/time $baseline; do
   [ -x "$tool" ] || { echo "missing $tool" >&2; exit 1; }
 done
-for tool in bowtie bowtie-build python3; do
-  command -v "$tool" > /dev/null || { echo "missing $tool (apt-get install bowtie)" >&2; exit 1; }
-done
+command -v python3 > /dev/null || { echo "missing python3" >&2; exit 1; }
+if wants reads; then
+  for tool in bowtie bowtie-build; do
+    command -v "$tool" > /dev/null || { echo "missing $tool (apt-get install bowtie)" >&2; exit 1; }
+  done
+fi
 
 # Runs a command with its output to $2 and prints "seconds peakKB".
 measure() {
@@ -38,16 +57,23 @@ measure() {
   echo "$(echo "$wall" | awk -F: '{s=0; for (i=1;i<=NF;i++) s=s*60+$i; printf "%.2f", s}') $mem"
 }
 
+# The first record of a genome with the plain header ">ref" (bowtie names the reference by its
+# first word); with a second argument only that many symbols of it.
+firstrecord() {
+  zcat -f "$1" | awk -v limit="${2:-0}" '
+    /^>/ {n++; if (n == 1) print ">ref"; next}
+    n == 1 && limit == 0 {print; next}
+    n == 1 && taken < limit {line = substr($0, 1, limit - taken); taken += length(line); print line}'
+}
+
+readspart() {
 printf "%-28s %9s | %-16s | %-16s | %-22s | %-22s | %-15s | %s\n" genome length \
   "tolvexbuild s/MB" "bowtie-build s/MB" "tolvex s / MB / hits" "bowtie s / MB / hits" \
   "ratios (t, mem)" "same hits"
-genomes=${GENOMES:-Ecoli536_NC_008253.fna.gz}
 for genome in $genomes; do
   name=${genome%%.*}
   fasta=$work/$name.fa
-  # The first record only, with a plain header (bowtie names the reference by its first word).
-  zcat -f "$data/dna/$genome" | awk '/^>/ {n++; if (n == 1) print ">ref"; next} n == 1' \
-    > "$fasta"
+  firstrecord "$data/dna/$genome" > "$fasta"
   python3 - "$fasta" "$work/reads.fa" "$reads" "$readlength" "$seed" <<'EOF'
 import random, sys
 fasta, out, count, length, seed = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
@@ -90,3 +116,49 @@ EOF
     "$(echo "$ts / $bs" | bc -l)" "$(echo "$tm / $bm" | bc -l)" \
     "$([ "$same" = "$th" ] && [ "$same" = "$bh" ] && echo yes || echo "no ($same common)")"
 done
+}
+
+bestmodepart() {
+printf "%-22s %8s | %-18s | %-15s | %-15s | %-15s | %6s | %s\n" genome n run \
+  "baseline s / MB" "indexed s / MB" "online s / MB" "ratio" "same matches"
+for genome in $genomes; do
+  name=${genome%%.*}
+  fasta=$work/$name.prefix.fa
+  firstrecord "$data/dna/$genome" "$prefix" > "$fasta"
+  n=$(grep -v '^>' "$fasta" | tr -d '\n\r' | wc -c)
+  "$build/tolvexbuild" -db "$fasta" -dna -pl -allout -indexname "$work/$name.prefix" > /dev/null
+  printf ">n100\n%s\n" "$(printf 'N%.0s' $(seq 100))" > "$work/n100.fa"
+  printf ">n60\n%s\n" "$(printf 'N%.0s' $(seq 60))" > "$work/n60.fa"
+  python3 -c 'import random, sys; r = random.Random(int(sys.argv[1]));
+print(">random100\n" + "".join(r.choice("ACGT") for _ in range(100)))' "$seed" \
+    > "$work/random100.fa"
+  for run in "n100 -e 100b" "n60 -h 100b" "random100 -e 100b" "random100 -h 100b"; do
+    read -r query option value <<< "$run"
+    args=(-q "$work/$query.fa" -complete "$option" "$value")
+    base="-"
+    if [ -n "$baseline" ]; then
+      read -r bs bm < <(measure "$work/base.log" /dev/null \
+        "$baseline" "${args[@]}" "$work/$name.prefix")
+      base="$bs / $((bm / 1024))"
+    fi
+    read -r is im < <(measure "$work/indexed.log" "$work/indexed.out" \
+      "$build/tolvex" "${args[@]}" "$work/$name.prefix")
+    read -r os om < <(measure "$work/online.log" "$work/online.out" \
+      "$build/tolvex" "${args[@]}" -online "$work/$name.prefix")
+    grep -v '^#' "$work/indexed.out" | sort > "$work/indexed.lines" || true
+    grep -v '^#' "$work/online.out" | sort > "$work/online.lines" || true
+    printf "%-22s %8s | %-18s | %-15s | %-15s | %-15s | %6s | %s (%d lines)\n" "$name" "$n" \
+      "$run" "$base" "$is / $((im / 1024))" "$os / $((om / 1024))" \
+      "$(awk -v a="$is" -v b="$os" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "-"}')" \
+      "$(cmp -s "$work/indexed.lines" "$work/online.lines" && echo yes || echo no)" \
+      "$(wc -l < "$work/indexed.lines")"
+  done
+done
+}
+
+if wants reads; then
+  readspart
+fi
+if wants bestmode; then
+  bestmodepart
+fi

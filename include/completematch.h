@@ -18,7 +18,8 @@
 //    window. No occurrence spans a separator.
 //  - Order: online exact ascending by position; online hamming and online edit descending;
 //    indexed exact and the direct suffix-array searches in suffix-array order; the split search
-//    by ascending regions, each region's occurrences descending.
+//    by ascending regions, each region's occurrences descending (descending over the whole text
+//    where it scans the whole text instead).
 //  - Failures write the error-message buffer and return the negative codes given below.
 #pragma once
 
@@ -150,9 +151,12 @@ typedef Sint (*Approxreporter)(void *info, Uint position, Uint value);
 Sint approxcomplete(bool edit, Matchinfo *matchinfo, Uint queryseqnum, const Uchar *pattern,
                     Uint m);
 // Every occurrence of the pattern with at most k errors through pattern parts, candidate
-// regions and their verification; without a reporter an existence test. eqs is work space of
-// 256 entries. 0; 1 (existence test: found); -1 "threshold=%lu>=%lu=patternlen not allowed"
-// for k >= m, or the reporter failed.
+// regions and their verification; without a reporter an existence test. Where the candidate
+// regions would cost about as much as verifying the whole text (each part occurrence is
+// charged its region and a fixed cost), the whole text is verified instead, as one region. In
+// edit distance a k below the number of the pattern's wildcards has no occurrence. eqs is work
+// space of 256 entries. 0; 1 (existence test: found); -1 "threshold=%lu>=%lu=patternlen not
+// allowed" for k >= m, or the reporter failed.
 Sint splitesaapm(bool edit, Approxreporter reporter, void *info, Virtualtree *virtualtree,
                  uint32_t *eqs, Uint k, const Uchar *pattern, Uint m);
 // The hamming reporter: info is the Completematchstate. 0 or -1 (final handler failed).
@@ -161,7 +165,11 @@ Sint reporthammingcomplete(void *info, Uint position, Uint mismatches);
 // smallest k in [1, min(bound, m-1)] with an occurrence (bisection over existence tests), or
 // min(bound, m-1)+1 (m, no occurrence, when bound >= m). A
 // pattern shorter than the prefix length, and a hamming pattern holding a wildcard, are tested
-// from k = 0 on with the split search (for hamming distance two wildcards match there).
+// from k = 0 on with the split search (for hamming distance two wildcards match there). In edit
+// distance the bisection starts at the number of the pattern's wildcards. The tests together
+// may cost about one verification of the whole text; where the smallest count lies at or above
+// a threshold too costly to test, the online evaluation (onlinehammingsmallest,
+// onlineedistsmallest, whose tables and scan column approxcomplete requests) gives it.
 Uint indexhammingsmallest(Completematchstate *state, Uint bound);
 Uint indexedistsmallest(Completematchstate *state, Uint bound);
 

@@ -1,7 +1,9 @@
 // Approximate complete matching through the index: by the pigeonhole principle some part of
 // the split query occurs with at most k / r errors; every part occurrence is widened into a
 // candidate region that could hold a whole occurrence, the regions are sorted and merged, and
-// each merged region is verified by a scan. Also the best-mode bisection over the error count.
+// each merged region is verified by a scan. Where the candidates would cost about as much as a
+// scan of the whole text, that scan replaces them. Also the best-mode bisection over the error
+// count.
 #include <algorithm>
 #include <cmath>
 
@@ -17,25 +19,66 @@ struct Mergedregion {
   Uint start, end;
 };
 
+// Candidate regions or a scan of the whole text, decided by estimated cost in verified text
+// symbols: the scan costs n; the candidates cost, for each part occurrence, the symbols of its
+// region plus HITCOST for the occurrence itself (its suffix-array entry, its region record, its
+// share of the sorting: about the time of verifying 32 symbols). The part searches stop as soon
+// as the candidates exceed their budget, so that a split whose parts meet most of the text
+// (parts of one or two symbols, or with as many errors as symbols) costs little more than the
+// scan that replaces it, and the region records (16 bytes each, grown by half) stay below n
+// bytes.
+constexpr Uint HITCOST = 32;
+
+// The candidate phase gave up: its regions would cost more than its budget.
+constexpr Sint TOOWIDE = 2;
+
 struct Splitcontext {
   Virtualtree *virtualtree;
   const Uchar *pattern;
   Uint m, k;
   bool edit;
-  const uint32_t *eqs;       // verification table of edit distance (reverse, 32-bit)
-  Uint *column;              // verification column of long patterns (m+1 words) or NULL
+  uint32_t *eqs;             // work space of 256 entries: part tables, then the reverse
+                             // verification table of edit distance (32-bit)
+  const uint64_t *eqs64;     // the same for patterns of 33 to 64 symbols
+  Uint *column;              // verification column of longer patterns (m+1 words) or NULL
   Uint left, right;          // widening of the current part's occurrences
-  Mergedregion *regions;     // accounted, grown by 128
+  Mergedregion *regions;     // accounted, grown by half
   Uint numofregions, allocatedregions;
+  Uint budget;               // what the regions may cost, in verified text symbols
+  Uint charged;              // what the regions so far cost
   Approxreporter reporter;   // NULL: existence test
   void *reporterinfo;
 };
 
+Splitcontext initsplitcontext(bool edit, Approxreporter reporter, void *info,
+                              Virtualtree *virtualtree, uint32_t *eqs, Uint k,
+                              const Uchar *pattern, Uint m, Uint budget) {
+  Splitcontext context;
+  context.virtualtree = virtualtree;
+  context.pattern = pattern;
+  context.m = m;
+  context.k = k;
+  context.edit = edit;
+  context.eqs = eqs;
+  context.eqs64 = nullptr;
+  context.column = nullptr;
+  context.left = context.right = 0;
+  context.regions = nullptr;
+  context.numofregions = context.allocatedregions = 0;
+  context.budget = budget;
+  context.charged = 0;
+  context.reporter = reporter;
+  context.reporterinfo = info;
+  return context;
+}
+
+// Records the region of a part occurrence; nonzero (stop the part search) once the regions
+// cost more than the budget.
 Sint addhitregion(void *info, Uint position, Uint value) {
   (void)value;
   Splitcontext *context = static_cast<Splitcontext *>(info);
   if (context->numofregions == context->allocatedregions) {
-    context->allocatedregions += 128;
+    context->allocatedregions += context->allocatedregions / 2 + 128;
     context->regions =
         ALLOCSPACE(context->regions, Mergedregion, context->allocatedregions);
   }
@@ -43,14 +86,17 @@ Sint addhitregion(void *info, Uint position, Uint value) {
   Mergedregion *region = context->regions + context->numofregions++;
   region->start = position > context->left ? position - context->left : 0;
   region->end = std::min(position + context->right - 1, lastposition);
-  return 0;
+  context->charged += region->end - region->start + 1 + HITCOST;
+  return context->charged > context->budget ? 1 : 0;
 }
 
 // The part occurrences of an exact part search: every suffix of the interval.
 Sint addintervalregions(void *info, Uint left, Uint right) {
   Splitcontext *context = static_cast<Splitcontext *>(info);
   for (Uint i = left; i <= right; i++) {
-    addhitregion(context, suffixat(context->virtualtree, i), 0);
+    if (addhitregion(context, suffixat(context->virtualtree, i), 0) != 0) {
+      return -1;
+    }
   }
   return 0;
 }
@@ -98,6 +144,26 @@ Sint verifiedhit(const Splitcontext *context, Uint position, Uint value) {
   return context->reporter(context->reporterinfo, position, value) != 0 ? -1 : 0;
 }
 
+// The edit-distance verification of [a, z] with the bit-vector scan of a reverse table.
+template <typename Word>
+Sint verifybitvectors(const Splitcontext *context, const Word *table, Uint a, Uint z,
+                      Uint window) {
+  const Uchar *text = context->virtualtree->multiseq.sequence;
+  Bitvscan<Word> scan;
+  scan.init(table, context->m);
+  for (Uint r = z + 1; r-- > a;) {
+    if (text[r] == (Uchar)SEPARATOR) {
+      scan.reset();
+    } else if (scan.step(text[r]) <= context->k) {
+      const Sint rval = verifiedhit(context, r, window);
+      if (rval != 0) {
+        return rval;
+      }
+    }
+  }
+  return 0;
+}
+
 // Verifies one region: 0 to go on, 1 or -1 to stop.
 Sint verifyregion(const Splitcontext *context, const Mergedregion *region) {
   const Uchar *text = context->virtualtree->multiseq.sequence;
@@ -129,19 +195,10 @@ Sint verifyregion(const Splitcontext *context, const Mergedregion *region) {
   const Uint regionlength = z - a + 1;
   const Uint window = std::min(m + k, regionlength);
   if (m <= 32) {
-    Bitvscan<uint32_t> scan;
-    scan.init(context->eqs, m);
-    for (Uint r = z + 1; r-- > a;) {
-      if (text[r] == (Uchar)SEPARATOR) {
-        scan.reset();
-      } else if (scan.step(text[r]) <= k) {
-        const Sint rval = verifiedhit(context, r, window);
-        if (rval != 0) {
-          return rval;
-        }
-      }
-    }
-    return 0;
+    return verifybitvectors<uint32_t>(context, context->eqs, a, z, window);
+  }
+  if (m <= 64) {
+    return verifybitvectors<uint64_t>(context, context->eqs64, a, z, window);
   }
   Columnscan scan;
   scan.init(context->column, context->pattern, m, k);
@@ -185,13 +242,48 @@ Uint numberofparts(bool edit, Uint n, Uint mapsize, Uint k, Uint m) {
   return r;
 }
 
-}  // namespace
+// The wildcards of the pattern: in edit distance each costs one difference, as a wildcard
+// matches no symbol; no occurrence has fewer differences.
+Uint wildcardcount(const Uchar *pattern, Uint m) {
+  return (Uint)std::count(pattern, pattern + m, (Uchar)WILDCARD);
+}
 
-Sint splitesaapm(bool edit, Approxreporter reporter, void *info, Virtualtree *virtualtree,
-                 uint32_t *eqs, Uint k, const Uchar *pattern, Uint m) {
+// Verifies the regions in order with the tables and the column of the pattern: 0, 1 (existence
+// test: found) or -1 (the reporter failed).
+Sint verifyregions(Splitcontext *context, const Mergedregion *regions, Uint numofregions) {
+  uint64_t eqs64[256];
+  const Uint m = context->m;
+  if (context->edit) {
+    if (m <= 32) {
+      geteqsreverse(context->eqs, 256, context->pattern, m);
+    } else if (m <= 64) {
+      geteqsreverse64(eqs64, 256, context->pattern, m);
+      context->eqs64 = eqs64;
+    } else {
+      context->column = ALLOCSPACE(nullptr, Uint, m + 1);
+    }
+  }
+  Sint rval = 0;
+  for (Uint i = 0; i < numofregions && rval == 0; i++) {
+    rval = verifyregion(context, regions + i);
+  }
+  FREESPACE(context->column);
+  context->eqs64 = nullptr;
+  return rval;
+}
+
+// The split search with a budget for its candidate regions, in verified text symbols, lowered
+// by what they cost: 0, 1 (existence test: found), -1 (k >= m, or the reporter failed), or
+// TOOWIDE when the regions would cost more than the budget (nothing is verified then, and the
+// budget is used up).
+Sint splitsearch(bool edit, Approxreporter reporter, void *info, Virtualtree *virtualtree,
+                 uint32_t *eqs, Uint k, const Uchar *pattern, Uint m, Uint *budget) {
   if (k >= m) {
     ERRORMSG("threshold=%lu>=%lu=patternlen not allowed", k, m);
     return -1;
+  }
+  if (edit && k < wildcardcount(pattern, m)) {
+    return 0;
   }
   const Uint n = virtualtree->multiseq.totallength;
   const Uint r = numberofparts(edit, n, virtualtree->alpha.mapsize, k, m);
@@ -202,8 +294,8 @@ Sint splitesaapm(bool edit, Approxreporter reporter, void *info, Virtualtree *vi
     }
     return esahamming(reporter, info, virtualtree, pattern, m, k);
   }
-  Splitcontext context = {virtualtree, pattern, m, k, edit, eqs, nullptr, 0, 0, nullptr, 0, 0,
-                          reporter, info};
+  Splitcontext context =
+      initsplitcontext(edit, reporter, info, virtualtree, eqs, k, pattern, m, *budget);
   const Uint partlength = m / r, partthreshold = k / r;
   Sint rval = 0;
   for (Uint offset = 0; offset + partlength <= m && rval == 0; offset += partlength) {
@@ -222,21 +314,35 @@ Sint splitesaapm(bool edit, Approxreporter reporter, void *info, Virtualtree *vi
                         partthreshold);
     }
   }
-  if (rval == 0) {
-    if (edit) {
-      geteqsreverse(eqs, 256, pattern, m);
-      if (m > 32) {
-        context.column = ALLOCSPACE(nullptr, Uint, m + 1);
-      }
-    }
-    const Uint regions = mergeregions(context.regions, context.numofregions);
-    for (Uint i = 0; i < regions && rval == 0; i++) {
-      rval = verifyregion(&context, context.regions + i);
-    }
+  // A part search stops early only when the regions exceed the budget.
+  if (context.charged > context.budget) {
+    *budget = 0;
+    rval = TOOWIDE;
+  } else if (rval == 0) {
+    *budget -= context.charged;
+    rval = verifyregions(&context, context.regions,
+                         mergeregions(context.regions, context.numofregions));
   }
-  FREESPACE(context.column);
   FREESPACE(context.regions);
   return rval;
+}
+
+}  // namespace
+
+Sint splitesaapm(bool edit, Approxreporter reporter, void *info, Virtualtree *virtualtree,
+                 uint32_t *eqs, Uint k, const Uchar *pattern, Uint m) {
+  // Candidate regions that would cost more than a scan of the whole text: that scan instead,
+  // as one region.
+  const Uint n = virtualtree->multiseq.totallength;
+  Uint budget = n;
+  const Sint rval = splitsearch(edit, reporter, info, virtualtree, eqs, k, pattern, m, &budget);
+  if (rval != TOOWIDE) {
+    return rval;
+  }
+  Splitcontext context =
+      initsplitcontext(edit, reporter, info, virtualtree, eqs, k, pattern, m, n);
+  const Mergedregion wholetext = {0, n - 1};
+  return verifyregions(&context, &wholetext, 1);
 }
 
 Sint reporthammingcomplete(void *info, Uint position, Uint mismatches) {
@@ -272,16 +378,34 @@ Uint indexsmallest(bool edit, Completematchstate *state, Uint bound) {
   }
   // A threshold at or above the pattern length is no search: the bisection stays below m and
   // ends at m when no smaller count occurs, which the caller takes as no occurrence (counting
-  // such a threshold as absent would break the monotonicity the bisection needs).
+  // such a threshold as absent would break the monotonicity the bisection needs). In edit
+  // distance no count below the number of wildcards occurs.
   Uint lo = exact < 0 ? 0 : 1, hi = std::min(bound, m - 1) + 1;
+  if (edit) {
+    lo = std::max(lo, wildcardcount(state->pattern, m));
+  }
+  // The tests share the cost of one scan of the text. A test whose candidate regions would
+  // exceed what is left is not run: the smaller thresholds are tested first, and only when
+  // the smallest count lies at or above an untested threshold (untested set) does the online
+  // evaluation find it, in one scan below the smallest threshold found to occur (found).
+  Uint budget = virtualtree->multiseq.totallength, found = hi;
+  bool untested = false;
   while (lo < hi) {
     const Uint mid = lo + (hi - lo) / 2;
-    if (splitesaapm(edit, nullptr, nullptr, virtualtree, state->eqspart, mid, state->pattern,
-                    m) == 1) {
+    const Sint rval = splitsearch(edit, nullptr, nullptr, virtualtree, state->eqspart, mid,
+                                  state->pattern, m, &budget);
+    if (rval == TOOWIDE) {
       hi = mid;
+      untested = true;
+    } else if (rval == 1) {
+      hi = found = mid;
+      untested = false;
     } else {
       lo = mid + 1;
     }
+  }
+  if (untested) {
+    return edit ? onlineedistsmallest(state, found - 1) : onlinehammingsmallest(state, found - 1);
   }
   return hi;
 }
@@ -299,10 +423,12 @@ Uint indexedistsmallest(Completematchstate *state, Uint bound) {
 Sint approxcomplete(bool edit, Matchinfo *matchinfo, Uint queryseqnum, const Uchar *pattern,
                     Uint m) {
   // Only the exact search of k = 0 needs the bucket of the first prefixlength symbols; the
-  // split search and its direct search of one part need none.
+  // split search and its direct search of one part need none. The reverse tables and the scan
+  // column serve the online evaluation that best mode may take.
   Completematchstate state;
   initcomplete(&state, edit ? indexedistsmallest : indexhammingsmallest,
-               edit ? COMPLETEFORWARD | COMPLETECOLUMNS : 0, matchinfo, pattern, queryseqnum, m);
+               edit ? COMPLETEFORWARD | COMPLETEREVERSE | COMPLETECOLUMNS : 0, matchinfo,
+               pattern, queryseqnum, m);
   Sint rval = 0;
   if (state.found) {
     if (state.maxdist == 0 && m >= matchinfo->virtualtree->prefixlength &&

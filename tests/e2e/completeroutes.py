@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 # Complete matches of queries with wildcards end to end, the indexed route against -online:
-# queries of wildcards only and queries mixing wildcards with pieces of the database (a
-# database with and one without runs of wildcards), -h and -e with plain counts, percentages
-# (p) and best mode (b), both strands (in best mode also queries whose smallest count is m-1 or
-# 0, at the ends of the bisection's range). Both routes give the same matches, or refuse the same
-# query with the same message: a count of the query's length or more ("threshold=...") is no
-# search, and in best mode a query whose smallest count is its length has no match. A
-# percentage allows floor(m*i/100) errors: -h 6p on reads of 36 allows 2 mismatches.
+# queries of wildcards only (up to 100 of them) and queries mixing wildcards with pieces of the
+# database (a database with and one without runs of wildcards), -h and -e with plain counts,
+# percentages (p) and best mode (b), both strands (in best mode also queries whose smallest
+# count is m-1 or 0, at the ends of the bisection's range). Both routes give the same matches,
+# or refuse the same query with the same message: a count of the query's length or more
+# ("threshold=...") is no search, and in best mode a query whose smallest count is its length
+# has no match. A percentage allows floor(m*i/100) errors: -h 6p on reads of 36 allows 2
+# mismatches.
 import os
 import random
 import subprocess
@@ -48,6 +49,9 @@ for name, sequences in (("plain", plain), ("wildcards", withwildcards)):
 
 queries = {
     "n4": "n" * 4, "n20": "n" * 20, "n40": "n" * 40,
+    # Where the split search meets every position of the database with its parts of one
+    # symbol: a scan of the database replaces it, in best mode the online evaluation.
+    "n100": "n" * 100,
     "mixed": "acgtnnnn" + plain[2][100:116],
     "ends": "nn" + plain[0][300:320] + "nnn",
     "inner": plain[1][100:120] + "nnnnacgtnnnn",

@@ -3,7 +3,9 @@
 // insertion, a deletion, two errors, at sequence starts and ends, across a sequence boundary,
 // reverse complemented, with a wildcard, short, long), every mode (exact, hamming and edit with
 // plain, percentage and best thresholds, remred), online and indexed, direct and palindromic:
-// every field of every found match.
+// every field of every found match. Also queries of many wildcards and error counts up to the
+// query length, where the indexed route scans the whole text, against the brute force and the
+// online route.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -90,15 +92,46 @@ const Mode modes[] = {
     {"-h 100", 1, Distancearg::plain, 100, false},
 };
 
-// Runs one pass over all queries and compares every match with the brute force.
-void checkpass(searchtest::Testindex *index, Querystore *queries, const Mode &mode, bool online,
-               bool palindromic, const std::string &what) {
+Matchparams paramsof(const Mode &mode) {
   Matchparams params = searchtest::exactparams(0);
   params.distancekind = mode.kind;
   params.distanceargkind = (int32_t)mode.arg;
   params.distancevalue = mode.value;
   params.remred = mode.remred ? 1 : 0;
+  return params;
+}
+
+// The fields of a found match, in an order to sort by.
+typedef std::tuple<Uint, Uint, Uint, Sint, Uint, Uint, Uint, Uint> Matchkey;
+
+Matchkey keyof(const Foundmatch &m) {
+  return std::make_tuple(m.seqnum2, m.position1, m.length1, m.distance, m.flags, m.position2,
+                         m.length2, m.relpos2);
+}
+
+// Runs one pass over all queries into collected; returns what matchcompletequeries returns.
+Sint runpass(searchtest::Testindex *index, Querystore *queries, const Mode &mode, bool online,
+             bool palindromic) {
+  const Matchparams params = paramsof(mode);
   Queryinfo queryinfo = {&queries->multiseq, 0, nullptr};
+  collected.clear();
+  return matchcompletequeries(&index->vt, &queryinfo, palindromic, online, &params, 1, true,
+                              nullptr, nullptr, palindromic ? 2 : 1, collectmatch, nullptr,
+                              nullptr, nullptr, false);
+}
+
+std::vector<Matchkey> sortedkeys(const std::vector<Foundmatch> &matches) {
+  std::vector<Matchkey> keys;
+  for (const Foundmatch &m : matches) {
+    keys.push_back(keyof(m));
+  }
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+// Runs one pass over all queries and compares every match with the brute force.
+void checkpass(searchtest::Testindex *index, Querystore *queries, const Mode &mode, bool online,
+               bool palindromic, const std::string &what) {
   const std::vector<Uchar> text = index->codes();
   std::vector<Foundmatch> expected;
   bool anyrefused = false;
@@ -125,19 +158,12 @@ void checkpass(searchtest::Testindex *index, Querystore *queries, const Mode &mo
       expected.push_back(match);
     }
   }
-  collected.clear();
-  const Sint rval = matchcompletequeries(&index->vt, &queryinfo, palindromic, online, &params, 1,
-                                         true, nullptr, nullptr, palindromic ? 2 : 1,
-                                         collectmatch, nullptr, nullptr, nullptr, false);
+  const Sint rval = runpass(index, queries, mode, online, palindromic);
   if (anyrefused) {
     EXPECT_EQ(rval, -2) << what;
     return;
   }
   ASSERT_EQ(rval, 0) << what << ": " << errormessagebuffer();
-  auto key = [](const Foundmatch &m) {
-    return std::make_tuple(m.seqnum2, m.position1, m.length1, m.distance, m.flags, m.position2,
-                           m.length2, m.relpos2);
-  };
   // The online matchers report in a fixed order per query: exact ascending, the others
   // descending by position.
   if (online) {
@@ -153,16 +179,7 @@ void checkpass(searchtest::Testindex *index, Querystore *queries, const Mode &mo
       }
     }
   }
-  std::vector<decltype(key(expected[0]))> got, want;
-  for (const Foundmatch &m : collected) {
-    got.push_back(key(m));
-  }
-  for (const Foundmatch &m : expected) {
-    want.push_back(key(m));
-  }
-  std::sort(got.begin(), got.end());
-  std::sort(want.begin(), want.end());
-  EXPECT_EQ(got, want) << what;
+  EXPECT_EQ(sortedkeys(collected), sortedkeys(expected)) << what;
 }
 
 void checkallmodes(searchtest::Testindex *index, Querystore *queries, bool withpalindromic,
@@ -450,6 +467,134 @@ TEST(SearchCompletematch, SuffixArraySearchesAgainstBruteForce) {
       std::sort(want.begin(), want.end());
       EXPECT_EQ(got, want) << "edit m=" << m << " k=" << k;
       EXPECT_EQ(esaedist(nullptr, nullptr, &index.vt, eqs, m, k), want.empty() ? 0 : 1);
+    }
+  }
+}
+
+// Every third symbol of s a wildcard, from the first on.
+std::string wildcardeverythird(std::string s) {
+  for (Uint i = 0; i < s.size(); i += 3) {
+    s[i] = 'N';
+  }
+  return s;
+}
+
+// Error counts, percentages and best-mode bounds, for hamming and edit distance.
+std::vector<Mode> higherrormodes(const std::vector<Uint> &plain,
+                                 const std::vector<Uint> &percentages) {
+  std::vector<Mode> result;
+  for (int kind : {1, 2}) {
+    const char *name = kind == 1 ? "-h" : "-e";
+    for (Uint value : plain) {
+      result.push_back({name, kind, Distancearg::plain, value, false});
+    }
+    for (Uint value : percentages) {
+      result.push_back({name, kind, Distancearg::percentage, value, false});
+    }
+    for (Uint value : {10u, 25u, 50u, 100u}) {
+      result.push_back({name, kind, Distancearg::best, value, false});
+    }
+  }
+  return result;
+}
+
+std::string modename(const Mode &mode) {
+  const char *suffix = mode.arg == Distancearg::plain ? "" : mode.arg == Distancearg::percentage
+                                                                  ? "p"
+                                                                  : "b";
+  return std::string(mode.name) + " " + std::to_string(mode.value) + suffix;
+}
+
+// Queries of wildcards only (no edit occurrence at all; under hamming distance they match the
+// wildcards of the text), of many wildcards, random queries and pieces with many substitutions,
+// under error counts, percentages and best-mode bounds up to the query length, where the parts
+// of the split search are one or two symbols long and meet most of the text: the indexed route
+// finds what the brute force and the online route find, in both directions.
+TEST(SearchCompletematch, HighErrorCountsAndWildcardsAgainstBruteForce) {
+  searchtest::Randomsource rand(61);
+  const std::string letters = "ACGT";
+  std::vector<std::string> sequences;
+  for (Uint i = 0; i < 3; i++) {
+    sequences.push_back(searchtest::randomsequence(&rand, letters, 150 + 30 * i, 2, 10, letters));
+  }
+  sequences[0].replace(60, 6, "NNNNNN");
+  sequences[1][20] = 'N';
+  sequences[2].replace(100, 3, "NNN");
+  searchtest::Testindex index({fastaof("s", sequences)}, searchtest::Alphakind::dna, 0, 3,
+                              TISTAB | SSPTAB | SUFTAB | LCPTAB | BCKTAB | SKPTAB);
+  ASSERT_TRUE(index.built);
+  std::string substituted = sequences[1].substr(40, 30);
+  for (Uint i = 0; i < substituted.size(); i += 3) {
+    substituted[i] = substituted[i] == 'A' ? 'C' : 'A';
+  }
+  const std::vector<std::string> queries = {
+      "NNN", std::string(12, 'N'), std::string(33, 'N'), std::string(40, 'N'),
+      std::string(10, 'N') + sequences[2].substr(20, 10),
+      wildcardeverythird(sequences[0].substr(90, 36)),
+      sequences[0].substr(56, 14),  // over the wildcards of the text
+      searchtest::randomsequence(&rand, letters, 8, 0, 0, letters),
+      searchtest::randomsequence(&rand, letters, 25, 0, 0, letters),
+      searchtest::randomsequence(&rand, letters, 45, 0, 0, letters),
+      substituted,
+      wildcardeverythird(mutated(&rand, sequences[2].substr(30, 70), "sid", letters)),
+  };
+  Querystore store(&index.vt.alpha, queries);
+  store.multiseq.rcsequence = reversecomplementmultiseq(&store.multiseq);
+  ASSERT_NE(store.multiseq.rcsequence, nullptr);
+  for (const Mode &mode : higherrormodes({2}, {10, 30, 60, 99})) {
+    for (bool online : {false, true}) {
+      for (bool palindromic : {false, true}) {
+        checkpass(&index, &store, mode, online, palindromic,
+                  modename(mode) + (online ? " -online" : "") + (palindromic ? " -p" : " -d"));
+      }
+    }
+  }
+}
+
+// On a text of about 24,000 symbols the candidate regions of small error counts are verified
+// and those of large ones give way to a scan of the whole text (in best mode to the online
+// evaluation): for queries with and without wildcards, of up to 150 symbols, with error counts
+// from small to nearly the query length, the indexed route gives the same matches as the online
+// route. (Percentages stay at 40: above, nearly every start of the text is an occurrence, whose
+// end recovery costs much on both routes.)
+TEST(SearchCompletematch, IndexedRouteAgainstOnlineRouteOverErrorCounts) {
+  searchtest::Randomsource rand(83);
+  const std::string letters = "ACGT";
+  std::vector<std::string> sequences;
+  for (Uint i = 0; i < 4; i++) {
+    sequences.push_back(searchtest::randomsequence(&rand, letters, 6000, 3, 80, letters));
+  }
+  sequences[1].replace(3000, 100, std::string(100, 'N'));
+  sequences[3][500] = 'N';
+  searchtest::Testindex index({fastaof("s", sequences)}, searchtest::Alphakind::dna, 0, 1024,
+                              TISTAB | SSPTAB | SUFTAB | LCPTAB | BCKTAB | SKPTAB);
+  ASSERT_TRUE(index.built);
+  std::string twowildcards = mutated(&rand, sequences[0].substr(1000, 60), "sss", letters);
+  twowildcards[10] = twowildcards[40] = 'N';
+  std::string substituted = sequences[2].substr(4000, 40);
+  for (Uint i = 0; i < substituted.size(); i += 4) {
+    substituted[i] = substituted[i] == 'G' ? 'T' : 'G';
+  }
+  const std::vector<std::string> queries = {
+      twowildcards,
+      wildcardeverythird(mutated(&rand, sequences[3].substr(200, 100), "ssidsdis", letters)),
+      std::string(100, 'N'),
+      std::string(20, 'N') + searchtest::randomsequence(&rand, letters, 40, 0, 0, letters),
+      searchtest::randomsequence(&rand, letters, 150, 0, 0, letters),
+      mutated(&rand, sequences[1].substr(2990, 130), "ss", letters),  // over the wildcard run
+      substituted,
+  };
+  Querystore store(&index.vt.alpha, queries);
+  store.multiseq.rcsequence = reversecomplementmultiseq(&store.multiseq);
+  ASSERT_NE(store.multiseq.rcsequence, nullptr);
+  for (const Mode &mode : higherrormodes({3, 10, 39}, {10, 30, 40})) {
+    for (bool palindromic : {false, true}) {
+      const std::string what = modename(mode) + (palindromic ? " -p" : " -d");
+      ASSERT_EQ(runpass(&index, &store, mode, true, palindromic), 0) << what;
+      const std::vector<Matchkey> online = sortedkeys(collected);
+      ASSERT_EQ(runpass(&index, &store, mode, false, palindromic), 0)
+          << what << ": " << errormessagebuffer();
+      EXPECT_EQ(sortedkeys(collected), online) << what;
     }
   }
 }
