@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -141,6 +142,45 @@ bool isfolderpath(const char *path) {
   return lstat(path, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// Creates a new file under a temporary name in the folder of path (mkstemp: unpredictable,
+// created exclusively), so that a rename between the two is one step on one file system.
+// The open descriptor with the name in *tmpname, or -1 with errno set.
+int createtmpbeside(const char *path, std::string *tmpname) {
+  const char *lastseparator = strrchr(path, '/');
+  tmpname->assign(path, lastseparator == nullptr ? 0 : (size_t)(lastseparator - path) + 1);
+  *tmpname += TMPNAMEPATTERN;
+  return mkstemp(tmpname->data());
+}
+
+// A file moved aside while the staged files are placed: where it stood and where it is now.
+struct Asidefile {
+  std::string path;
+  std::string aside;
+};
+
+// Moves the file at path (a symbolic link itself) to a new temporary name in its folder and
+// records it. 0, also when nothing is at path; -1 with errno set.
+int setaside(const std::string &path, std::vector<Asidefile> *aside) {
+  struct stat status;
+  if (lstat(path.c_str(), &status) != 0) {
+    return errno == ENOENT ? 0 : -1;
+  }
+  std::string name;
+  const int fd = createtmpbeside(path.c_str(), &name);
+  if (fd < 0) {
+    return -1;
+  }
+  close(fd);
+  if (rename(path.c_str(), name.c_str()) != 0) {
+    const int reason = errno;
+    unlink(name.c_str());
+    errno = reason;
+    return -1;
+  }
+  aside->push_back(Asidefile{path, name});
+  return 0;
+}
+
 }  // namespace
 
 FILE *createstagedfile(const char *file, Uint line, const char *path) {
@@ -148,13 +188,10 @@ FILE *createstagedfile(const char *file, Uint line, const char *path) {
     ERRORMSG("cannot open file \"%s\": %s", messagename(path).text, strerror(EEXIST));
     return nullptr;
   }
-  // In the folder of path, so that the rename is one step on one file system.
-  const char *lastseparator = strrchr(path, '/');
-  std::string tmpname(path, lastseparator == nullptr ? 0 : (size_t)(lastseparator - path) + 1);
-  tmpname += TMPNAMEPATTERN;
+  std::string tmpname;
   Signalhold hold;
   installhandlers();
-  const int fd = mkstemp(tmpname.data());
+  const int fd = createtmpbeside(path, &tmpname);
   if (fd < 0) {
     ERRORMSG("cannot open file \"%s\": %s", messagename(path).text, strerror(errno));
     if (numofstaged == 0) {
@@ -223,23 +260,26 @@ int placestagedfiles(const std::vector<std::string> &withdraw, Showverbose showv
       return -1;
     }
   }
+  // The files to withdraw and those the staged files replace, each once, in that order.
+  std::vector<std::string> replaced = withdraw;
+  for (Uint i = 0; i < numofstaged; i++) {
+    if (std::find(replaced.begin(), replaced.end(), stagedfiles[i].path) == replaced.end()) {
+      replaced.emplace_back(stagedfiles[i].path);
+    }
+  }
+  std::vector<Asidefile> aside;
   std::vector<std::string> removed;
   int retcode = 0;
   {
     Signalhold hold;
-    for (const std::string &path : withdraw) {
-      struct stat status;
-      if (lstat(path.c_str(), &status) != 0) {
-        continue;
-      }
-      if (unlink(path.c_str()) != 0) {
+    // Every file to be withdrawn or replaced is moved aside first, so that a failure on the
+    // way puts all of them back: the old files stay whole until every new one is in place.
+    for (const std::string &path : replaced) {
+      if (setaside(path, &aside) != 0) {
         ERRORMSG("cannot remove file \"%s\": %s", messagename(path.c_str()).text,
                  strerror(errno));
         retcode = -1;
         break;
-      }
-      if (stagedname(path.c_str()) == nullptr) {
-        removed.push_back(path);
       }
     }
     Uint placed = 0;
@@ -251,8 +291,23 @@ int placestagedfiles(const std::vector<std::string> &withdraw, Showverbose showv
         break;
       }
     }
-    for (Uint i = placed; i < numofstaged; i++) {
-      unlink(stagedfiles[i].tmpname);
+    if (retcode != 0) {
+      for (Uint i = 0; i < placed; i++) {
+        unlink(stagedfiles[i].path);
+      }
+      for (auto file = aside.rbegin(); file != aside.rend(); ++file) {
+        (void)rename(file->aside.c_str(), file->path.c_str());
+      }
+      for (Uint i = placed; i < numofstaged; i++) {
+        unlink(stagedfiles[i].tmpname);
+      }
+    } else {
+      for (const Asidefile &file : aside) {
+        unlink(file.aside.c_str());
+        if (stagedname(file.path.c_str()) == nullptr) {
+          removed.push_back(file.path);
+        }
+      }
     }
     clearstagedfiles();
   }

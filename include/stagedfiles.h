@@ -8,6 +8,9 @@
 // SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGXCPU, SIGXFSZ) arrives while files are staged and its
 // action is the default one: the handler then removes them and ends the program by the same
 // signal. A signal that the process ignores or handles itself is left alone.
+//
+// The set and the signal mask it holds back belong to the process: staged files serve
+// single-threaded programs (the index builders).
 #pragma once
 
 #include <string>
@@ -34,10 +37,13 @@ std::vector<std::string> stagedpaths(void);
 
 // Puts every staged file in place. First, with nothing changed yet, a path of withdraw or of a
 // staged file that names a folder is refused. Then, with the terminating signals held back so
-// that the step is never cut halfway by them: the existing files of withdraw are removed in
-// their order (a symbolic link itself, never its target), then every staged file is renamed over
-// its path in staging order. A removed file that is not replaced by a staged one is reported
-// afterwards as "remove file \"%s\"" through showverbose when given.
+// that the step is never cut halfway by them: the existing files of withdraw (in their order)
+// and those the staged files replace are moved aside to temporary names (a symbolic link
+// itself, never its target), every staged file is renamed over its path in staging order, and
+// the files moved aside are removed. When a step fails, the files placed so far are removed and
+// those moved aside are put back, so that the old files stand as before. A removed file that is
+// not replaced by a staged one is reported afterwards as "remove file \"%s\"" through
+// showverbose when given.
 // 0 with nothing staged; -1 with "cannot remove file \"%s\": %s" or "cannot create file
 // \"%s\": %s" (the path, the reason), the staged files not yet placed removed.
 int placestagedfiles(const std::vector<std::string> &withdraw, Showverbose showverbose);

@@ -426,6 +426,52 @@ TEST_F(Stagedfiles, FailuresLeaveTheOldFilesAndNoTemporaryFile) {
   checkfilehandles();
 }
 
+}  // namespace
+
+// The calls of rename are wrapped (see tests/CMakeLists.txt): the one numbered failingrename
+// (from 1; 0: none) fails with EIO, as a file system may refuse any step.
+int failingrename = 0;
+int renamecalls = 0;
+extern "C" int __real_rename(const char *from, const char *to);
+extern "C" int __wrap_rename(const char *from, const char *to) {
+  if (++renamecalls == failingrename) {
+    errno = EIO;
+    return -1;
+  }
+  return __real_rename(from, to);
+}
+
+namespace {
+
+// A placement that fails at any of its steps (moving an old file aside, putting a new one in
+// place) puts every old file back and leaves no new or temporary file.
+TEST_F(Stagedfiles, PlacementFailingOnTheWayPutsTheOldFilesBack) {
+  const std::string a = makefile("a", "old a"), c = makefile("c", "old c"),
+                    p = makefile("p", "old p");
+  // Moving aside p, c and a (three renames), then placing a, b and p (three more).
+  for (int step = 1; step <= 6; step++) {
+    SCOPED_TRACE("failing step " + std::to_string(step));
+    stage(a, "new a");
+    stage(dir + "/b", "new b");
+    stage(p, "new p");
+    renamecalls = 0;
+    failingrename = step;
+    EXPECT_EQ(placestagedfiles({p, c}, nullptr), -1);
+    failingrename = 0;
+    // The steps up to the failing one, then a rename back for each old file moved aside.
+    EXPECT_EQ(renamecalls, step <= 3 ? 2 * step - 1 : step + 3);
+    EXPECT_EQ(std::string(errormessagebuffer()).substr(0, 12),
+              step <= 3 ? "cannot remov" : "cannot creat");
+    EXPECT_TRUE(stagedpaths().empty());
+    EXPECT_EQ(folderentries(dir), (std::vector<std::string>{"a", "c", "p"}));
+    EXPECT_EQ(readfile(a), "old a");
+    EXPECT_EQ(readfile(c), "old c");
+    EXPECT_EQ(readfile(p), "old p");
+  }
+  EXPECT_EQ(checkspaceleak(), 0);
+  checkfilehandles();
+}
+
 // The end of a child process that staged a file, as its parent sees it.
 struct Childend {
   bool signaled;
