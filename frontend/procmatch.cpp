@@ -836,7 +836,8 @@ Sint procmatch(Matchoptions *mo, int argc, const char **argv, Virtualtree *virtu
   const Sint rval = runandwrap(mo, virtualtree, queryvirtualtree, finalmatchinfo, querywasmapped,
                                &evaluetable, &document);
   // The run's state is released also after a failure, so that a caller of the library entry
-  // keeps no memory of a failed run.
+  // keeps no memory of a failed run (but for the blocks of a search ended by an impossible
+  // table value, -14).
   freeevalues(&evaluetable);
   freekxcluster(&mo->dbclusterstate);
   freemarktab(&mo->markstate);

@@ -116,8 +116,13 @@ int buildindexinmemory(Virtualtree *virtualtree, Uint demand, Showverbose showve
 // createstagedfile, naming "%s.%s").
 FILE *createtablefile(Buildinfo *buildinfo, const char *suffix);
 
-// Maps the lcp file of the index read-only: the one this build has staged, else the file of
-// that name. 0; -1 "cannot read %s"; -2 "file %s is must be of size %lu" (naming "%s.lcp").
+// The temporary name of the table file of suffix that this build has written and not yet put
+// in place: a build reads back its own tables, never the file of that name, which may belong to
+// the index it replaces. NULL with "cannot read %s" (naming "%s.%s") when it has written none.
+const char *builttablefile(const Buildinfo *buildinfo, const char *suffix);
+
+// Maps the lcp file this build has written (builttablefile) read-only. 0; -1 "cannot read %s";
+// -2 "file %s is must be of size %lu" (naming "%s.lcp").
 int mapbuiltlcptable(Buildinfo *buildinfo, Uchar **lcptab, Uint totallength);
 
 // bwt[i] = codes[suftab[i]-1], or UNDEFSYMBOL when suftab[i] = 0, for i = 0..n. bwt may be the

@@ -112,17 +112,18 @@ int makemultiseqfromtext(const Alphabet *alpha, bool keepdescriptions, Multiseq 
 // white space dropped, 255 written for every '>' after the first byte. Returns the bytes written.
 Uint extractoriginalsequence(Uchar *target, const Uchar *text, Uint length);
 
-// Reads numoffiles >= 2 sequence files (gzip when the name ends in ".gz") into one new
-// accounted buffer of Fasta text. The format of each file is recognised on its own, as for a
-// single file (parsemultiformat): Fasta is taken from its '>' on, GenBank and EMBL are taken
-// in their Fasta form, and sequence text without a header (isheaderlesstext) gets the header
-// line ">name\n" (name without ".gz") before its text from the first non-blank byte and a
-// newline after it; a Fasta text not ending in a newline gets one. Nothing is printed. Sets
-// fileinfo[i].filelength (bytes of the file, decompressed), fileinfo[i].lineoffset and
-// fileinfo[i].compressed (as fastaofsinglefile) and fileseparator[i-1] = text offset of file i. Returns the buffer (caller frees with FREESPACE) and *length, the bytes
-// written; NULL with a message ("concatmanyfiles wants to read at least two files", the
-// reader's, that of a broken GenBank or EMBL entry, or "input file \"%s\" is not in Fasta,
-// GENBANK or EMBL format" for a file that starts as GenBank or EMBL and is neither) on failure.
+// Reads numoffiles >= 2 sequence files (gzip when the name ends in ".gz") into one new accounted
+// buffer of Fasta text. The format of each file is recognised on its own, as for a single file
+// (parsemultiformat): Fasta is taken from its '>' on, GenBank and EMBL are taken in their Fasta
+// form, and sequence text without a header (isheaderlesstext) gets the header line ">name\n" (name
+// without ".gz") before its text from the first non-blank byte and a newline after it; a Fasta text
+// not ending in a newline gets one. Nothing is printed. Sets fileinfo[i].filelength (bytes of the
+// file, decompressed), fileinfo[i].lineoffset and fileinfo[i].compressed (as fastaofsinglefile) and
+// fileseparator[i-1] = text offset of file i. Returns the buffer (caller frees with FREESPACE) and
+// *length, the bytes written; NULL with a message ("concatmanyfiles wants to read at least two
+// files", the reader's, that of a broken GenBank or EMBL entry, or "input file \"%s\" is not in
+// Fasta, GENBANK or EMBL format" for a file that starts as GenBank or EMBL and is neither) on
+// failure.
 Uchar *concatmanyfiles(Showverbose printer, Uint numoffiles, Fileinfo *fileinfo,
                        Uint *fileseparator, Uint *length);
 

@@ -134,11 +134,12 @@ void findmaxprefixgeneric(const Virtualtree *virtualtree, const Queryinterval *i
 // rb ends there, the two symbols at depth differ or the symbol of rb is special.
 bool isbranchinginterval(const Virtualtree *virtualtree, const Queryinterval *interval);
 
-// Walks *interval down along pattern[0..limit-1] by child intervals, up to depth limit; the
-// last branching interval met is stored in *branching. The descent stops at a pattern symbol
-// that is not regular (a wildcard never matches). Nothing when interval->depth >= limit. With
-// known (or NULL), a single row left whose suffix is known->suffix is compared only after the
-// known->length symbols it shares with the pattern; the result is the same.
+// Walks *interval down along pattern[0..limit-1] by child intervals, up to depth limit; the last
+// branching interval met is stored in *branching. The depth reached is at most the length of the
+// suffix of interval->lb (less only where a damaged bucket gave a row too short). The descent stops
+// at a pattern symbol that is not regular (a wildcard never matches). Nothing when interval->depth
+// >= limit. With known (or NULL), a single row left whose suffix is known->suffix is compared only
+// after the known->length symbols it shares with the pattern; the result is the same.
 void followpattern(const Virtualtree *virtualtree, Queryinterval *interval,
                    Queryinterval *branching, const Uchar *pattern, Uint limit,
                    Uint numofchars, const Knownprefix *known = nullptr);
@@ -264,12 +265,15 @@ void findmaxprefixgeneric(const Virtualtree *virtualtree, const Queryinterval *i
   const Uchar *text = virtualtree->multiseq.sequence;
   const Uint n = virtualtree->multiseq.totallength;
   // Compares with the suffix of row from start on, or from after the symbols known to match.
+  // No suffix shares more symbols than it has: a row of a damaged bucket may hold one shorter
+  // than the depth of the interval, whose match then ends with the text.
   auto compare = [&](Uint row, Uint start, Prefixoutcome *outcome) {
     const Uint suffix = suffixat(virtualtree, row);
     if (known != nullptr && suffix == known->suffix && known->length > start) {
       start = known->length;
     }
-    return comparewithsuffix(text, n, suffix, pattern, patternlength, start, outcome);
+    return comparewithsuffix(text, n, suffix, pattern, patternlength,
+                             start < n - suffix ? start : n - suffix, outcome);
   };
   Uint lb = interval->lb, rb = interval->rb;
   Prefixoutcome outcome;

@@ -78,12 +78,13 @@ void initvirtualtree(Virtualtree *virtualtree);
 // Opens the index with the tables named by demand (bits above 16 are ignored), checking the
 // size of every mapped file against the project file and the values of the small tables: the
 // large lcp records (ascending rows inside the table, values from 255 to n-1; that their lcp
-// entries are 255 is checked with the whole lcp table), the separator positions (against the text when tis is demanded) and the description
-// offsets. Nothing reads the large tables here, so that a run touches only the pages its search
-// needs: the values of suf, lcp, llv, bck and skp are bounded where a search uses them, or by
-// checkvirtualtables before a search that reads them whole (see tablebounds.h); those of bwt,
-// sti1, cld, cld1, iso, sti, cfr, crf and lsf are compared or checked where a search uses them.
-// The name is kept in the record (indexname) for those messages.
+// entries are 255 is checked with the whole lcp table), the separator positions (against the
+// text when tis is demanded) and the description offsets. Nothing reads the large tables here,
+// so that a run touches only the pages its search needs: the values of suf, lcp, llv, bck and
+// skp are bounded where a search uses them, or by checkvirtualtables before a search that reads
+// them whole (see tablebounds.h); those of bwt, sti1, cld, cld1, iso, sti, cfr, crf and lsf are
+// compared or checked where a search uses them. The name is kept in the record (indexname) for
+// those messages.
 // Returns 0, or
 //  -1  index name of TOLVEXPATHMAX characters or more ("indexname \"%s\" too long"), a table
 //      that cannot be mapped (the mapping layer's message), a table of the wrong size

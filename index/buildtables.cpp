@@ -74,13 +74,12 @@ inline Uint extendcommonprefix(const Uchar *codes, Uint n, Uint p, Uint q, Uint 
   return l;
 }
 
-// The lcp values of suftab[0..n] (n <= LINEARSORTMAX32) in suffix-array order, emitted
-// LCPCHUNK at a time (the large values to llvfile when given, and maxbranchdepth), from a sparse
-// permuted lcp array: plcp[p] (the lcp of suffix p with its predecessor in suffix-array order)
-// is kept for the positions p that are multiples of SPARSESTEP. Since plcp[p+1] >= plcp[p] - 1, the value
-// of any position p = s + r (s sampled) is at least plcp[s] - r; the comparison of p with its
-// predecessor goes on from there, which costs O(SPARSESTEP) symbol comparisons per entry in the
-// amortised sum.
+// The lcp values of suftab[0..n] (n <= LINEARSORTMAX32) in suffix-array order, emitted LCPCHUNK at
+// a time (the large values to llvfile when given, and maxbranchdepth), from a sparse permuted lcp
+// array: plcp[p] (the lcp of suffix p with its predecessor in suffix-array order) is kept for the
+// positions p that are multiples of SPARSESTEP. Since plcp[p+1] >= plcp[p] - 1, the value of any
+// position p = s + r (s sampled) is at least plcp[s] - r; the comparison of p with its predecessor
+// goes on from there, which costs O(SPARSESTEP) symbol comparisons per entry in the amortised sum.
 template <bool SPECIAL, typename S>
 int emitsparselcpvalues(Sortstate *ss, Virtualtree *virtualtree, FILE *lcpfile, FILE *llvfile,
                         const S *suftab) {
@@ -519,10 +518,8 @@ int skiptablefromfiles(Buildinfo *buildinfo, Virtualtree *virtualtree, Buildstat
   }
   Llvreader reader{nullptr, nullptr, virtualtree->largelcpvalues, 0, 0, false};
   if (reader.unread > 0) {
-    const std::string path = std::string(buildinfo->indexname) + "." + LLVSUFFIX;
-    // The file written by this build, not yet in place.
-    const char *staged = stagedname(path.c_str());
-    reader.fp = CREATEFILEHANDLE(staged != nullptr ? staged : path.c_str(), "rb");
+    const char *built = builttablefile(buildinfo, LLVSUFFIX);
+    reader.fp = built == nullptr ? nullptr : CREATEFILEHANDLE(built, "rb");
     if (reader.fp == nullptr) {
       return -1;
     }
@@ -991,13 +988,23 @@ FILE *createtablefile(Buildinfo *buildinfo, const char *suffix) {
   return fp;
 }
 
+const char *builttablefile(const Buildinfo *buildinfo, const char *suffix) {
+  const std::string path = std::string(buildinfo->indexname) + "." + suffix;
+  const char *staged = stagedname(path.c_str());
+  if (staged == nullptr) {
+    ERRORMSG("cannot read %s", messagename(path.c_str()).text);
+  }
+  return staged;
+}
+
 int mapbuiltlcptable(Buildinfo *buildinfo, Uchar **lcptab, Uint totallength) {
   const std::string path = std::string(buildinfo->indexname) + ".lcp";
-  // The file written by this build, not yet in place.
-  const char *staged = stagedname(path.c_str());
+  const char *built = builttablefile(buildinfo, "lcp");
+  if (built == nullptr) {
+    return -1;
+  }
   Uint size;
-  *lcptab = static_cast<Uchar *>(CREATEMEMORYMAP(staged != nullptr ? staged : path.c_str(), false,
-                                                 &size));
+  *lcptab = static_cast<Uchar *>(CREATEMEMORYMAP(built, false, &size));
   if (*lcptab == nullptr) {
     ERRORMSG("cannot read %s", messagename(path.c_str()).text);
     return -1;

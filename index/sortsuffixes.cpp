@@ -398,7 +398,6 @@ void setnumofbuckets(Virtualtree *virtualtree, Uint numofchars) {
   virtualtree->numofbuckets = numofbuckets;
 }
 
-
 int sortsuffixes(Sortstate *sortstate, Virtualtree *virtualtree, Uint numofchars, bool keeplcp,
                  FILE *lcpfile, Showverbose showverbose, const Maxdepth *maxdepth) {
   return sortsuffixesgeneric<false>(sortstate, virtualtree, numofchars, keeplcp, lcpfile,

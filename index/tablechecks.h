@@ -59,7 +59,8 @@ Sint checkskiptable(const char *indexname, const Uint *skptab, Uint n);
 // The messages of single impossible values, written into the error-message buffer:
 // suffix-array entry row holding value (> n);
 void showsuffixbeyond(const char *indexname, Uint row, Uint value, Uint n);
-// lcp entry row holding value (< 255), more than the suffixes a and b can share;
+// lcp entry row holding value (the byte; 255 stands for at least 255), more than the suffixes
+// a and b can share;
 void showlcpbeyond(const char *indexname, Uint row, Uint value, Uint a, Uint b, Uint n);
 // large lcp record of row holding value, more than the suffixes a and b can share;
 void showlargelcpbeyond(const char *indexname, Uint record, Uint value, Uint row, Uint a, Uint b,

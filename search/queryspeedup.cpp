@@ -29,9 +29,12 @@ bool isbranchinginterval(const Virtualtree *virtualtree, const Queryinterval *in
   return text[left] != text[right] || ISSPECIAL(text[right]);
 }
 
-void followpattern(const Virtualtree *virtualtree, Queryinterval *interval,
-                   Queryinterval *branching, const Uchar *pattern, Uint limit,
-                   Uint numofchars, const Knownprefix *known) {
+namespace {
+
+// followpattern without the bound of the depth by the suffix of the last row.
+void descendpattern(const Virtualtree *virtualtree, Queryinterval *interval,
+                    Queryinterval *branching, const Uchar *pattern, Uint limit,
+                    Uint numofchars, const Knownprefix *known) {
   if (interval->depth >= limit) {
     return;
   }
@@ -77,6 +80,20 @@ void followpattern(const Virtualtree *virtualtree, Queryinterval *interval,
       break;
     }
     interval->depth++;
+  }
+}
+
+}  // namespace
+
+void followpattern(const Virtualtree *virtualtree, Queryinterval *interval,
+                   Queryinterval *branching, const Uchar *pattern, Uint limit,
+                   Uint numofchars, const Knownprefix *known) {
+  descendpattern(virtualtree, interval, branching, pattern, limit, numofchars, known);
+  // No suffix shares more symbols than it has: a row of a damaged bucket may hold one shorter
+  // than the depth the descent started with, whose match then ends with the text.
+  const Uint symbols = virtualtree->multiseq.totallength - suffixat(virtualtree, interval->lb);
+  if (interval->depth > symbols) {
+    interval->depth = symbols;
   }
 }
 
@@ -195,7 +212,6 @@ Sint scanqueryseq(const Uint *firstcodemultiples, Uint numofchars, Uint searchle
 }
 
 inline Uint leftsymbol(const Uchar *seq, Uint pos) { return pos == 0 ? 255 : seq[pos - 1]; }
-
 
 // Level 3 traces each suffix-link step on the verbose stream.
 void showlinkstep(Showverbose showverbose, const Queryinterval &from, const Queryinterval &to) {

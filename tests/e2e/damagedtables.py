@@ -188,6 +188,25 @@ refused([tolvextables, "-bck", "bad"],
         "bad.bck: bucket %d has first=%d and regularend=601, but the boundaries ascend from %d "
         "to at most 600" % (code, bck[2 * code], bck[2 * code - 1]))
 
+# A bucket whose row holds a suffix shorter than the bucket's prefix (the last suffix, of one
+# symbol, in place of the suffixes beginning with "aa"): its boundaries are possible, so the
+# value is not refused, but no match found there runs beyond the end of the text.
+fasta("short200.fna", [half[:200]])
+run([tolvexbuild, "-db", "short200.fna", "-dna", "-pl", "2", "-allout", "-indexname", "sb"])
+sbsuf = words("sb.suf")
+lastrow = sbsuf.index(199)
+patchword("sb.bck", 0, lastrow)
+patchword("sb.bck", 1, lastrow + 1)
+fasta("aa.fna", ["aa"])
+for args, level in ((["-complete"], "2"), (["-l", "2"], "0"), (["-l", "2"], "2"),
+                    (["-l", "2"], "3"), (["-l", "2", "-mum"], "2")):
+    result = subprocess.run([tolvex, "-q", "aa.fna"] + args + ["sb"], capture_output=True,
+                            text=True, env=dict(os.environ, QUERYSPEEDUP=level))
+    beyond = [l for l in result.stdout.splitlines() if not l.startswith("#") and
+              int(l.split()[1]) == 0 and int(l.split()[0]) + int(l.split()[2]) > 200]
+    check(result.returncode == 0 and beyond == [],
+          "%s level %s: %d %r %r" % (args, level, result.returncode, beyond, result.stderr))
+
 # Every skip target one row before its own row: the first one a search takes is named.
 damaged("bad")
 for i in range(1, n + 1):

@@ -35,8 +35,8 @@ Uint residentkilobytes(const std::string &path) {
 
 // A random DNA index of 4 Mbp in two sequences: its suf and skp tables are 32 MB each, its lcp
 // and sti1 tables 4 MB. Opening it with every table a query search uses touches none of the
-// pages of suf, skp and bck and few of lcp (one per large lcp record); a whole-table check (what
-// a comparison of the index with itself runs) touches all of them.
+// pages of suf, lcp, skp and bck (it reads the large lcp records, not their lcp entries); a
+// whole-table check (what a comparison of the index with itself runs) touches all of them.
 TEST_F(Openpages, OpeningTouchesOnlyTheSmallTables) {
   std::mt19937_64 rng(3);
   std::vector<std::string> sequences(2);
@@ -62,7 +62,7 @@ TEST_F(Openpages, OpeningTouchesOnlyTheSmallTables) {
   EXPECT_EQ(residentkilobytes(name + ".suf"), 0u);
   EXPECT_EQ(residentkilobytes(name + ".skp"), 0u);
   EXPECT_EQ(residentkilobytes(name + ".bck"), 0u);
-  EXPECT_LT(residentkilobytes(name + ".lcp"), megabytes);
+  EXPECT_EQ(residentkilobytes(name + ".lcp"), 0u);
   ASSERT_EQ(checkvirtualtables(&vt, SUFTAB | LCPTAB | BCKTAB | SKPTAB), 0)
       << errormessagebuffer();
   EXPECT_GT(residentkilobytes(name + ".suf"), 30 * megabytes);
