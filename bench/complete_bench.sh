@@ -15,7 +15,7 @@
 # Usage: bench/complete_bench.sh [BUILD_DIR [DATA_DIR]]
 #   BUILD_DIR  build directory holding tolvex and tolvexbuild (default: build)
 #   DATA_DIR   the shared data directory (default: ../shared/data beside the project)
-# Environment: PARTS    the parts to run (default: "reads bestmode")
+# Environment: BENCH_PARTS  the parts to run (default: "reads bestmode")
 #              GENOMES  space-separated file names under DATA_DIR/dna (default: the E. coli
 #                       genome); READS (default 100000), READLENGTH (default 36), SEED (default 1)
 #              PREFIX   symbols of the bestmode index (default 394030)
@@ -27,7 +27,7 @@ data=$(cd "${2:-$here/../shared/data}" && pwd)
 reads=${READS:-100000}
 readlength=${READLENGTH:-36}
 seed=${SEED:-1}
-parts=${PARTS:-reads bestmode}
+parts=${BENCH_PARTS:-reads bestmode}
 prefix=${PREFIX:-394030}
 baseline=${BASELINE:-}
 genomes=${GENOMES:-Ecoli536_NC_008253.fna.gz}
