@@ -19,7 +19,8 @@
 //  - Order: online exact ascending by position; online hamming and online edit descending;
 //    indexed exact and the direct suffix-array searches in suffix-array order; the split search
 //    by ascending regions, each region's occurrences descending (descending over the whole text
-//    where it scans the whole text instead).
+//    where it scans the whole text instead, in suffix-array order where it searches the whole
+//    pattern directly).
 //  - Failures write the error-message buffer and return the negative codes given below.
 #pragma once
 
@@ -151,12 +152,15 @@ typedef Sint (*Approxreporter)(void *info, Uint position, Uint value);
 Sint approxcomplete(bool edit, Matchinfo *matchinfo, Uint queryseqnum, const Uchar *pattern,
                     Uint m);
 // Every occurrence of the pattern with at most k errors through pattern parts, candidate
-// regions and their verification; without a reporter an existence test. Where the candidate
-// regions would cost about as much as verifying the whole text (each part occurrence is
-// charged its region and a fixed cost), the whole text is verified instead, as one region. In
-// edit distance a k below the number of the pattern's wildcards has no occurrence. eqs is work
-// space of 256 entries. 0; 1 (existence test: found); -1 "threshold=%lu>=%lu=patternlen not
-// allowed" for k >= m, or the reporter failed.
+// regions and their verification; without a reporter an existence test. The candidates cost
+// their part occurrences and the symbols of their merged regions. Where they would cost more
+// than the direct search of the whole pattern over the suffix array (esahamming for m <=
+// LONGESTHAMMINGPATTERN, esaedist for m <= LONGESTEDITPATTERN) is estimated to, that search
+// runs instead as long as it costs less than the candidates; where the candidates and the
+// direct search would cost more than verifying the whole text, the whole text is verified
+// instead, as one region. In edit distance a k below the number of the pattern's wildcards has
+// no occurrence. eqs is work space of 256 entries. 0; 1 (existence test: found); -1
+// "threshold=%lu>=%lu=patternlen not allowed" for k >= m, or the reporter failed.
 Sint splitesaapm(bool edit, Approxreporter reporter, void *info, Virtualtree *virtualtree,
                  uint32_t *eqs, Uint k, const Uchar *pattern, Uint m);
 // The hamming reporter: info is the Completematchstate. 0 or -1 (final handler failed).
@@ -174,14 +178,29 @@ Uint indexhammingsmallest(Completematchstate *state, Uint bound);
 Uint indexedistsmallest(Completematchstate *state, Uint bound);
 
 // ---------------------------------------------------------------- suffix-array searches
+// The longest patterns of the suffix-array searches: hamming depths stay below the lcp byte 255
+// ("255 or more"), edit columns fit one 64-bit word.
+constexpr Uint LONGESTHAMMINGPATTERN = 254;
+constexpr Uint LONGESTEDITPATTERN = 64;
+
+// The result of a suffix-array search that ran out of the steps it was allowed.
+constexpr Sint STEPSEXCEEDED = 2;
+
 // Every suffix (tables suf, lcp, skp) whose first m symbols hold at most k mismatches against
-// the pattern (1 <= m <= 32), in suffix-array order, reported with the mismatch count; groups of
-// suffixes sharing more symbols than the previous suffix could match are passed through the
-// skip table. 0; 1 (existence test: found); -1 the reporter failed.
+// the pattern (1 <= m <= LONGESTHAMMINGPATTERN), in suffix-array order, reported with the
+// mismatch count; groups of suffixes sharing more symbols than the previous suffix could match
+// are passed through the skip table, so the cost follows the branches of the suffix tree within
+// k mismatches of the pattern and the occurrences. With steps, the search may take at most
+// *steps steps (a suffix computed, a group passed through the skip table, a suffix of a group
+// reported), and *steps is lowered by those it takes. 0; 1 (existence test: found); -1 the
+// reporter failed; STEPSEXCEEDED when the steps ran out (what was reported so far stands).
 Sint esahamming(Approxreporter reporter, void *info, Virtualtree *virtualtree,
-                const Uchar *pattern, Uint m, Uint k);
-// Every suffix a prefix of which has edit distance at most k to the pattern (1 <= m <= 32,
-// eqs its forward table of 256 entries), reported with its window min(m + k, n - position).
-// 0; 1 (existence test: found); -1 the reporter failed.
+                const Uchar *pattern, Uint m, Uint k, Uint *steps = nullptr);
+// Every suffix a prefix of which has edit distance at most k <= m to the pattern, reported with
+// its window min(m + k, n - position); eqs is the forward table of the pattern (256 entries),
+// 32-bit for 1 <= m <= 32, 64-bit for 1 <= m <= LONGESTEDITPATTERN. Steps and results as
+// esahamming.
 Sint esaedist(Approxreporter reporter, void *info, Virtualtree *virtualtree,
-              const uint32_t *eqs, Uint m, Uint k);
+              const uint32_t *eqs, Uint m, Uint k, Uint *steps = nullptr);
+Sint esaedist(Approxreporter reporter, void *info, Virtualtree *virtualtree,
+              const uint64_t *eqs, Uint m, Uint k, Uint *steps = nullptr);

@@ -1,4 +1,4 @@
-// Values of the suffix, lcp, large-lcp, skip and bucket tables read where a search uses them,
+// Values of the suffix, lcp, large-lcp and bucket tables read where a search uses them,
 // each bounded by what an index of its length can hold.
 //
 // Opening an index checks only what is small (the project file, the large lcp records, the
@@ -27,7 +27,6 @@ struct Tabledamage {};
 // Write the message of an impossible value and throw Tabledamage.
 [[noreturn]] void throwsuffixdamage(const Virtualtree *virtualtree, Uint row);
 [[noreturn]] void throwbucketdamage(const Virtualtree *virtualtree, Uint code);
-[[noreturn]] void throwskipdamage(const Virtualtree *virtualtree, Uint row);
 // The lcp value of row, the byte or the large value of record (nullptr for the byte), is more
 // than the suffixes of rows row-1 and row can share.
 [[noreturn]] void throwlcpdamage(const Virtualtree *virtualtree, Uint row, Uint value,
@@ -83,15 +82,6 @@ inline Bucketboundaries bucketat(const Virtualtree *virtualtree, Uint code) {
     throwbucketdamage(virtualtree, code);
   }
   return bucket;
-}
-
-// skptab[row] (row <= n), a row from row to n.
-inline Uint skiptarget(const Virtualtree *virtualtree, Uint row) {
-  const Uint target = virtualtree->skptab[row];
-  if (target < row || target > virtualtree->multiseq.totallength) [[unlikely]] {
-    throwskipdamage(virtualtree, row);
-  }
-  return target;
 }
 
 // The whole-table checks for a search that reads every entry of the demanded tables among suf,

@@ -1,4 +1,4 @@
-// The messages of impossible suffix, lcp, skip and bucket values met where a search uses them,
+// The messages of impossible suffix, lcp and bucket values met where a search uses them,
 // and the whole-table checks of the searches that read every entry.
 #include "tablebounds.h"
 
@@ -16,12 +16,6 @@ void throwbucketdamage(const Virtualtree *virtualtree, Uint code) {
            "from first to regularend-1 with first <= regularend <= %lu",
            messagename(virtualtree->indexname).text, code, bucket.first, bucket.regularend,
            virtualtree->multiseq.totallength);
-  throw Tabledamage();
-}
-
-void throwskipdamage(const Virtualtree *virtualtree, Uint row) {
-  showskipbeyond(virtualtree->indexname, row, virtualtree->skptab[row],
-                 virtualtree->multiseq.totallength);
   throw Tabledamage();
 }
 

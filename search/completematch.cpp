@@ -7,6 +7,7 @@
 #include "multiseq.h"
 #include "tablebounds.h"
 #include "querymatch.h"
+#include "suffixruns.h"
 #include "virtualtree.h"
 
 namespace {
@@ -290,11 +291,11 @@ Sint onlinehammingcomplete(Matchinfo *matchinfo, Uint queryseqnum, const Uchar *
 
 namespace {
 
-// The suffix-array interval [*left, *right] of the suffixes beginning with the pattern
-// (m >= prefixlength): the bucket of its first prefixlength symbols, the longest prefix found
-// there, widened along the lcp values. Returns whether the interval is not empty.
-bool exactinterval(Virtualtree *virtualtree, const Uchar *pattern, Uint m, Uint *left,
-                   Uint *right) {
+// The row of the bucket of the pattern's first prefixlength symbols where the longest prefix of
+// the pattern was found (m >= prefixlength), with the bucket's rows [*first, *last]. Returns
+// whether the whole pattern was found.
+bool exactrow(const Virtualtree *virtualtree, const Uchar *pattern, Uint m, Uint *row,
+              Uint *first, Uint *last) {
   const Uint prefixlength = virtualtree->prefixlength;
   const Uint numofchars = numofcharsvirtualtree(virtualtree);
   Uint code = 0;
@@ -305,26 +306,35 @@ bool exactinterval(Virtualtree *virtualtree, const Uchar *pattern, Uint m, Uint 
     code = code * numofchars + pattern[i];
   }
   const Bucketboundaries bucket = bucketat(virtualtree, code);
-  const Uint first = bucket.first, end = bucket.regularend;
-  if (first >= end) {
+  if (bucket.first >= bucket.regularend) {
     return false;
   }
-  const Queryinterval interval = {first, end - 1, prefixlength};
+  const Queryinterval interval = {bucket.first, bucket.regularend - 1, prefixlength};
   Prefixresult result;
   findmaxprefix(virtualtree, &interval, pattern, m, &result);
-  if (result.length < m) {
+  *row = result.row;
+  *first = bucket.first;
+  *last = bucket.regularend - 1;
+  return result.length >= m;
+}
+
+// The suffix-array interval [*left, *right] of the suffixes beginning with the pattern
+// (m >= prefixlength). Returns whether it is not empty.
+bool exactinterval(const Virtualtree *virtualtree, const Uchar *pattern, Uint m, Uint *left,
+                   Uint *right) {
+  Uint row, first, last;
+  if (!exactrow(virtualtree, pattern, m, &row, &first, &last)) {
     return false;
   }
-  Uint y = result.row;
-  while (y > first && lcpatleast(virtualtree, y, m)) {
-    y--;
-  }
-  Uint z = result.row + 1;
-  while (z < end && lcpatleast(virtualtree, z, m)) {
-    z++;
-  }
-  *left = y;
-  *right = z - 1;
+  // The rows beginning with the pattern are consecutive: galloping from the row found, a wide
+  // interval costs about as little as a narrow one.
+  const Uint skip = virtualtree->prefixlength;
+  auto beginswithpattern = [virtualtree, pattern, m, skip](Uint r) {
+    return rowbeginswith(virtualtree, r, pattern, m, skip);
+  };
+  Uint tests = 0;
+  *left = runend<-1>(row, first, beginswithpattern, &tests);
+  *right = runend<+1>(row, last, beginswithpattern, &tests);
   return true;
 }
 
@@ -372,6 +382,6 @@ Sint exactmatchexists(Virtualtree *virtualtree, const Uchar *pattern, Uint m) {
     ERRORMSG("patternlength=%lu must be >= %lu=prefixlen", m, virtualtree->prefixlength);
     return -1;
   }
-  Uint left, right;
-  return exactinterval(virtualtree, pattern, m, &left, &right) ? 1 : 0;
+  Uint row, first, last;
+  return exactrow(virtualtree, pattern, m, &row, &first, &last) ? 1 : 0;
 }

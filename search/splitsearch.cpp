@@ -1,11 +1,15 @@
 // Approximate complete matching through the index: by the pigeonhole principle some part of
 // the split query occurs with at most k / r errors; every part occurrence is widened into a
 // candidate region that could hold a whole occurrence, the regions are sorted and merged, and
-// each merged region is verified by a scan. Where the candidates would cost about as much as a
-// scan of the whole text, that scan replaces them. Also the best-mode bisection over the error
-// count.
+// each merged region is verified by a scan. Where the parts are not selective (a repeat, a
+// low-complexity tract), their candidates would cost more than the direct search of the whole
+// pattern over the suffix array, whose cost follows the occurrences and their near misses, or
+// more than a scan of the whole text: the cheaper of the two replaces them. Also the best-mode
+// bisection over the error count.
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "completematch.h"
 #include "multiseq.h"
@@ -19,17 +23,25 @@ struct Mergedregion {
   Uint start, end;
 };
 
-// Candidate regions or a scan of the whole text, decided by estimated cost in verified text
-// symbols: the scan costs n; the candidates cost, for each part occurrence, the symbols of its
-// region plus HITCOST for the occurrence itself (its suffix-array entry, its region record, its
-// share of the sorting: about the time of verifying 32 symbols). The part searches stop as soon
-// as the candidates exceed their budget, so that a split whose parts meet most of the text
-// (parts of one or two symbols, or with as many errors as symbols) costs little more than the
-// scan that replaces it, and the region records (16 bytes each, grown by half) stay below n
-// bytes.
+// Costs are estimated in verified text symbols: a scan of the whole text costs n. A part
+// occurrence costs HITCOST for itself (its suffix-array entry, its region record, its share of
+// the sorting: about the time of verifying 32 symbols) and the merged regions cost their
+// symbols. The part searches stop as soon as the candidates exceed their budget, so that a
+// split whose parts meet most of the text (parts of one or two symbols, or with as many errors
+// as symbols) costs little more than the search that replaces it.
 constexpr Uint HITCOST = 32;
 
-// The candidate phase gave up: its regions would cost more than its budget.
+// A step of the direct search (a suffix computed: one lcp value, one suffix and a few symbols at
+// random places of the tables and the text; a row tested while passing a group; a suffix of a
+// group reported) costs about as much as verifying this many symbols.
+constexpr Uint STEPCOST = 40;
+
+// The estimated steps of the direct search: each string it visits has sigma children, of which
+// those with one error too many end at once and are passed in about this many steps, as
+// measured.
+constexpr double STEPSPERSTRING = 4.0;
+
+// The candidates would cost more than their budget.
 constexpr Sint TOOWIDE = 2;
 
 struct Splitcontext {
@@ -42,10 +54,12 @@ struct Splitcontext {
   const uint64_t *eqs64;     // the same for patterns of 33 to 64 symbols
   Uint *column;              // verification column of longer patterns (m+1 words) or NULL
   Uint left, right;          // widening of the current part's occurrences
-  Mergedregion *regions;     // accounted, grown by half
+  Mergedregion *regions;     // accounted; merged in place when full, grown by half
   Uint numofregions, allocatedregions;
-  Uint budget;               // what the regions may cost, in verified text symbols
-  Uint charged;              // what the regions so far cost
+  Uint budget;               // what the candidates may cost, in verified text symbols
+  Uint occurrences;          // part occurrences so far
+  Uint mergedlength;         // the symbols of the regions as last merged
+  Uint charged;              // what the candidates so far cost
   Approxreporter reporter;   // NULL: existence test
   void *reporterinfo;
 };
@@ -66,36 +80,80 @@ Splitcontext initsplitcontext(bool edit, Approxreporter reporter, void *info,
   context.regions = nullptr;
   context.numofregions = context.allocatedregions = 0;
   context.budget = budget;
+  context.occurrences = 0;
+  context.mergedlength = 0;
   context.charged = 0;
   context.reporter = reporter;
   context.reporterinfo = info;
   return context;
 }
 
-// Records the region of a part occurrence; nonzero (stop the part search) once the regions
-// cost more than the budget.
+// Sorts the regions by start and merges those that overlap or touch; returns their number.
+Uint mergeregions(Mergedregion *regions, Uint numofregions) {
+  if (numofregions == 0) {
+    return 0;
+  }
+  std::sort(regions, regions + numofregions,
+            [](const Mergedregion &a, const Mergedregion &b) { return a.start < b.start; });
+  Uint merged = 0;
+  for (Uint i = 1; i < numofregions; i++) {
+    if (regions[merged].end + 1 >= regions[i].start) {
+      regions[merged].end = std::max(regions[merged].end, regions[i].end);
+    } else {
+      regions[++merged] = regions[i];
+    }
+  }
+  return merged + 1;
+}
+
+// The symbols of merged regions.
+Uint regionsymbols(const Mergedregion *regions, Uint numofregions) {
+  Uint symbols = 0;
+  for (Uint i = 0; i < numofregions; i++) {
+    symbols += regions[i].end - regions[i].start + 1;
+  }
+  return symbols;
+}
+
+// Charges the occurrences and the merged regions; whether they stay within the budget.
+bool withinbudget(Splitcontext *context) {
+  context->charged = HITCOST * context->occurrences + context->mergedlength;
+  return context->charged <= context->budget;
+}
+
+// Records the region of a part occurrence; nonzero (stop the part search) once the candidates
+// cost more than the budget. A full table is merged in place first, so that overlapping regions
+// of one repeat take the memory of their union, and the symbols of the regions are counted
+// after merging at least every time the table grows (the sorting costs about as much as the
+// occurrences are charged).
 Sint addhitregion(void *info, Uint position, Uint value) {
   (void)value;
   Splitcontext *context = static_cast<Splitcontext *>(info);
   if (context->numofregions == context->allocatedregions) {
-    context->allocatedregions += context->allocatedregions / 2 + 128;
-    context->regions =
-        ALLOCSPACE(context->regions, Mergedregion, context->allocatedregions);
+    context->numofregions = mergeregions(context->regions, context->numofregions);
+    context->mergedlength = regionsymbols(context->regions, context->numofregions);
+    // Grown unless merging freed at least half of the table.
+    if (context->numofregions > context->allocatedregions / 2 ||
+        context->allocatedregions == 0) {
+      context->allocatedregions += context->allocatedregions / 2 + 128;
+      context->regions =
+          ALLOCSPACE(context->regions, Mergedregion, context->allocatedregions);
+    }
   }
   const Uint lastposition = context->virtualtree->multiseq.totallength - 1;
   Mergedregion *region = context->regions + context->numofregions++;
   region->start = position > context->left ? position - context->left : 0;
   region->end = std::min(position + context->right - 1, lastposition);
-  context->charged += region->end - region->start + 1 + HITCOST;
-  return context->charged > context->budget ? 1 : 0;
+  context->occurrences++;
+  return withinbudget(context) ? 0 : 1;
 }
 
-// The part occurrences of an exact part search: every suffix of the interval.
-Sint addintervalregions(void *info, Uint left, Uint right) {
-  Splitcontext *context = static_cast<Splitcontext *>(info);
+// The part occurrences of an exact part search: every suffix of the interval. Nonzero once the
+// candidates cost more than the budget.
+Sint addintervalregions(Splitcontext *context, Uint left, Uint right) {
   for (Uint i = left; i <= right; i++) {
     if (addhitregion(context, suffixat(context->virtualtree, i), 0) != 0) {
-      return -1;
+      return 1;
     }
   }
   return 0;
@@ -116,24 +174,6 @@ bool exactpartsearch(const Splitcontext *context, const Uchar *part, Uint partle
     }
   }
   return true;
-}
-
-// Sorts the regions by start and merges those that overlap or touch; returns their number.
-Uint mergeregions(Mergedregion *regions, Uint numofregions) {
-  if (numofregions == 0) {
-    return 0;
-  }
-  std::sort(regions, regions + numofregions,
-            [](const Mergedregion &a, const Mergedregion &b) { return a.start < b.start; });
-  Uint merged = 0;
-  for (Uint i = 1; i < numofregions; i++) {
-    if (regions[merged].end + 1 >= regions[i].start) {
-      regions[merged].end = std::max(regions[merged].end, regions[i].end);
-    } else {
-      regions[++merged] = regions[i];
-    }
-  }
-  return merged + 1;
 }
 
 // The hit at position: to the reporter, or 1 in existence mode; -1 when the reporter fails.
@@ -272,10 +312,212 @@ Sint verifyregions(Splitcontext *context, const Mergedregion *regions, Uint numo
   return rval;
 }
 
-// The split search with a budget for its candidate regions, in verified text symbols, lowered
-// by what they cost: 0, 1 (existence test: found), -1 (k >= m, or the reporter failed), or
-// TOOWIDE when the regions would cost more than the budget (nothing is verified then, and the
-// budget is used up).
+// Whether the whole pattern can be searched directly over the suffix array.
+bool directsearchable(bool edit, Uint m) {
+  return m <= (edit ? LONGESTEDITPATTERN : LONGESTHAMMINGPATTERN);
+}
+
+// The direct search of the whole pattern over the suffix array (directsearchable), with at most
+// *steps steps unless steps is NULL; eqs is work space of 256 entries. Results as esahamming.
+Sint directsearch(bool edit, Approxreporter reporter, void *info, Virtualtree *virtualtree,
+                  uint32_t *eqs, Uint k, const Uchar *pattern, Uint m, Uint *steps) {
+  if (!edit) {
+    return esahamming(reporter, info, virtualtree, pattern, m, k, steps);
+  }
+  if (m <= 32) {
+    geteqsforward(eqs, 256, pattern, m);
+    return esaedist(reporter, info, virtualtree, eqs, m, k, steps);
+  }
+  uint64_t eqs64[256];
+  geteqsforward64(eqs64, 256, pattern, m);
+  return esaedist(reporter, info, virtualtree, eqs64, m, k, steps);
+}
+
+// The steps of the direct search of a pattern, estimated for a random text of n symbols over an
+// alphabet of sigma, at most n: it visits about the strings of each depth d that lie within k
+// errors of the pattern's first d symbols and occur in the text (all of them while sigma^d is
+// below n, then about n / sigma^d of each), and for each of them its sigma children
+// (STEPSPERSTRING). An error is one of sigma - 1 other symbols in hamming distance, about 2
+// sigma edit operations in edit distance. A text of low complexity holds more of these strings
+// than a random one.
+Uint estimateddirectsteps(bool edit, Uint n, Uint sigma, Uint k, Uint m) {
+  const double choices = edit ? 2.0 * (double)sigma : (double)sigma - 1.0;
+  const double limit = (double)n;
+  double strings = 0.0, textshare = limit;  // textshare: n / sigma^d
+  for (Uint d = 1; d <= m && strings < limit; d++) {
+    // Strings of length d within k errors: the sum over j <= k of C(d, j) choices^j.
+    double withink = 0.0, term = 1.0;
+    for (Uint j = 0; j <= k && j <= d; j++) {
+      withink += term;
+      term *= (double)(d - j) / (double)(j + 1) * choices;
+    }
+    textshare /= (double)sigma;
+    const double occurring = withink * std::min(1.0, textshare);
+    strings += occurring;
+    if (occurring < strings * 1e-3) {
+      break;  // the deeper depths add less and less
+    }
+  }
+  const double steps = strings * (double)sigma * STEPSPERSTRING;
+  return steps >= limit ? n : (Uint)steps;
+}
+
+// The estimated cost of the direct search in verified text symbols (estimateddirectsteps), at
+// most n.
+Uint estimateddirectcost(bool edit, Uint n, Uint sigma, Uint k, Uint m) {
+  return std::min(n / STEPCOST, estimateddirectsteps(edit, n, sigma, k, m)) * STEPCOST;
+}
+
+// A lower bound of estimateddirectcost that costs little to compute, so that the estimate is
+// computed only for the patterns whose candidates cost more: the pattern's own prefix of each
+// depth d with sigma^d <= n among the strings.
+Uint directcostfloor(Uint n, Uint sigma, Uint m) {
+  Uint depths = 0;
+  for (Uint power = sigma; depths < m && power <= n; power *= sigma) {
+    depths++;
+    if (power > n / sigma) {
+      break;  // the next power would exceed n (and might overflow)
+    }
+  }
+  return std::min(n / STEPCOST, (Uint)((double)(depths * sigma) * STEPSPERSTRING)) * STEPCOST;
+}
+
+// Occurrences of a bounded direct search, held back until it has finished within its steps, so
+// that a search stopped on the way reports nothing that the search replacing it reports again.
+struct Heldhits {
+  Uint *hits;  // position, value, position, value, ...; accounted, grown by half
+  Uint numofhits, allocatedhits;
+};
+
+Sint holdhit(void *info, Uint position, Uint value) {
+  Heldhits *held = static_cast<Heldhits *>(info);
+  if (held->numofhits == held->allocatedhits) {
+    held->allocatedhits += held->allocatedhits / 2 + 128;
+    held->hits = ALLOCSPACE(held->hits, Uint, 2 * held->allocatedhits);
+  }
+  held->hits[2 * held->numofhits] = position;
+  held->hits[2 * held->numofhits + 1] = value;
+  held->numofhits++;
+  return 0;
+}
+
+// The direct search allowed what *budget leaves (in verified text symbols), charged for the
+// steps it takes: its result, with its occurrences reported, or STEPSEXCEEDED with nothing
+// reported.
+Sint boundeddirectsearch(bool edit, Approxreporter reporter, void *info,
+                         Virtualtree *virtualtree, uint32_t *eqs, Uint k, const Uchar *pattern,
+                         Uint m, Uint *budget) {
+  const Uint allowed = *budget / STEPCOST;
+  Uint steps = allowed;
+  if (reporter == nullptr) {
+    const Sint rval =
+        directsearch(edit, nullptr, nullptr, virtualtree, eqs, k, pattern, m, &steps);
+    *budget -= (allowed - steps) * STEPCOST;
+    return rval;
+  }
+  Heldhits held = {nullptr, 0, 0};
+  Sint rval = directsearch(edit, holdhit, &held, virtualtree, eqs, k, pattern, m, &steps);
+  *budget -= (allowed - steps) * STEPCOST;
+  for (Uint i = 0; rval == 0 && i < held.numofhits; i++) {
+    if (reporter(info, held.hits[2 * i], held.hits[2 * i + 1]) != 0) {
+      rval = -1;
+    }
+  }
+  FREESPACE(held.hits);
+  return rval;
+}
+
+// The suffix-array intervals of the parts of an exact part search, in part order (empty: first
+// > second); those of the usual few parts on the stack.
+class Partintervals {
+ public:
+  void add(Uint first, Uint second) {
+    if (count < ONSTACK) {
+      onstack[count] = {first, second};
+    } else {
+      beyond.emplace_back(first, second);
+    }
+    count++;
+  }
+  const std::pair<Uint, Uint> &operator[](Uint part) const {
+    return part < ONSTACK ? onstack[part] : beyond[part - ONSTACK];
+  }
+  bool empty() const { return count == 0; }
+
+ private:
+  static constexpr Uint ONSTACK = 16;
+  std::pair<Uint, Uint> onstack[ONSTACK];
+  std::vector<std::pair<Uint, Uint>> beyond;
+  Uint count = 0;
+};
+
+// The occurrences of the exact parts, by binary search: the suffix-array interval of each part
+// in *intervals, their number in *occurrences. 0 or the negative code of the search.
+Sint exactpartintervals(Virtualtree *virtualtree, const Uchar *pattern, Uint m,
+                        Uint partlength, Partintervals *intervals, Uint *occurrences) {
+  *occurrences = 0;
+  for (Uint offset = 0; offset + partlength <= m; offset += partlength) {
+    std::pair<Uint, Uint> interval(1, 0);
+    const Sint rval = exactintervalsearch(
+        virtualtree, pattern + offset, partlength,
+        [](void *info, Uint left, Uint right) -> Sint {
+          *static_cast<std::pair<Uint, Uint> *>(info) = {left, right};
+          return 0;
+        },
+        &interval);
+    if (rval < 0) {
+      return rval;
+    }
+    if (interval.first <= interval.second) {
+      *occurrences += interval.second - interval.first + 1;
+    }
+    intervals->add(interval.first, interval.second);
+  }
+  return 0;
+}
+
+// Makes the candidate regions of the parts and merges them: 0, TOOWIDE (they cost more than the
+// budget of the context), or the negative code of a part search. intervals: those of exact
+// parts, or empty when the parts are searched with errors.
+Sint collectcandidates(Splitcontext *context, Uint partlength, Uint partthreshold,
+                       const Partintervals &intervals) {
+  const Uchar *pattern = context->pattern;
+  const Uint m = context->m, k = context->k;
+  Uint part = 0;
+  for (Uint offset = 0; offset + partlength <= m; offset += partlength, part++) {
+    context->left = context->edit ? offset + k : offset;
+    context->right = context->edit ? m + k - offset : m - offset;
+    Sint rval;
+    if (!intervals.empty()) {
+      const std::pair<Uint, Uint> &interval = intervals[part];
+      rval = interval.first <= interval.second
+                 ? addintervalregions(context, interval.first, interval.second)
+                 : 0;
+    } else if (context->edit) {
+      geteqsforward(context->eqs, 256, pattern + offset, partlength);
+      rval = esaedist(addhitregion, context, context->virtualtree, context->eqs, partlength,
+                      partthreshold);
+    } else {
+      rval = esahamming(addhitregion, context, context->virtualtree, pattern + offset,
+                        partlength, partthreshold);
+    }
+    // A part search stops early only when addhitregion finds the candidates over the budget.
+    if (rval != 0) {
+      return TOOWIDE;
+    }
+  }
+  context->numofregions = mergeregions(context->regions, context->numofregions);
+  context->mergedlength = regionsymbols(context->regions, context->numofregions);
+  return withinbudget(context) ? 0 : TOOWIDE;
+}
+
+// The split search with a budget, in verified text symbols, for everything it runs, lowered by
+// what that costs: 0, 1 (existence test: found), -1 (k >= m, or the reporter failed), or
+// TOOWIDE when neither the candidates nor the direct search finish within the budget (nothing is
+// verified then, and the budget is used up). Where the candidates of exact parts, counted before
+// any region is made, would cost more than the direct search is estimated to, or the candidates
+// of parts with errors exceed that estimate, the direct search runs first, allowed what the
+// candidates would cost; where it exceeds that, the candidates follow.
 Sint splitsearch(bool edit, Approxreporter reporter, void *info, Virtualtree *virtualtree,
                  uint32_t *eqs, Uint k, const Uchar *pattern, Uint m, Uint *budget) {
   if (k >= m) {
@@ -288,40 +530,72 @@ Sint splitsearch(bool edit, Approxreporter reporter, void *info, Virtualtree *vi
   const Uint n = virtualtree->multiseq.totallength;
   const Uint r = numberofparts(edit, n, virtualtree->alpha.mapsize, k, m);
   if (r == 1) {
-    if (edit) {
-      geteqsforward(eqs, 256, pattern, m);
-      return esaedist(reporter, info, virtualtree, eqs, m, k);
-    }
-    return esahamming(reporter, info, virtualtree, pattern, m, k);
+    return directsearch(edit, reporter, info, virtualtree, eqs, k, pattern, m, nullptr);
   }
+  const Uint partlength = m / r, partthreshold = k / r;
+  bool direct = directsearchable(edit, m);
+  // The estimated cost of the direct search, computed where it is needed.
+  Uint directcost = n;
+  bool estimated = false;
+  auto directcostof = [&]() {
+    if (!estimated && direct) {
+      directcost = estimateddirectcost(edit, n, numofcharsvirtualtree(virtualtree), k, m);
+    }
+    estimated = true;
+    return directcost;
+  };
+  Partintervals intervals;
   Splitcontext context =
       initsplitcontext(edit, reporter, info, virtualtree, eqs, k, pattern, m, *budget);
-  const Uint partlength = m / r, partthreshold = k / r;
-  Sint rval = 0;
-  for (Uint offset = 0; offset + partlength <= m && rval == 0; offset += partlength) {
-    context.left = edit ? offset + k : offset;
-    context.right = edit ? m + k - offset : m - offset;
-    if (partthreshold == 0 && exactpartsearch(&context, pattern + offset, partlength)) {
-      // Zero errors in a part: the occurrences of the part are one suffix-array interval,
-      // found by binary search instead of a walk over the suffix array.
-      rval = exactintervalsearch(virtualtree, pattern + offset, partlength, addintervalregions,
-                                 &context);
-    } else if (edit) {
-      geteqsforward(eqs, 256, pattern + offset, partlength);
-      rval = esaedist(addhitregion, &context, virtualtree, eqs, partlength, partthreshold);
-    } else {
-      rval = esahamming(addhitregion, &context, virtualtree, pattern + offset, partlength,
-                        partthreshold);
-    }
+  bool allexact = partthreshold == 0;
+  for (Uint offset = 0; allexact && offset + partlength <= m; offset += partlength) {
+    allexact = exactpartsearch(&context, pattern + offset, partlength);
   }
-  // A part search stops early only when the regions exceed the budget.
-  if (context.charged > context.budget) {
+  if (allexact) {
+    // Zero errors in a part: the occurrences of each part are one suffix-array interval, found
+    // by binary search, so their number is known before any region is made.
+    Uint occurrences;
+    const Sint rval =
+        exactpartintervals(virtualtree, pattern, m, partlength, &intervals, &occurrences);
+    if (rval < 0) {
+      return rval;
+    }
+    const Uint width = edit ? m + 2 * k : m;
+    const Uint candidatecost =
+        occurrences > n / (HITCOST + width) ? n : occurrences * (HITCOST + width);
+    if (direct && candidatecost > directcostfloor(n, numofcharsvirtualtree(virtualtree), m) &&
+        candidatecost > directcostof()) {
+      Uint allowed = std::min(*budget, candidatecost);
+      const Uint before = allowed;
+      const Sint directrval =
+          boundeddirectsearch(edit, reporter, info, virtualtree, eqs, k, pattern, m, &allowed);
+      *budget -= before - allowed;
+      if (directrval != STEPSEXCEEDED) {
+        return directrval;
+      }
+      direct = false;
+    }
+    context.budget = *budget;
+  } else if (direct) {
+    context.budget = std::min(*budget, directcostof());
+  }
+  Sint rval = collectcandidates(&context, partlength, partthreshold, intervals);
+  if (rval == TOOWIDE) {
+    FREESPACE(context.regions);
+    *budget -= std::min(context.charged, *budget);
+    if (direct && directcostof() < *budget) {
+      const Sint directrval =
+          boundeddirectsearch(edit, reporter, info, virtualtree, eqs, k, pattern, m, budget);
+      if (directrval != STEPSEXCEEDED) {
+        return directrval;
+      }
+    }
     *budget = 0;
-    rval = TOOWIDE;
-  } else if (rval == 0) {
+    return TOOWIDE;
+  }
+  if (rval == 0) {
     *budget -= context.charged;
-    rval = verifyregions(&context, context.regions,
-                         mergeregions(context.regions, context.numofregions));
+    rval = verifyregions(&context, context.regions, context.numofregions);
   }
   FREESPACE(context.regions);
   return rval;

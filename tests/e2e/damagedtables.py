@@ -3,9 +3,9 @@
 # that no index can hold ends the run with one line on standard error naming the file, the entry
 # and the value, and exit status 1, in every program that opens the index. The small tables (the
 # project file, the large lcp records, separators, description offsets) are checked when the
-# index is opened, before any match line; the large ones (suf, lcp with llv, bck, skp) where a
-# search takes their values (query and complete matching: the matches before it stand), or
-# whole before a comparison of the index with itself and before tolvextables prints them.
+# index is opened, before any match line; the large ones (suf, lcp with llv, bck) where a search
+# takes their values (query and complete matching: the matches before it stand), or whole
+# (also skp) before a comparison of the index with itself and before tolvextables prints them.
 # The index of the first cases is 300 random bases written twice (600 symbols), whose large lcp
 # value of 300 (the suffixes at 0 and 300) is set to 601, 1000000 and 2^64-1, then to 400.
 # Usage: damagedtables.py BUILD_DIR FIXTURE_DIR E2E_DIR
@@ -145,10 +145,24 @@ message = ("bad.llv: record %d holds the lcp value 400 of suffix-array index %d,
            % (record, row, suftab[row - 1], suftab[row]))
 for args in selfruns:
     refused([tolvex] + args + ["bad"], message)
-for args in (["-l", "20", "-q", "half.fna"], ["-q", "half.fna", "-complete"],
-             ["-l", "20", "-q", "half.fna", "-qspeedup", "0"]):
+for args in (["-l", "20", "-q", "half.fna"], ["-l", "20", "-q", "half.fna", "-qspeedup", "0"]):
     refused([tolvex] + args + ["bad"], message, beforematches=False)
 refused([tolvextables, "-suf", "-lcp", "bad"], message)
+
+
+def samematches(args, name):
+    """The match lines of a run on the index name are those of the undamaged index rep."""
+    lines = {}
+    for index in (name, "rep"):
+        out = run([tolvex] + args + [index])
+        lines[index] = sorted(l for l in out.splitlines() if not l.startswith("#"))
+    check(lines[name] == lines["rep"] and lines["rep"] != [],
+          "%s on %s: %r, on rep: %r" % (" ".join(args), name, lines[name][:3], lines["rep"][:3]))
+
+
+# The exact complete search finds the rows of the query by comparing suffixes with it, and reads
+# no lcp value.
+samematches(["-q", "half.fna", "-complete"], "bad")
 
 # The suffix of the row that the query search finds for the query's first position.
 damaged("bad")
@@ -207,14 +221,14 @@ for args, level in ((["-complete"], "2"), (["-l", "2"], "0"), (["-l", "2"], "2")
     check(result.returncode == 0 and beyond == [],
           "%s level %s: %d %r %r" % (args, level, result.returncode, beyond, result.stderr))
 
-# Every skip target one row before its own row: the first one a search takes is named.
+# Every skip target one row before its own row: no search reads the skip table (the approximate
+# complete searches pass a group of suffixes by the bucket table or by comparing suffixes), and
+# tolvextables refuses to print it.
 damaged("bad")
 for i in range(1, n + 1):
     patchword("bad.skp", i, i - 1)
-skipped = re.compile("bad\\.skp: entry ([0-9]+) is ([0-9]+), but a skip target lies from its "
-                     "own row to 600")
-refused([tolvex, "-q", "short.fna", "-complete", "-h", "3", "bad"], skipped,
-        beforematches=False)
+for errors in (["-h", "3"], ["-e", "3"]):
+    samematches(["-q", "short.fna", "-complete"] + errors, "bad")
 refused([tolvextables, "-skp", "bad"],
         "bad.skp: entry 1 is 0, but a skip target lies from its own row to 600")
 

@@ -712,12 +712,6 @@ TEST(IndexOpenDamaged, ReadersBoundEachValueWhereItIsUsed) {
        name + ".bck: bucket 5 has first=" + str(index.bckfirst[5]) + " and regularend=" +
            str(n + 1) + ", but a bucket holds the rows from first to regularend-1 with first " +
            "<= regularend <= " + str(n)},
-      {"skip target", nullptr, [](Virtualtree *vt) { return skiptarget(vt, 5); },
-       index.skp[5], ""},
-      {"skip target before its row",
-       [&](const std::string &idx) { patchentry<Uint>(idx + ".skp", 5, 4); },
-       [](Virtualtree *vt) { return skiptarget(vt, 5); }, 0,
-       name + ".skp: entry 5 is 4, but a skip target lies from its own row to " + str(n)},
   };
   for (const Reading &reading : readings) {
     SCOPED_TRACE(reading.label);

@@ -5,7 +5,8 @@
 // plain, percentage and best thresholds, remred), online and indexed, direct and palindromic:
 // every field of every found match. Also queries of many wildcards and error counts up to the
 // query length, where the indexed route scans the whole text, against the brute force and the
-// online route.
+// online route; and texts of low complexity, where the indexed route searches whole queries
+// directly over the suffix array.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -471,6 +472,130 @@ TEST(SearchCompletematch, SuffixArraySearchesAgainstBruteForce) {
   }
 }
 
+// DNA of low complexity: random symbols, four of five A or T, broken by (AT)n tracts of 100 to
+// 600 symbols with 3 percent substitutions and by runs of one symbol.
+std::string lowcomplexitydna(searchtest::Randomsource *rand, Uint length) {
+  std::string s;
+  while (s.size() < length) {
+    const Uint kind = rand->next(16);
+    if (kind < 1) {
+      const Uint tract = 100 + rand->next(501);
+      for (Uint i = 0; i < tract; i++) {
+        s += rand->next(100) < 3 ? "ACGT"[rand->next(4)] : "AT"[i % 2];
+      }
+    } else if (kind < 2) {
+      s += std::string(10 + rand->next(40), "AT"[rand->next(2)]);
+    } else {
+      for (Uint i = 300 + rand->next(3000); i > 0; i--) {
+        s += "AATTAATTCG"[rand->next(10)];
+      }
+    }
+  }
+  s.resize(length);
+  return s;
+}
+
+// Around the groups of suffixes that the direct searches pass at once, on a text of low
+// complexity with a bucket table (groups shorter than the prefix length end where it says,
+// longer ones are found by galloping) and without one, with wildcards and several sequences:
+// every suffix within k mismatches or differences of patterns up to the longest that the direct
+// searches take (254 symbols for hamming, 64 for edit distance), against the brute force. A
+// search allowed one step fewer than it takes stops with STEPSEXCEEDED, having reported true
+// occurrences only; allowed as many, it finds all.
+TEST(SearchCompletematch, DirectSearchesOverLowComplexityAgainstBruteForce) {
+  searchtest::Randomsource rand(37);
+  std::vector<std::string> sequences = {lowcomplexitydna(&rand, 1500),
+                                        lowcomplexitydna(&rand, 1000), std::string(300, 'A')};
+  sequences[0].replace(700, 4, "NNNN");
+  sequences[1][900] = 'N';
+  for (Uint prefixlength : {0u, 4u}) {
+    const Uint demand = TISTAB | SSPTAB | SUFTAB | LCPTAB | (prefixlength > 0 ? BCKTAB : 0);
+    searchtest::Testindex index({fastaof("s", sequences)}, searchtest::Alphakind::dna, 0,
+                                prefixlength, demand);
+    ASSERT_TRUE(index.built);
+    const std::vector<Uchar> codes = index.codes();
+    auto collectposition = [](void *info, Uint position, Uint value) -> Sint {
+      static_cast<std::vector<std::pair<Uint, Uint>> *>(info)->emplace_back(position, value);
+      return 0;
+    };
+    // Runs one search allowed steps steps (all when ~0) and returns its result, its sorted
+    // occurrences in *got and the steps it took in *taken.
+    auto bounded = [&](auto search, Uint steps, std::vector<std::pair<Uint, Uint>> *got,
+                       Uint *taken) {
+      got->clear();
+      Uint left = steps;
+      const Sint rval = search(collectposition, got, &left);
+      *taken = steps - left;
+      std::sort(got->begin(), got->end());
+      return rval;
+    };
+    for (int round = 0; round < 24; round++) {
+      const Uint m = std::vector<Uint>{6, 20, 33, 45, 64, 100, 254, 40}[round % 8];
+      const Uint start = rand.next(codes.size() - m);
+      std::vector<Uchar> pattern(codes.begin() + start, codes.begin() + start + m);
+      for (Uchar &c : pattern) {
+        if (c == (Uchar)SEPARATOR || rand.next(20) == 0) {
+          c = (Uchar)rand.next(4);
+        }
+      }
+      for (Uint k = 0; k <= 3; k++) {
+        const std::string what = "prefixlength " + std::to_string(prefixlength) + " m=" +
+                                 std::to_string(m) + " k=" + std::to_string(k);
+        std::vector<std::pair<Uint, Uint>> want, got, partial;
+        for (const Completehit &hit : searchtest::brutehammingcomplete(codes, pattern, k)) {
+          want.emplace_back(std::get<0>(hit), (Uint)(-std::get<2>(hit)));
+        }
+        auto hamming = [&](Approxreporter reporter, void *info, Uint *steps) {
+          return esahamming(reporter, info, &index.vt, pattern.data(), m, k, steps);
+        };
+        Uint taken, takenagain;
+        ASSERT_EQ(bounded(hamming, ~(Uint)0, &got, &taken), 0) << what;
+        EXPECT_EQ(got, want) << "hamming " << what;
+        EXPECT_EQ(bounded(hamming, taken - 1, &partial, &takenagain), STEPSEXCEEDED) << what;
+        EXPECT_TRUE(std::includes(want.begin(), want.end(), partial.begin(), partial.end()))
+            << what;
+        EXPECT_EQ(bounded(hamming, taken, &got, &takenagain), 0) << what;
+        EXPECT_EQ(got, want) << "hamming within its steps " << what;
+        EXPECT_EQ(esahamming(nullptr, nullptr, &index.vt, pattern.data(), m, k),
+                  want.empty() ? 0 : 1)
+            << what;
+        if (m > LONGESTEDITPATTERN) {
+          continue;
+        }
+        want.clear();
+        for (const Completehit &hit : searchtest::bruteeditcomplete(codes, pattern, k, false)) {
+          const Uint position = std::get<0>(hit);
+          want.emplace_back(position, std::min<Uint>(m + k, codes.size() - position));
+        }
+        std::sort(want.begin(), want.end());
+        uint32_t eqs[256];
+        uint64_t eqs64[256];
+        geteqsforward(eqs, 256, pattern.data(), std::min<Uint>(m, 32));
+        geteqsforward64(eqs64, 256, pattern.data(), m);
+        auto edit = [&](Approxreporter reporter, void *info, Uint *steps) {
+          return m <= 32 ? esaedist(reporter, info, &index.vt, eqs, m, k, steps)
+                         : esaedist(reporter, info, &index.vt, eqs64, m, k, steps);
+        };
+        ASSERT_EQ(bounded(edit, ~(Uint)0, &got, &taken), 0) << what;
+        EXPECT_EQ(got, want) << "edit " << what;
+        EXPECT_EQ(bounded(edit, taken - 1, &partial, &takenagain), STEPSEXCEEDED) << what;
+        EXPECT_TRUE(std::includes(want.begin(), want.end(), partial.begin(), partial.end()))
+            << what;
+        if (m <= 32) {
+          // The 64-bit columns serve short patterns alike.
+          ASSERT_EQ(bounded(
+                        [&](Approxreporter reporter, void *info, Uint *steps) {
+                          return esaedist(reporter, info, &index.vt, eqs64, m, k, steps);
+                        },
+                        ~(Uint)0, &got, &taken),
+                    0);
+          EXPECT_EQ(got, want) << "edit with 64-bit columns " << what;
+        }
+      }
+    }
+  }
+}
+
 // Every third symbol of s a wildcard, from the first on.
 std::string wildcardeverythird(std::string s) {
   for (Uint i = 0; i < s.size(); i += 3) {
@@ -588,6 +713,64 @@ TEST(SearchCompletematch, IndexedRouteAgainstOnlineRouteOverErrorCounts) {
   store.multiseq.rcsequence = reversecomplementmultiseq(&store.multiseq);
   ASSERT_NE(store.multiseq.rcsequence, nullptr);
   for (const Mode &mode : higherrormodes({3, 10, 39}, {10, 30, 40})) {
+    for (bool palindromic : {false, true}) {
+      const std::string what = modename(mode) + (palindromic ? " -p" : " -d");
+      ASSERT_EQ(runpass(&index, &store, mode, true, palindromic), 0) << what;
+      const std::vector<Matchkey> online = sortedkeys(collected);
+      ASSERT_EQ(runpass(&index, &store, mode, false, palindromic), 0)
+          << what << ": " << errormessagebuffer();
+      EXPECT_EQ(sortedkeys(collected), online) << what;
+    }
+  }
+}
+
+// On 1.7 Mbp of low complexity the parts of reads from its tracts meet thousands of
+// candidates, and the direct search of the whole read takes their place (allowed what they
+// would cost; where it needs more, the candidates follow), while other reads keep the split
+// search or, for large error counts, the scan of the whole text; parts searched over the index
+// give way to the direct search when they meet too many candidates: for reads from tracts, partly
+// from tracts, from elsewhere, with wildcards and at sequence ends, under hamming and edit
+// distance, plain, percentage and best mode, the indexed route gives the matches of the online
+// route in both directions.
+TEST(SearchCompletematch, LowComplexityIndexedRouteAgainstOnlineRoute) {
+  searchtest::Randomsource rand(91);
+  std::vector<std::string> sequences;
+  for (Uint length : {1400000u, 300000u}) {
+    sequences.push_back(lowcomplexitydna(&rand, length));
+  }
+  sequences[1].replace(5000, 50, std::string(50, 'N'));
+  searchtest::Testindex index({fastaof("s", sequences)}, searchtest::Alphakind::dna, 0, 1024,
+                              TISTAB | SSPTAB | SUFTAB | LCPTAB | BCKTAB | SKPTAB);
+  ASSERT_TRUE(index.built);
+  // Reads of the text: the first from a tract, which the parts of every read of it meet.
+  const std::string &s0 = sequences[0], &s1 = sequences[1];
+  const Uint tract = s0.find("ATATATATATATATATATATATATATATATATATATATAT", 1000);
+  ASSERT_NE(tract, std::string::npos);
+  std::string overwildcards = s1.substr(4980, 40), withwildcard = s0.substr(tract + 2, 16);
+  withwildcard[3] = 'N';  // a part holding a wildcard is searched over the index likewise
+  const std::vector<std::string> queries = {
+      s0.substr(tract, 42),
+      mutated(&rand, s0.substr(tract + 3, 45), "s", "ACGT"),
+      s0.substr(tract - 20, 40),                              // half in the tract
+      std::string(36, 'A'),                                   // a run of one symbol
+      mutated(&rand, s0.substr(123456, 40), "ss", "ACGT"),
+      mutated(&rand, s1.substr(200000, 50), "sd", "ACGT"),
+      overwildcards,                                          // over the wildcard run
+      s1.substr(s1.size() - 38),                              // at the end of the text
+      s0.substr(tract, 90),                                   // too long for edit columns
+      s0.substr(tract + 1, 18),  // short: parts with an error each, searched over the index
+      withwildcard,
+  };
+  Querystore store(&index.vt.alpha, queries);
+  store.multiseq.rcsequence = reversecomplementmultiseq(&store.multiseq);
+  ASSERT_NE(store.multiseq.rcsequence, nullptr);
+  const std::vector<Mode> modes = {
+      {"-h", 1, Distancearg::plain, 1, false},      {"-h", 1, Distancearg::plain, 2, false},
+      {"-e", 2, Distancearg::plain, 1, false},      {"-e", 2, Distancearg::plain, 2, false},
+      {"-h", 1, Distancearg::percentage, 8, false}, {"-h", 1, Distancearg::best, 10, false},
+      {"-e", 2, Distancearg::best, 10, false},      {"-h", 1, Distancearg::plain, 3, false},
+  };
+  for (const Mode &mode : modes) {
     for (bool palindromic : {false, true}) {
       const std::string what = modename(mode) + (palindromic ? " -p" : " -d");
       ASSERT_EQ(runpass(&index, &store, mode, true, palindromic), 0) << what;
