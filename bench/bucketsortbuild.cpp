@@ -12,7 +12,7 @@ int main(int argc, const char **argv) {
   if (retcode < 0) {
     return showprogramfailure(argv[0]);
   }
-  if (freevirtualtree(&virtualtree) != 0) {
+  if (freevirtualtree(&virtualtree) != 0 || placebuiltindexes() != 0) {
     return showprogramfailure(argv[0]);
   }
   return finishprogram(argv[0]);

@@ -1,7 +1,9 @@
 // Staged files: written under temporary names beside the files they replace, renamed over them
-// together, and removed on failure, at exit and on a terminating signal.
+// together, and removed on failure, at exit and on a terminating signal; locks on their names.
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +30,23 @@ Stagedfile *stagedfiles = nullptr;
 Uint numofstaged = 0;
 Uint stagedallocated = 0;
 constexpr Uint STAGEDINCREMENT = 32;
+
+// One lock held on a name: its lock file, the open descriptor that holds the lock and the file
+// it locks (the path may come to name another file when someone removes the lock file).
+struct Namelock {
+  char *path;  // accounted copy
+  int fd;
+  dev_t device;
+  ino_t inode;
+};
+
+// The locks held, changed only while the terminating signals are held back (as the staged
+// files are).
+Namelock *namelocks = nullptr;
+Uint numofnamelocks = 0;
+Uint namelocksallocated = 0;
+constexpr Uint NAMELOCKINCREMENT = 4;
+constexpr const char *LOCKSUFFIX = ".lock";
 
 // The last part of a temporary name; mkstemp replaces the six X. The name is hidden and does
 // not look like a file of any index, should a killed run leave it behind.
@@ -58,16 +77,39 @@ void setdefaultaction(int signum) {
   sigaction(signum, &action, nullptr);
 }
 
-// Removes the staged files and ends the program by the same signal: with the default action
-// restored, the signal raised here is delivered as soon as the handler returns.
+// Whether the path of a lock still names the file locked (lstat: a symbolic link put there is
+// another file).
+bool lockfileinplace(const char *path, dev_t device, ino_t inode) {
+  struct stat status;
+  return lstat(path, &status) == 0 && status.st_dev == device && status.st_ino == inode;
+}
+
+// Unlinks the lock files of the locks held, each while its lock is still held, so that a process
+// that opened it meanwhile finds it gone once it gets the lock. Only lstat and unlink, which
+// are async-signal-safe.
+void unlinklockfiles() {
+  for (Uint i = 0; i < numofnamelocks; i++) {
+    if (lockfileinplace(namelocks[i].path, namelocks[i].device, namelocks[i].inode)) {
+      unlink(namelocks[i].path);
+    }
+  }
+}
+
+// Removes the staged files and the lock files and ends the program by the same signal: with the
+// default action restored, the signal raised here is delivered as soon as the handler returns.
 void onterminatingsignal(int signum) {
   unlinkstagedfiles();
+  unlinklockfiles();
   setdefaultaction(signum);
   raise(signum);
 }
 
-// An exit with files still staged (a failure deep inside ends the program) leaves none behind.
-void onexit() { unlinkstagedfiles(); }
+// An exit with files still staged or names locked (a failure deep inside ends the program)
+// leaves none of their files behind.
+void onexit() {
+  unlinkstagedfiles();
+  unlinklockfiles();
+}
 
 // Holds back the terminating signals for its lifetime.
 class Signalhold {
@@ -111,8 +153,22 @@ void installhandlers() {
   }
 }
 
-// Forgets every entry (their temporary files are gone or placed): the table is released and
-// the signals get their default action back. Called with the signals held back.
+// Gives the signals their default action back once no file is staged and no name locked.
+// Called with the signals held back.
+void restorehandlersifidle() {
+  if (numofstaged > 0 || numofnamelocks > 0) {
+    return;
+  }
+  for (size_t s = 0; s < NUMOFSIGNALS; s++) {
+    if (handlerinstalled[s]) {
+      setdefaultaction(terminatingsignals[s]);
+      handlerinstalled[s] = false;
+    }
+  }
+}
+
+// Forgets every entry (their temporary files are gone or placed): the table is released. Called
+// with the signals held back.
 void clearstagedfiles() {
   for (Uint i = 0; i < numofstaged; i++) {
     FREESPACE(stagedfiles[i].path);
@@ -121,12 +177,7 @@ void clearstagedfiles() {
   numofstaged = 0;
   FREESPACE(stagedfiles);
   stagedallocated = 0;
-  for (size_t s = 0; s < NUMOFSIGNALS; s++) {
-    if (handlerinstalled[s]) {
-      setdefaultaction(terminatingsignals[s]);
-      handlerinstalled[s] = false;
-    }
-  }
+  restorehandlersifidle();
 }
 
 // The permissions of a new file: those fopen gives (0666 less the umask), where mkstemp gives
@@ -242,7 +293,19 @@ std::vector<std::string> stagedpaths(void) {
   return paths;
 }
 
-int placestagedfiles(const std::vector<std::string> &withdraw, Showverbose showverbose) {
+std::vector<std::string> stagedremovals(const std::vector<std::string> &withdraw) {
+  std::vector<std::string> removals;
+  for (const std::string &path : withdraw) {
+    struct stat status;
+    if (stagedname(path.c_str()) == nullptr && lstat(path.c_str(), &status) == 0 &&
+        std::find(removals.begin(), removals.end(), path) == removals.end()) {
+      removals.push_back(path);
+    }
+  }
+  return removals;
+}
+
+int placestagedfiles(const std::vector<std::string> &withdraw) {
   // A folder would stop the step halfway: it is refused while nothing has changed.
   for (const std::string &path : withdraw) {
     if (isfolderpath(path.c_str())) {
@@ -268,7 +331,6 @@ int placestagedfiles(const std::vector<std::string> &withdraw, Showverbose showv
     }
   }
   std::vector<Asidefile> aside;
-  std::vector<std::string> removed;
   int retcode = 0;
   {
     Signalhold hold;
@@ -304,18 +366,9 @@ int placestagedfiles(const std::vector<std::string> &withdraw, Showverbose showv
     } else {
       for (const Asidefile &file : aside) {
         unlink(file.aside.c_str());
-        if (stagedname(file.path.c_str()) == nullptr) {
-          removed.push_back(file.path);
-        }
       }
     }
     clearstagedfiles();
-  }
-  if (showverbose != nullptr) {
-    for (const std::string &path : removed) {
-      const std::string text = "remove file \"" + path + "\"";
-      showverbose(text.c_str());
-    }
   }
   return retcode;
 }
@@ -327,4 +380,75 @@ void discardstagedfiles(void) {
   Signalhold hold;
   unlinkstagedfiles();
   clearstagedfiles();
+}
+
+int lockstagingname(const char *name) {
+  const std::string path = std::string(name) + LOCKSUFFIX;
+  for (Uint i = 0; i < numofnamelocks; i++) {
+    if (path == namelocks[i].path) {
+      return 0;
+    }
+  }
+  Signalhold hold;
+  installhandlers();
+  for (;;) {
+    // Read-only suffices for flock, and opens a lock file that another user made. O_NONBLOCK:
+    // a named pipe standing there must not stop the run.
+    const int fd =
+        open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    struct stat opened;
+    if (fd < 0 || fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+      const int reason = fd < 0 ? errno : EEXIST;
+      if (fd >= 0) {
+        close(fd);
+      }
+      ERRORMSG("cannot create file \"%s\": %s", messagename(path.c_str()).text,
+               strerror(reason));
+      restorehandlersifidle();
+      return -2;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int reason = errno;
+      close(fd);
+      if (reason == EWOULDBLOCK) {
+        ERRORMSG("the lock file \"%s\" is held by another process",
+                 messagename(path.c_str()).text);
+        restorehandlersifidle();
+        return -1;
+      }
+      ERRORMSG("cannot lock file \"%s\": %s", messagename(path.c_str()).text, strerror(reason));
+      restorehandlersifidle();
+      return -3;
+    }
+    if (!lockfileinplace(path.c_str(), opened.st_dev, opened.st_ino)) {
+      // The holder released the lock and removed its file between the open and the lock: the
+      // lock is taken again on what the path names now.
+      close(fd);
+      continue;
+    }
+    if (numofnamelocks >= namelocksallocated) {
+      namelocksallocated += NAMELOCKINCREMENT;
+      namelocks = ALLOCSPACE(namelocks, Namelock, namelocksallocated);
+    }
+    namelocks[numofnamelocks++] =
+        Namelock{DYNAMICSTRDUP(path.c_str()), fd, opened.st_dev, opened.st_ino};
+    return 0;
+  }
+}
+
+void unlockstagingnames(void) {
+  if (numofnamelocks == 0) {
+    return;
+  }
+  Signalhold hold;
+  // Each file goes while its lock is held, then the lock.
+  unlinklockfiles();
+  for (Uint i = 0; i < numofnamelocks; i++) {
+    close(namelocks[i].fd);
+    FREESPACE(namelocks[i].path);
+  }
+  numofnamelocks = 0;
+  FREESPACE(namelocks);
+  namelocksallocated = 0;
+  restorehandlersifidle();
 }

@@ -32,8 +32,9 @@ struct Buildinfo {
   // Library switch, not an option: 1 forces the bucket sort with multikey quicksort also where
   // the linear-time sort would be used (builds with -maxdepth always use the former).
   Uchar usebucketsort;
-  // With writefiles: 1 leaves the written files staged, for the caller to place them together
-  // with those of another index (placebuiltindexes); 0 places them at the end of the build.
+  // With writefiles: 1 leaves the written files staged, for the caller to place them
+  // (placebuiltindexes) once its own output is written, together with those of another index
+  // built meanwhile; 0 places them at the end of the build.
   Uchar keepstaged;
 };
 
@@ -73,17 +74,24 @@ int readbuildinput(bool alphabetgiven, bool keepois, bool rev, bool cpl, bool ba
 void countspecialsymbols(Multiseq *multiseq);
 
 // Parses the options, reads the input into virtualtree and builds the tables.
+// With writefiles and an index to write, the build lock of its name (and with the second
+// variant of the translated index's name, sixframeindexname) is taken once the options are
+// checked, before anything is read (lockindexnames); the written files stay staged and the
+// locks held for the caller, who writes its own output and then places the files
+// (placebuiltindexes, which releases the locks), or discards them (discardstagedfiles) and ends.
+// On failure nothing is staged and no lock is held.
 // 1 help or version shown; 0 success; -1 usage or bare -maxdepth without prefix length (print
 // "%s\n"); -2 other option error (also a folder of -indexname that takes no new file); -3
 // alphabet selection, or a prefix length asked for with a symbol map that has no class besides
-// the wildcard line (checked before the input is read); -4 reading the input; -6 building the
+// the wildcard line (checked before the input is read); -4 reading the input; -5 another build
+// of a name is running, or its lock file cannot be made (lockindexnames); -6 building the
 // tables; -7 maxdepth below the prefix length (print "%s: %s\n").
 // *transnum receives the -transnum value when given (the caller presets its default).
 // The second variant builds the DNA half of a six-frame pair: *sixframealpha receives the
 // alphabet of the translated index, read from the -smap file or the built-in protein alphabet,
 // after the options and before the input (a map that cannot be read, or that has no class of
-// regular symbols, is -3); the written files stay staged for the caller, who places them
-// together with the translated index (placebuiltindexes), or discards them (discardstagedfiles).
+// regular symbols, is -3); the caller builds the translated index staged as well and places
+// the two together.
 // usebucketsort is passed on to Buildinfo.usebucketsort.
 int buildindexwithflags(bool firstvariant, bool secondvariant, int argc, const char **argv,
                         Uchar writefiles, Virtualtree *virtualtree, bool keepdescriptions,
@@ -92,13 +100,20 @@ int buildindexwithflags(bool firstvariant, bool secondvariant, int argc, const c
 int buildindex(int argc, const char **argv, Uchar writefiles, Virtualtree *virtualtree,
                bool keepdescriptions, Showverbose showverbose, bool usebucketsort = false);
 
+// The name of the translated index that tolvexframes builds beside the DNA index: the argument
+// of -indexname, else the base name of the -db file, then ".6fr", into indexname (room for
+// TOLVEXPATHMAX+1 characters, as Buildinfo.indexname). 0, or -1 with the message of
+// getindexnameoption or safestringcopy (a name of TOLVEXPATHMAX-4 characters or more).
+int sixframeindexname(char *indexname, int argc, const char **argv);
+
 // ---------------------------------------------------------------- tables
 // Builds the demanded tables of the Multiseq held by virtualtree (alpha, alphafromal1 and
 // prefixlength set; prefixlength 0 none, 1024 still to be determined is refused).
 // With writefiles every file is written staged (stagedfiles.h), the project file last, and,
-// unless keepstaged, the index is then put in place whole (placebuiltindexes), replacing the
-// old index of the name; until then the old index stays as it was. On failure every staged
-// file is removed, also those an earlier build left staged, and the old index is untouched.
+// unless keepstaged, the index is then put in place whole (showbuiltindexremovals with the
+// verbose printer, then placebuiltindexes), replacing the old index of the name; until then the
+// old index stays as it was. On failure every staged file is removed, also those an earlier
+// build left staged, and the old index is untouched.
 // 0, or -1 prefix length / placing the files, -2 ssp, -3 tis, -4 ois, -5 des/sds, -6 lcp file
 // or special sort, -7 plain sort, -8 lcp close / llv, -9 bck, -10 suf, -12 sti1, -16 bwt,
 // -17 prj, -18 al1/al2, -19 skp.

@@ -1,6 +1,7 @@
 // The files of an index: table numbers and suffixes, demand bits, records stored in the table
-// files, project-file keys, the low-level table writers, removal of an index and the project-file
-// reader. Shared by the index builder and the index reader.
+// files, project-file keys, the low-level table writers, the placing of built indexes and their
+// build locks, removal of an index and the project-file reader. Shared by the index builder and
+// the index reader.
 //
 // An index is a set of files "%s.%s" (index name, suffix): one binary file per table (entries in
 // the machine's byte order, no header), the project file prj of key=value lines and an alphabet
@@ -9,6 +10,9 @@
 //   suf 8(n+1), lcp n+1, bck 16*numofbuckets, sti1 n+1, skp 8(n+1), cld 3(n+1), cld1 n+1,
 //   iso n, sti 8(n+1), cfr 8n, crf 8n, lsf 2n+1, sds 8(k+1), llv 16*largelcpvalues.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "foundation.h"
 
@@ -118,14 +122,31 @@ int removeindexfile(Showverbose showverbose, const char *path);
 // al1, al2 and prj. 0, or -1 at the first file that cannot be removed.
 int removevirtualtree(Showverbose showverbose, const char *indexname);
 
+// Reports through showverbose (when given) "remove file \"%s\"" for every file of an old index
+// that placebuiltindexes will remove without a new file in its place (a table that the new
+// index does not have, an al1 beside a new al2, ...), before anything is placed, so that a
+// program can write all its output before the new index takes the place of the old one.
+void showbuiltindexremovals(Showverbose showverbose);
+
 // Puts the staged files of the indexes built in place (placestagedfiles, stagedfiles.h): an
 // index is staged whole, its project file last. With the terminating signals held back, the
 // project file of every such index is removed first, then every file of the old index that the
-// new one does not have (reported "remove file \"%s\"" through showverbose when given), then
-// the new files are renamed into place in the order they were written, so an index is complete
-// again only when all its new tables are in place. 0, or -1 with the message of
-// placestagedfiles (the files not placed are removed).
-int placebuiltindexes(Showverbose showverbose);
+// new one does not have, then the new files are renamed into place in the order they were
+// written, so an index is complete again only when all its new tables are in place. A
+// terminating signal that arrives meanwhile ends the program once the new indexes are in place.
+// Nothing is reported (showbuiltindexremovals reports before). Afterwards, placed or not, the
+// build locks of the process are released (unlockstagingnames).
+// 0, or -1 with the message of placestagedfiles (the files not placed are removed).
+int placebuiltindexes(void);
+
+// Takes the build lock of every index name (lockstagingname, stagedfiles.h: the file
+// "%s.lock" of the name), in the order of the names, so that only one build at a time writes the
+// files of a name; a builder takes them before it reads any input and holds them until its
+// indexes are placed (placebuiltindexes) or it ends. No name is waited for.
+// 0; -1 "cannot build index \"%s\": another build of it is running" (the name); -2 the lock
+// file cannot be made or locked (the message of lockstagingname). On failure the process holds
+// no build lock.
+int lockindexnames(std::vector<std::string> names);
 
 // Reads the project file "%s.prj" of indexname into the Multiseq (its file table and counts; the
 // Multiseq is cleared first), longest, prefixlength, the large-lcp count, maxbranchdepth, the

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "alphabet.h"
 #include "buildindex.h"
@@ -12,6 +13,7 @@
 #include "numbertext.h"
 #include "options.h"
 #include "seqinput.h"
+#include "stagedfiles.h"
 #include "translation.h"
 #include "virtualtree.h"
 
@@ -620,9 +622,26 @@ int buildindexwithflags(bool firstvariant, bool secondvariant, int argc, const c
     retcode = parsed == -1 ? -1 : -2;
   }
   buildinfo.usebucketsort = usebucketsort ? 1 : 0;
-  buildinfo.keepstaged = secondvariant ? 1 : 0;
+  buildinfo.keepstaged = 1;
   const bool alphabetgiven =
       buildinfo.smapfile != nullptr || buildinfo.dna || buildinfo.protein;
+  // One build at a time writes an index name: the names this build will write are locked
+  // before anything is read (tolvexframes writes the translated index too).
+  const bool writesindex = retcode == 0 && writefiles && buildinfo.indexname[0] != '\0';
+  if (writesindex) {
+    std::vector<std::string> names = {buildinfo.indexname};
+    if (secondvariant) {
+      char sixframename[sizeof buildinfo.indexname];
+      if (sixframeindexname(sixframename, argc, argv) != 0) {
+        retcode = -2;
+      } else {
+        names.emplace_back(sixframename);
+      }
+    }
+    if (retcode == 0 && lockindexnames(names) != 0) {
+      retcode = -5;
+    }
+  }
   if (retcode == 0) {
     virtualtree->alphafromal1 = alphabetgiven ? 1 : 0;
     if (alphabetgiven &&
@@ -678,8 +697,25 @@ int buildindexwithflags(bool firstvariant, bool secondvariant, int argc, const c
       retcode = -6;
     }
   }
+  if (writesindex && retcode != 0) {
+    unlockstagingnames();
+  }
   FREESPACE(buildinfo.smapfile);
   return retcode;
+}
+
+int sixframeindexname(char *indexname, int argc, const char **argv) {
+  char *name = nullptr;
+  if (getindexnameoption(&name, argv, argc) != 0) {
+    return -1;
+  }
+  const int retcode = safestringcopy(indexname, name, TOLVEXPATHMAX + 1 - 4);
+  FREESPACE(name);
+  if (retcode != 0) {
+    return -1;
+  }
+  strcat(indexname, ".6fr");
+  return 0;
 }
 
 int buildindex(int argc, const char **argv, Uchar writefiles, Virtualtree *virtualtree,

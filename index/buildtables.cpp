@@ -903,8 +903,11 @@ int buildtablessteps(Buildinfo *bi, Virtualtree *vt, Buildstate *bs) {
   if (w && output && writeprojectfile(bi, vt) != 0) {
     return -17;
   }
-  if (w && output && !bi->keepstaged && placebuiltindexes(showverbose) != 0) {
-    return -1;
+  if (w && output && !bi->keepstaged) {
+    showbuiltindexremovals(showverbose);
+    if (placebuiltindexes() != 0) {
+      return -1;
+    }
   }
   if (!(f & LCPTAB)) {
     vt->largelcpvalues = 0;

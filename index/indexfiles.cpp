@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -97,10 +98,13 @@ int removevirtualtree(Showverbose showverbose, const char *indexname) {
   });
 }
 
-int placebuiltindexes(Showverbose showverbose) {
-  // The project files go first, so that while the tables are exchanged no index is complete;
-  // then the files of an old index that the new one does not have, so that none of them is
-  // taken for a table of the new index.
+namespace {
+
+// The files that placing the staged indexes withdraws, in this order: the project file of every
+// staged index, so that while the tables are exchanged no index is complete, then the files of
+// an old index that the new one does not have, so that none of them is taken for a table of
+// the new index.
+std::vector<std::string> builtindexwithdrawals() {
   std::vector<std::string> projectfiles, stale;
   const std::string prjending = std::string(".") + PRJSUFFIX;
   for (const std::string &path : stagedpaths()) {
@@ -119,7 +123,41 @@ int placebuiltindexes(Showverbose showverbose) {
     });
   }
   projectfiles.insert(projectfiles.end(), stale.begin(), stale.end());
-  return placestagedfiles(projectfiles, showverbose);
+  return projectfiles;
+}
+
+}  // namespace
+
+void showbuiltindexremovals(Showverbose showverbose) {
+  if (showverbose == nullptr) {
+    return;
+  }
+  for (const std::string &path : stagedremovals(builtindexwithdrawals())) {
+    const std::string line = "remove file \"" + path + "\"";
+    showverbose(line.c_str());
+  }
+}
+
+int placebuiltindexes(void) {
+  const int retcode = placestagedfiles(builtindexwithdrawals());
+  unlockstagingnames();
+  return retcode;
+}
+
+int lockindexnames(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  for (const std::string &name : names) {
+    const int retcode = lockstagingname(name.c_str());
+    if (retcode != 0) {
+      if (retcode == -1) {
+        ERRORMSG("cannot build index \"%s\": another build of it is running",
+                 messagename(name.c_str()).text);
+      }
+      unlockstagingnames();
+      return retcode == -1 ? -1 : -2;
+    }
+  }
+  return 0;
 }
 
 namespace {

@@ -16,8 +16,7 @@ namespace {
 // alphabet the DNA build has read, and leaves its files staged. Releases the DNA index. 0, or
 // -1 with the message in the error buffer.
 int buildsixframeindex(Virtualtree *dnaindex, Virtualtree *proteinindex, char **smapfile,
-                       char **indexname, int argc, const char **argv, Uint transnum,
-                       Showverbose showverbose) {
+                       int argc, const char **argv, Uint transnum, Showverbose showverbose) {
   // The option parser has made sure that a name follows -smap; its text becomes the al1 file.
   const Sint smaparg = findoptioninargv("-smap", argv, argc);
   if (smaparg >= 0) {
@@ -31,15 +30,11 @@ int buildsixframeindex(Virtualtree *dnaindex, Virtualtree *proteinindex, char **
   if (freevirtualtree(dnaindex) != 0) {
     return -1;
   }
-  if (getindexnameoption(indexname, argv, argc) != 0) {
-    return -1;
-  }
   Buildinfo buildinfo;
   memset(&buildinfo, 0, sizeof buildinfo);
-  if (safestringcopy(buildinfo.indexname, *indexname, sizeof buildinfo.indexname - 4) != 0) {
+  if (sixframeindexname(buildinfo.indexname, argc, argv) != 0) {
     return -1;
   }
-  strcat(buildinfo.indexname, ".6fr");
   buildinfo.writefiles = 1;
   buildinfo.demand = TISTAB | OISTAB | BWTTAB | SUFTAB | LCPTAB;
   buildinfo.transtable = transnum;
@@ -63,8 +58,9 @@ int main(int argc, const char **argv) {
   initvirtualtree(&dnaindex);
   initvirtualtree(&proteinindex);
   Uint transnum = 1;
-  // The DNA index stays staged: the pair replaces an old pair only as a whole, and a failure
-  // or an interrupt on the way leaves the old pair as it was.
+  // The DNA index stays staged: the pair replaces an old pair only as a whole, once everything
+  // this run writes on standard output is written, and a failure or an interrupt on the way
+  // leaves the old pair as it was. The driver holds the build locks of both names.
   const int retcode = buildindexwithflags(false, true, argc, argv, 1, &dnaindex, true,
                                           showverbose, &transnum, &proteinindex.alpha);
   if (retcode == 1) {
@@ -73,21 +69,25 @@ int main(int argc, const char **argv) {
   if (retcode < 0) {
     return showfailurebycode(retcode, argv[0]);
   }
-  char *smapfile = nullptr, *indexname = nullptr;
-  if (buildsixframeindex(&dnaindex, &proteinindex, &smapfile, &indexname, argc, argv, transnum,
+  char *smapfile = nullptr;
+  if (buildsixframeindex(&dnaindex, &proteinindex, &smapfile, argc, argv, transnum,
                          showverbose) != 0 ||
-      placebuiltindexes(showverbose) != 0) {
+      freevirtualtree(&proteinindex) != 0) {
     discardstagedfiles();
-    return showprogramfailure(argv[0]);
-  }
-  FREESPACE(indexname);
-  if (freevirtualtree(&proteinindex) != 0) {
     return showprogramfailure(argv[0]);
   }
   FREESPACE(smapfile);
   if (showverbose != nullptr) {
+    showbuiltindexremovals(showverbose);
     printf("# overall space peak: main=%.2f MB,  secondary=%.2f MB\n",
            (double)getspacepeak() / 1048575.0, (double)getmmapspacepeak() / 1048575.0);
+  }
+  if (checkstandardoutput(argv[0]) != 0) {
+    discardstagedfiles();
+    return 1;
+  }
+  if (placebuiltindexes() != 0) {
+    return showprogramfailure(argv[0]);
   }
   return finishprogram(argv[0]);
 }

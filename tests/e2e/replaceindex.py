@@ -7,8 +7,12 @@
 # file of their own. A build that succeeds leaves exactly the files a build into an empty folder
 # makes: none of the old index that the new one does not have. tolvexframes refuses a symbol map
 # it cannot use, and both builders refuse -indexname in a folder that takes no file, before the
-# input is read and before anything is touched.
+# input is read and before anything is touched. A build of a name that another build holds is
+# refused at once; a lock file left without holder stops nothing; builds of one name started
+# together never leave a mixed index. A standard output that cannot be written keeps the old
+# index.
 import errno
+import fcntl
 import os
 import random
 import resource
@@ -245,6 +249,142 @@ for name, extra in (("tolvexbuild", ["-dna", "-tis"]), ("tolvexframes", [])):
         check(result.returncode == 1 and result.stderr == expected,
               "%s -indexname %s: %s: %r" % (name, prefix, programend(result), result.stderr))
         check(snapshot(work) == before, "%s -indexname %s makes a file" % (name, prefix))
+
+# One build at a time writes an index name. A build whose name is locked (here by the test,
+# the way a builder takes the lock: flock on NAME.lock) is refused at once, before its input is
+# read (one input does not exist), and the holder's lock file and the old indexes stay; the
+# lock of NAME.6fr, which tolvexframes also writes, counts as well.
+def holdlock(name):
+    fd = os.open(name + ".lock", os.O_RDONLY | os.O_CREAT, 0o644)
+    fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    return fd
+
+
+def releaselock(name, fd):
+    """Ends the test's lock as a builder ends its own: the file goes while it is locked."""
+    os.unlink(name + ".lock")
+    os.close(fd)
+
+
+lockedruns = [
+    (index, "tolvexbuild", ["-dna", "-pl", "-allout", "-indexname", index], index),
+    (index, "tolvexframes", ["-indexname", index], index),
+    (pair, "tolvexframes", ["-indexname", pair], pair),
+    (pair + ".6fr", "tolvexframes", ["-indexname", pair], pair + ".6fr"),
+    (pair + ".6fr", "tolvexbuild", ["-dna", "-tis", "-suf", "-indexname", pair + ".6fr"],
+     pair + ".6fr"),
+]
+for locked, name, args, refused in lockedruns:
+    fd = holdlock(locked)
+    held = os.fstat(fd).st_ino
+    withlock = snapshot(folder)
+    for inputfile in (path("nosuch.fna"), path("new.fna")):
+        what = "%s %s while %s.lock is held" % (name, " ".join(args), locked)
+        result = subprocess.run([program(name), "-db", inputfile, "-v"] + args,
+                                capture_output=True, text=True)
+        expected = '%s: cannot build index "%s": another build of it is running\n' % (
+            program(name), refused)
+        check(result.returncode == 1 and result.stderr == expected and result.stdout == "",
+              "%s: %s: %r %r" % (what, programend(result), result.stderr, result.stdout))
+        check(snapshot(folder) == withlock and os.stat(locked + ".lock").st_ino == held,
+              "%s: the folder changes" % what)
+    releaselock(locked, fd)
+    checkoldindexes("after %s" % what)
+
+# A lock file left by a build that was killed holds nothing: the next build goes ahead and
+# removes it (the same builds as the old ones: their files come out the same).
+for name, args, names in (
+        ("tolvexbuild", ["-smap", path("dna.map"), "-pl", "-allout", "-indexname", index],
+         [index]),
+        ("tolvexframes", ["-smap", path("protein.map"), "-indexname", pair],
+         [pair, pair + ".6fr"])):
+    for locked in names:
+        with open(locked + ".lock", "w"):
+            pass
+    result = subprocess.run([program(name), "-db", path("old.fna")] + args,
+                            capture_output=True, text=True)
+    what = "%s over lock files left behind" % name
+    check(result.returncode == 0, "%s: %s: %s" % (what, programend(result), result.stderr))
+    checkoldindexes(what)
+
+# Output that cannot be written is found before the new index is placed: a standard output
+# whose reader has gone (at once, as when "| head -1" has read its line) ends the build by
+# SIGPIPE, or, with SIGPIPE ignored, with the message and status 1, as a full device does; the
+# old index stays and no file of the build is left.
+brokenpipe = os.strerror(errno.EPIPE)
+nospace = os.strerror(errno.ENOSPC)
+
+
+def ignoresigpipe():
+    signal.signal(signal.SIGPIPE, signal.SIG_IGN)
+
+
+def restoresigpipe():
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+
+
+for name, args in (("tolvexbuild", ["-dna", "-pl", "-bck", "-indexname", index]),
+                   ("tolvexframes", ["-indexname", pair])):
+    for output, setup, expected in (("a closed pipe", restoresigpipe, None),
+                                    ("a closed pipe, SIGPIPE ignored", ignoresigpipe,
+                                     brokenpipe),
+                                    ("/dev/full", restoresigpipe, nospace)):
+        what = "%s -v writing to %s" % (name, output)
+        if output == "/dev/full":
+            stdout = os.open("/dev/full", os.O_WRONLY)
+        else:
+            reader, stdout = os.pipe()
+            os.close(reader)
+        result = subprocess.run([program(name), "-db", path("new.fna"), "-v"] + args,
+                                stdout=stdout, stderr=subprocess.PIPE, text=True,
+                                preexec_fn=setup)
+        os.close(stdout)
+        if expected is None:
+            check(result.returncode == -signal.SIGPIPE and result.stderr == "",
+                  "%s: %s: %r" % (what, programend(result), result.stderr))
+        else:
+            message = "%s: cannot write standard output: %s\n" % (program(name), expected)
+            check(result.returncode == 1 and result.stderr == message,
+                  "%s: %s: %r" % (what, programend(result), result.stderr))
+        checkoldindexes(what)
+
+# Two builds of one name with different tables, started together again and again: each ends
+# with status 0 or is refused, and the index is always one of the two whole, never the project
+# file of one with tables of the other.
+racefolder, reference = path("race"), path("reference")
+os.mkdir(racefolder)
+os.mkdir(reference)
+raced = [["-dna", "-pl", "-allout"], ["-dna", "-tis", "-suf"]]
+expectedindexes = []
+for args in raced:
+    run([program("tolvexbuild"), "-db", path("new.fna")] + args + ["-indexname",
+                                                                   os.path.join(reference, "r")])
+    expectedindexes.append(snapshot(reference))
+    shutil.rmtree(reference)
+    os.mkdir(reference)
+racename = os.path.join(racefolder, "r")
+refusal = "cannot build index \"%s\": another build of it is running" % racename
+outcomes = set()
+for trial in range(30):
+    order = raced if trial % 2 == 0 else raced[::-1]
+    builds = [subprocess.Popen([program("tolvexbuild"), "-db", path("new.fna")] + args +
+                               ["-indexname", racename], stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE, text=True) for args in order]
+    for process in builds:
+        message = process.communicate()[1]
+        ended = "status 0" if process.returncode == 0 else "refused" \
+            if process.returncode == 1 and message == "%s: %s\n" % (program("tolvexbuild"),
+                                                                  refusal) else None
+        check(ended is not None, "trial %d: a build ends with %s: %r" % (
+            trial, programend(process), message))
+        outcomes.add(ended)
+    now = snapshot(racefolder)
+    check(now in expectedindexes, "trial %d: the index is neither build: %s" % (
+        trial, sorted(now)))
+    check(subprocess.run([program("tolvexseqlist"), racename], stdout=subprocess.DEVNULL,
+                         stderr=subprocess.DEVNULL).returncode == 0,
+          "trial %d: the index does not open" % trial)
+print("concurrent builds: %s" % ", ".join(sorted(outcomes)))
 
 # A build that succeeds leaves what a build into an empty folder leaves: the files of the old
 # index that the new one does not have are gone (tables, the al1 of an old index with an

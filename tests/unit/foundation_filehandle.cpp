@@ -1,8 +1,10 @@
-// The file registry, block reads and writes, temporary and staged files, path and string
-// services, the check of output names, held verbose lines, the integer power and generic output
-// streams.
+// The file registry, block reads and writes, temporary and staged files, locks on staging names,
+// path and string services, the check of output names, held verbose lines, the integer power and
+// generic output streams.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -341,9 +343,6 @@ void stage(const std::string &path, const std::string &content) {
   EXPECT_EQ(DELETEFILEHANDLE(fp), 0);
 }
 
-std::vector<std::string> *verboselines;
-void keepverboseline(const char *line) { verboselines->push_back(line); }
-
 TEST_F(Stagedfiles, ReplaceTheirFilesOnlyWhenPlaced) {
   const std::string a = makefile("a", "old a"), c = makefile("c", "old c");
   const std::string b = dir + "/b";
@@ -375,17 +374,16 @@ TEST_F(Stagedfiles, ReplaceTheirFilesOnlyWhenPlaced) {
   clearerr(fp);  // the failed read is no failed write
   EXPECT_EQ(DELETEFILEHANDLE(fp), 0);
 
-  std::vector<std::string> lines;
-  verboselines = &lines;
-  // c goes and is reported; a is replaced, not reported; e does not exist.
-  ASSERT_EQ(placestagedfiles({c, a, dir + "/e"}, keepverboseline), 0) << errormessagebuffer();
-  EXPECT_EQ(lines, std::vector<std::string>{"remove file \"" + c + "\""});
+  // c goes for good (known beforehand); a is replaced; e does not exist.
+  const std::vector<std::string> withdraw = {c, a, dir + "/e", c};
+  EXPECT_EQ(stagedremovals(withdraw), std::vector<std::string>{c});
+  ASSERT_EQ(placestagedfiles(withdraw), 0) << errormessagebuffer();
   EXPECT_EQ(readfile(a), "new a");
   EXPECT_EQ(readfile(b), "new b");
   EXPECT_EQ(readfile(dir + "/d"), "");
   EXPECT_EQ(folderentries(dir), (std::vector<std::string>{"a", "b", "d"}));
   EXPECT_TRUE(stagedpaths().empty());
-  EXPECT_EQ(placestagedfiles({}, nullptr), 0) << "nothing staged";
+  EXPECT_EQ(placestagedfiles({}), 0) << "nothing staged";
   EXPECT_EQ(checkspaceleak(), 0);
   checkfilehandles();
 }
@@ -413,7 +411,7 @@ TEST_F(Stagedfiles, FailuresLeaveTheOldFilesAndNoTemporaryFile) {
     if (asstaged) {
       stage(dir + "/sub", "new sub");
     }
-    EXPECT_EQ(placestagedfiles({c, asstaged ? dir + "/none" : dir + "/sub"}, nullptr), -1);
+    EXPECT_EQ(placestagedfiles({c, asstaged ? dir + "/none" : dir + "/sub"}), -1);
     EXPECT_EQ(std::string(errormessagebuffer()),
               std::string(asstaged ? "cannot create file \"" : "cannot remove file \"") + dir +
                   "/sub\": " + strerror(EISDIR));
@@ -441,6 +439,22 @@ extern "C" int __wrap_rename(const char *from, const char *to) {
   return __real_rename(from, to);
 }
 
+// The calls of flock are wrapped too: before the one numbered replacingflock (from 1; 0: none)
+// takes its lock, the file at replacedlockfile is removed and made anew, as when the holder of
+// a lock releases it between another process's open and lock and a third process makes the
+// file again.
+int replacingflock = 0;
+int flockcalls = 0;
+const char *replacedlockfile = nullptr;
+extern "C" int __real_flock(int fd, int operation);
+extern "C" int __wrap_flock(int fd, int operation) {
+  if (++flockcalls == replacingflock) {
+    unlink(replacedlockfile);
+    close(open(replacedlockfile, O_WRONLY | O_CREAT, 0644));
+  }
+  return __real_flock(fd, operation);
+}
+
 namespace {
 
 // A placement that fails at any of its steps (moving an old file aside, putting a new one in
@@ -456,7 +470,7 @@ TEST_F(Stagedfiles, PlacementFailingOnTheWayPutsTheOldFilesBack) {
     stage(p, "new p");
     renamecalls = 0;
     failingrename = step;
-    EXPECT_EQ(placestagedfiles({p, c}, nullptr), -1);
+    EXPECT_EQ(placestagedfiles({p, c}), -1);
     failingrename = 0;
     // The steps up to the failing one, then a rename back for each old file moved aside.
     EXPECT_EQ(renamecalls, step <= 3 ? 2 * step - 1 : step + 3);
@@ -522,7 +536,7 @@ TEST_F(Stagedfiles, RemovedWhenTheProgramEndsOnTheWay) {
     signal(SIGINT, SIG_IGN);
     stage(a, "new a");
     raise(SIGINT);
-    exit(placestagedfiles({}, nullptr) == 0 ? 4 : 5);
+    exit(placestagedfiles({}) == 0 ? 4 : 5);
   });
   EXPECT_TRUE(!end.signaled && end.number == 4) << end.number;
   EXPECT_EQ(folderentries(dir), std::vector<std::string>{"a"});
@@ -530,7 +544,7 @@ TEST_F(Stagedfiles, RemovedWhenTheProgramEndsOnTheWay) {
   // Once the files are placed, the signals have their default action again.
   end = runchild([&] {
     stage(b, "new b");
-    if (placestagedfiles({}, nullptr) == 0) {
+    if (placestagedfiles({}) == 0) {
       struct sigaction action;
       sigaction(SIGTERM, nullptr, &action);
       exit(action.sa_handler == SIG_DFL ? 6 : 7);
@@ -538,6 +552,155 @@ TEST_F(Stagedfiles, RemovedWhenTheProgramEndsOnTheWay) {
   });
   EXPECT_TRUE(!end.signaled && end.number == 6) << end.number;
   EXPECT_EQ(readfile(b), "new b");
+}
+
+using Stagingnamelocks = Scratchdir;
+
+// Takes the lock of file the way another process takes it: flock on an open file description of
+// its own (a lock belongs to the description, so this process conflicts with it as another
+// process would). The descriptor; closing it ends that holder without removing the file, as a
+// killed process ends.
+int lockasanother(const std::string &file) {
+  const int fd = open(file.c_str(), O_RDONLY | O_CREAT, 0644);
+  EXPECT_GE(fd, 0) << file;
+  EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0) << file;
+  return fd;
+}
+
+// Whether another holder could take the lock of file now (the attempt is let go at once).
+bool lockablebyanother(const std::string &file) {
+  const int fd = open(file.c_str(), O_RDONLY);
+  const bool free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (fd >= 0) {
+    close(fd);
+  }
+  return free;
+}
+
+ino_t inodeof(const std::string &file) {
+  struct stat status;
+  return lstat(file.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+bool defaultaction(int signum) {
+  struct sigaction action;
+  sigaction(signum, nullptr, &action);
+  return action.sa_handler == SIG_DFL;
+}
+
+TEST_F(Stagingnamelocks, OneHolderAtATime) {
+  const std::string name = dir + "/idx", lockfile = name + ".lock";
+  // Held by another: refused at once, the holder's file untouched.
+  const int other = lockasanother(lockfile);
+  const ino_t held = inodeof(lockfile);
+  EXPECT_EQ(lockstagingname(name.c_str()), -1);
+  EXPECT_EQ(std::string(errormessagebuffer()),
+            "the lock file \"" + lockfile + "\" is held by another process");
+  EXPECT_EQ(inodeof(lockfile), held);
+  EXPECT_TRUE(defaultaction(SIGTERM)) << "nothing held, nothing to remove on a signal";
+  // The holder ends without removing its file: the file stops nobody.
+  close(other);
+  ASSERT_EQ(lockstagingname(name.c_str()), 0) << errormessagebuffer();
+  EXPECT_EQ(inodeof(lockfile), held);
+  EXPECT_EQ(lockstagingname(name.c_str()), 0) << "held once";
+  EXPECT_FALSE(lockablebyanother(lockfile));
+  EXPECT_FALSE(defaultaction(SIGTERM)) << "a signal removes the lock file";
+  const std::string second = dir + "/idx.6fr";
+  ASSERT_EQ(lockstagingname(second.c_str()), 0) << errormessagebuffer();
+  EXPECT_EQ(folderentries(dir), (std::vector<std::string>{"idx.6fr.lock", "idx.lock"}));
+  unlockstagingnames();
+  EXPECT_TRUE(folderentries(dir).empty());
+  EXPECT_TRUE(defaultaction(SIGTERM));
+  unlockstagingnames();  // nothing held
+  // Released, the name is free for another.
+  ASSERT_EQ(lockstagingname(name.c_str()), 0);
+  unlockstagingnames();
+  close(lockasanother(lockfile));
+  EXPECT_EQ(checkspaceleak(), 0);
+}
+
+// A lock taken on a file that its holder removed meanwhile locks nothing anyone else sees: it is
+// let go and taken again on the file at the path.
+TEST_F(Stagingnamelocks, TakenAgainWhenTheLockFileWasReplaced) {
+  const std::string name = dir + "/idx", lockfile = name + ".lock";
+  makefile("idx.lock", "");
+  const ino_t before = inodeof(lockfile);
+  replacedlockfile = lockfile.c_str();
+  flockcalls = 0;
+  replacingflock = 1;
+  EXPECT_EQ(lockstagingname(name.c_str()), 0) << errormessagebuffer();
+  replacingflock = 0;
+  EXPECT_EQ(flockcalls, 2);
+  EXPECT_NE(inodeof(lockfile), before) << "the test did not replace the file";
+  EXPECT_FALSE(lockablebyanother(lockfile)) << "the file at the path is not locked";
+  // Released, a file that another put in place of the one locked stays.
+  ASSERT_EQ(lockstagingname((dir + "/other").c_str()), 0);
+  const std::string otherlock = dir + "/other.lock";
+  ASSERT_EQ(unlink(otherlock.c_str()), 0);
+  makefile("other.lock", "another's");
+  unlockstagingnames();
+  EXPECT_EQ(folderentries(dir), std::vector<std::string>{"other.lock"});
+  EXPECT_EQ(readfile(otherlock), "another's");
+  EXPECT_EQ(checkspaceleak(), 0);
+}
+
+TEST_F(Stagingnamelocks, RefusedWhereNoLockFileCanBe) {
+  ASSERT_EQ(mkdir((dir + "/folder.lock").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo((dir + "/pipe.lock").c_str(), 0644), 0);
+  const std::string target = makefile("target", "keep");
+  ASSERT_EQ(symlink(target.c_str(), (dir + "/link.lock").c_str()), 0);
+  struct Case {
+    const char *name;
+    int error;
+  };
+  // A named pipe is never opened for long: a lock must not wait for a writer.
+  for (const Case c : {Case{"folder", EISDIR}, Case{"none/idx", ENOENT}, Case{"pipe", EEXIST},
+                       Case{"link", ELOOP}}) {
+    const std::string name = dir + "/" + c.name;
+    EXPECT_EQ(lockstagingname(name.c_str()), -2) << c.name;
+    EXPECT_EQ(std::string(errormessagebuffer()),
+              "cannot create file \"" + name + ".lock\": " + strerror(c.error));
+    EXPECT_TRUE(defaultaction(SIGTERM)) << c.name;
+  }
+  EXPECT_EQ(folderentries(dir),
+            (std::vector<std::string>{"folder.lock", "link.lock", "pipe.lock", "target"}));
+  EXPECT_EQ(readfile(target), "keep");
+  EXPECT_EQ(checkspaceleak(), 0);
+}
+
+// A lock file goes when the program ends, also by a terminating signal; the signals keep their
+// handler while a name is locked, also after its files are placed.
+TEST_F(Stagingnamelocks, RemovedWhenTheProgramEnds) {
+  const std::string name = dir + "/idx";
+  for (int signum : {SIGINT, SIGTERM, SIGPIPE}) {
+    const Childend end = runchild([&] {
+      if (lockstagingname(name.c_str()) == 0) {
+        raise(signum);
+      }
+    });
+    EXPECT_TRUE(end.signaled && end.number == signum) << strsignal(signum) << " " << end.number;
+    EXPECT_TRUE(folderentries(dir).empty()) << strsignal(signum);
+  }
+  Childend end = runchild([&] {
+    if (lockstagingname(name.c_str()) == 0) {
+      exit(3);
+    }
+  });
+  EXPECT_TRUE(!end.signaled && end.number == 3) << end.number;
+  EXPECT_TRUE(folderentries(dir).empty());
+  end = runchild([&] {
+    if (lockstagingname(name.c_str()) != 0) {
+      _exit(4);
+    }
+    stage(dir + "/idx.prj", "new");
+    if (placestagedfiles({}) != 0 || defaultaction(SIGTERM)) {
+      _exit(5);
+    }
+    unlockstagingnames();
+    _exit(defaultaction(SIGTERM) ? 6 : 7);
+  });
+  EXPECT_TRUE(!end.signaled && end.number == 6) << end.number;
+  EXPECT_EQ(folderentries(dir), std::vector<std::string>{"idx.prj"});
 }
 
 using Pathsearch = Scratchdir;

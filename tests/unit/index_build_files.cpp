@@ -1,6 +1,9 @@
 // The files of an index: the project-file reader, removal, table files written staged and the
-// old index replaced whole, and the in-memory build compared with a file build.
+// old index replaced whole, the build locks of index names, and the in-memory build compared
+// with a file build.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -207,7 +210,7 @@ TEST_F(Buildfiles, TableFilesReplaceTheOldOnesWhenPlaced) {
   EXPECT_EQ(readfile(name + ".suf"), "old");
   EXPECT_FALSE(indextableexists(name.c_str(), "ssp"));
   EXPECT_FALSE(indextableexists(name.c_str(), "prj"));
-  ASSERT_EQ(placebuiltindexes(nullptr), 0) << errormessagebuffer();
+  ASSERT_EQ(placebuiltindexes(), 0) << errormessagebuffer();
   for (const char *suffix : {"suf", "skp", "prj"}) {
     EXPECT_EQ(readfile(name + "." + suffix), "new") << suffix;
   }
@@ -298,6 +301,39 @@ TEST_F(Buildfiles, BuildReplacesTheOldIndexWhole) {
                                           "idx.suf", "idx.tis"};
   EXPECT_EQ(folderentries(dir), built);
   EXPECT_EQ(readfile(name + ".al1"), "aA\ncC\ngG\ntT\nnN\n");
+  EXPECT_EQ(getspacecurrent(), 0u);
+}
+
+// One build at a time writes an index name: the names are locked in their order, and a name
+// held by another build refuses the whole build before it reads anything, holding no lock.
+TEST_F(Buildfiles, BuildLocksOfIndexNames) {
+  const std::string a = dir + "/a", b = dir + "/b", c = dir + "/c";
+  // Another build holds b (a lock on an open file description of its own, as another process).
+  const int other = open((b + ".lock").c_str(), O_RDONLY | O_CREAT, 0644);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(lockindexnames({b, a}), -1);
+  EXPECT_EQ(std::string(errormessagebuffer()),
+            "cannot build index \"" + b + "\": another build of it is running");
+  EXPECT_EQ(folderentries(dir), std::vector<std::string>{"b.lock"}) << "a is not held";
+  ASSERT_EQ(mkdir((c + ".lock").c_str(), 0755), 0);
+  EXPECT_EQ(lockindexnames({c, a}), -2);
+  EXPECT_EQ(std::string(errormessagebuffer()),
+            "cannot create file \"" + c + ".lock\": " + strerror(EISDIR));
+  EXPECT_EQ(folderentries(dir), (std::vector<std::string>{"b.lock", "c.lock"}));
+  // The driver takes the lock before it reads the input (which does not exist here).
+  const int retcode =
+      runbuild({"-db", dir + "/nosuch.fna", "-dna", "-tis", "-indexname", b}, false);
+  EXPECT_EQ(retcode, -5);
+  EXPECT_EQ(std::string(errormessagebuffer()),
+            "cannot build index \"" + b + "\": another build of it is running");
+  EXPECT_EQ(folderentries(dir), (std::vector<std::string>{"b.lock", "c.lock"}));
+  // Once the other build is gone, its file left behind stops nobody; the locks go with the
+  // placing of the built indexes (here none).
+  close(other);
+  ASSERT_EQ(lockindexnames({b, a}), 0) << errormessagebuffer();
+  EXPECT_EQ(folderentries(dir), (std::vector<std::string>{"a.lock", "b.lock", "c.lock"}));
+  EXPECT_EQ(placebuiltindexes(), 0);
+  EXPECT_EQ(folderentries(dir), std::vector<std::string>{"c.lock"});
   EXPECT_EQ(getspacecurrent(), 0u);
 }
 

@@ -104,6 +104,10 @@ inline int runbuild(const std::vector<std::string> &args, bool bucketsort) {
   if (freevirtualtree(&vt) != 0) {
     retcode = -100;
   }
+  // The driver leaves a built index staged for the program to place.
+  if (retcode == 0 && placebuiltindexes() != 0) {
+    retcode = -101;
+  }
   fflush(stdout);
   dup2(saved, 1);
   close(saved);

@@ -55,6 +55,7 @@ class Buildcompare : public ::testing::Test {
         buildindex((int)argv.size(), argv.data(), 1, &virtualtree, true, nullptr, usebucketsort);
     EXPECT_EQ(retcode, 0) << errormessagebuffer();
     EXPECT_EQ(freevirtualtree(&virtualtree), 0);
+    EXPECT_EQ(placebuiltindexes(), 0) << errormessagebuffer();
     return retcode == 0;
   }
 
