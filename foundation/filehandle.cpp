@@ -140,12 +140,12 @@ int deletefilehandle(const char *file, Uint line, FILE *fp) {
   return written;
 }
 
-int writetofilehandle(const char *file, Uint line, const void *data, Uint size, Uint count,
-                      FILE *fp) {
+// A failed write is named by its file, as a failed flush or close is.
+int writetofilehandle(const char * /*file*/, Uint /*line*/, const void *data, Uint size,
+                      Uint count, FILE *fp) {
   if (fwrite(data, (size_t)size, (size_t)count, fp) != (size_t)count) {
-    ERRORMSG("%s %lu: cannot write %lu items of size %lu: errormsg=\"%s\"", file, line, count,
-             size, strerror(errno));
-    clearerr(fp);  // reported: closing the stream does not report it again
+    // Reported (which clears the error indicator): closing the stream does not report it again.
+    reportwritefailure(fp, errno);
     return -1;
   }
   return 0;

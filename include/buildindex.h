@@ -248,9 +248,11 @@ int outlcpvalues(bool keeplcp, Virtualtree *virtualtree, FILE *lcpfile, FILE *ll
 // ---------------------------------------------------------------- ranges at the maximal depth
 // Queue of ranges that share maxdepth symbols, sorted at the end by prefix doubling.
 // specialcomparison: the order checks compare as the sort does (special or plain comparison).
+// showverbose (NULL: none) receives the progress lines of the sort ("already sorted(...)",
+// "new level with depth = %lu", "# countovermaxdepth=%lu", "# countovermaxdepthsingle=%lu").
 Remainsortinfo *initremainsort(Uint *suftab, Uint totallength, const Uchar *codes,
-                               bool specialcomparison);
-// Queues suftab[first..last] known to share depth symbols; prints "already sorted(...)" for a
+                               bool specialcomparison, Showverbose showverbose);
+// Queues suftab[first..last] known to share depth symbols; shows "already sorted(...)" for a
 // single suffix and "new level with depth = %lu" when depth rises. Verifies the range on its
 // depth symbols (checksuffixorder).
 void addunsortedrange(Remainsortinfo *remain, Uint depth, Uint first, Uint last);

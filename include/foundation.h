@@ -128,6 +128,10 @@ FILE *fdopenfilehandle(const char *file, Uint line, int fd, const char *path, co
 // message of flushwrittenstream; -1 with "cannot close file \"%s\": %s" when the close fails
 // (the entry then stays registered).
 int deletefilehandle(const char *file, Uint line, FILE *fp);
+// Writes count items of size bytes to fp. 0, or -1 with the message of reportwritefailure
+// ("cannot write file \"%s\": %s" with the path the stream is registered under, "cannot write
+// standard output: %s", ...) and the stream's error indicator cleared. file and line, the
+// caller's place given by WRITETOFILEHANDLE, are not part of the message: it names the file.
 int writetofilehandle(const char *file, Uint line, const void *data, Uint size, Uint count,
                       FILE *fp);
 int readfromfilehandle(const char *file, Uint line, void *buffer, Uint size, Uint count,

@@ -99,7 +99,9 @@ void initvirtualtree(Virtualtree *virtualtree);
 //  -3  alphabet file refused, or an index with a prefix length but no alphabet file;
 //  -4  tis, ois, ssp, des or sds as for -1: separator positions that do not ascend inside the
 //      text (or, with tis, stand on a symbol) and description offsets that decrease are
-//      impossible values;
+//      impossible values; a project file without file lines (a six-frame index), which
+//      therefore do not confirm totallength, has the size of tis checked also when neither tis
+//      nor ois is demanded;
 //  -18 skp as for -1;
 //  -21 bck demanded from an index built without prefix length (which is every index whose
 //      alphabet has no class besides the wildcards: it has no bucket);

@@ -102,6 +102,15 @@ Sint mapmultiseqtables(Mapcontext *context, Virtualtree *virtualtree, Uint deman
   Uint n = multiseq->totallength;
   Uint k = multiseq->numofsequences;
 
+  // The file lines of the project file confirm totallength; a six-frame index has none, so a
+  // demand without a table of n entries (as that of the sequence lengths) would take any
+  // totallength: the size of tis is checked then all the same.
+  if (multiseq->numoffiles == 0 && !(demand & (TISTAB | OISTAB))) {
+    void *tis = maptable(context, "tis", false, n, false);
+    if (tis == nullptr || DELETEMEMORYMAP(tis) != 0) {
+      return -1;
+    }
+  }
   if (mapifdemanded(context, virtualtree, demand,
                     TISTAB, &multiseq->sequence, "tis", n, 1) != 0) {
     return -1;

@@ -1,5 +1,6 @@
 // Ranges left at the maximal sorting depth: queueing, prefix doubling and order checks.
 #include <algorithm>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
 
@@ -16,6 +17,7 @@ struct Remainsortinfo {
   Uint totallength;
   const Uchar *codes;
   bool specialcomparison;  // the order check compares as the sort did
+  Showverbose showverbose;  // receives the progress lines, or NULL
 };
 
 namespace {
@@ -55,6 +57,20 @@ void showcomparedprefix(const Uchar *codes, Uint n, Uint start, Uint depth) {
   }
 }
 
+// Passes one progress line to the verbose printer: the lines are shown with -v only.
+__attribute__((format(printf, 2, 3))) void showprogress(const Remainsortinfo *remain,
+                                                        const char *format, ...) {
+  if (remain->showverbose == nullptr) {
+    return;
+  }
+  char line[128];
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(line, sizeof line, format, ap);
+  va_end(ap);
+  remain->showverbose(line);
+}
+
 // Appends a range of two or more suffixes known to share depth symbols to the queue,
 // announcing a new level; with verify its order on those symbols is checked first.
 void queuerange(Remainsortinfo *remain, Uint depth, Uint first, Uint last, bool verify) {
@@ -64,7 +80,7 @@ void queuerange(Remainsortinfo *remain, Uint depth, Uint first, Uint last, bool 
     exit(EXIT_FAILURE);
   }
   if (!remain->levelset || depth > remain->level) {
-    printf("new level with depth = %lu\n", depth);
+    showprogress(remain, "new level with depth = %lu", depth);
     remain->levelset = true;
     remain->level = depth;
   } else if (depth < remain->level) {
@@ -249,7 +265,7 @@ void sortbydoubling(Remainsortinfo *remain) {
   }
   Rankvisit<T> visit{suftab, rank};
   overallqueuegeneric(remain->queue, rankunsortedrange<T>, &visit);
-  printf("# countovermaxdepth=%lu\n", sizeofqueuegeneric(remain->queue));
+  showprogress(remain, "# countovermaxdepth=%lu", sizeofqueuegeneric(remain->queue));
   T *keys = nullptr;
   Uint keysallocated = 0;
   while (!queueisemptygeneric(remain->queue)) {
@@ -327,7 +343,7 @@ void checksuffixorder(Uint totallength, const Uchar *codes, bool specialcomparis
 }
 
 Remainsortinfo *initremainsort(Uint *suftab, Uint totallength, const Uchar *codes,
-                               bool specialcomparison) {
+                               bool specialcomparison, Showverbose showverbose) {
   Remainsortinfo *remain = ALLOCSPACE(nullptr, Remainsortinfo, 1);
   remain->suftab = suftab;
   remain->singlecount = 0;
@@ -337,12 +353,13 @@ Remainsortinfo *initremainsort(Uint *suftab, Uint totallength, const Uchar *code
   remain->totallength = totallength;
   remain->codes = codes;
   remain->specialcomparison = specialcomparison;
+  remain->showverbose = showverbose;
   return remain;
 }
 
 void addunsortedrange(Remainsortinfo *remain, Uint depth, Uint first, Uint last) {
   if (first == last) {
-    printf("already sorted(%lu,%lu,%lu)\n", depth, first, last);
+    showprogress(remain, "already sorted(%lu,%lu,%lu)", depth, first, last);
     remain->singlecount++;
     return;
   }
@@ -359,8 +376,8 @@ void wrapremainsort(Remainsortinfo **remain) {
 
 void sortremainingranges(Remainsortinfo **remainptr, Uint totallength) {
   Remainsortinfo *remain = *remainptr;
-  printf("# countovermaxdepth=%lu\n", sizeofqueuegeneric(remain->queue));
-  printf("# countovermaxdepthsingle=%lu\n", remain->singlecount);
+  showprogress(remain, "# countovermaxdepth=%lu", sizeofqueuegeneric(remain->queue));
+  showprogress(remain, "# countovermaxdepthsingle=%lu", remain->singlecount);
   if (totallength <= LINEARSORTMAX32) {
     sortbydoubling<uint32_t>(remain);
   } else {

@@ -44,6 +44,7 @@ struct Sortcontext {
   Uint n;
   const Maxdepth *maxdepth;
   Uint bucketstart;  // suffix-array index of lcpbuffer[0]
+  Showverbose showverbose;  // receives the ranges left at the maximal depth, or NULL
 };
 
 inline Uint &lcpentry(Sortcontext *sc, Uint index) {
@@ -143,7 +144,11 @@ void multikeyquicksort(Sortcontext *sc, Uint first, Uint last, Uint depth) {
   Sortstate *ss = sc->ss;
   Uint *suftab = ss->suftab;
   if (maxdepthreached(sc, depth)) {
-    printf("addunsortedrange(%lu,%lu)\n", first, last);
+    if (sc->showverbose != nullptr) {
+      char line[128];
+      snprintf(line, sizeof line, "addunsortedrange(%lu,%lu)", first, last);
+      sc->showverbose(line);
+    }
     addunsortedrange(ss->remain, depth, first, last);
     return;
   }
@@ -292,12 +297,12 @@ int sortsuffixesgeneric(Sortstate *ss, Virtualtree *virtualtree, Uint numofchars
   }
   const bool withmaxdepth = maxdepth != nullptr && maxdepth->given;
   if (withmaxdepth) {
-    ss->remain = initremainsort(ss->suftab, n, codes, SPECIAL);
+    ss->remain = initremainsort(ss->suftab, n, codes, SPECIAL, showverbose);
   }
   // The ranges that prefix doubling finishes get no lcp values from the sort: with a maximal
   // depth none are emitted here (sortsuffixtable derives all of them afterwards).
   const bool emit = keeplcp && !withmaxdepth;
-  Sortcontext sc{ss, codes, n, maxdepth, 0};
+  Sortcontext sc{ss, codes, n, maxdepth, 0, showverbose};
   virtualtree->llvtab = nullptr;
   virtualtree->llvallocated = 0;
   virtualtree->largelcpvalues = 0;

@@ -47,6 +47,11 @@ static void setsdstab(Multiseq *multiseq, Uint seqnum, Uint offset)
 
 static void appenddescription(Multiseq *multiseq, const Uchar *bytes, Uint count)
 {
+  // An empty header line adds nothing, and the table may not exist yet (memcpy needs a valid
+  // target even for no bytes).
+  if (count == 0) {
+    return;
+  }
   if (multiseq->descriptionlength + count > multiseq->allocateddescriptions) {
     multiseq->allocateddescriptions = grownsize(
         multiseq->allocateddescriptions, multiseq->descriptionlength + count, DESCRIPTIONSTEP);

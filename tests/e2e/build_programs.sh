@@ -24,6 +24,16 @@ files() {
 run() {
   "$@" > out.txt 2> err.txt || fail "$* (status $?): $(cat err.txt)"
 }
+# sortinglines BUILD-OPTIONS...: a -maxdepth build prints nothing on standard output without
+# -v; with -v its sorting lines (ranges left at the maximal depth, levels, counts) go to
+# sorting.txt.
+sortinglines() {
+  run tolvexbuild "$@"
+  [ -s out.txt ] && fail "$* without -v prints: $(head -3 out.txt)"
+  run tolvexbuild "$@" -v
+  grep -E '^(addunsortedrange\(|already sorted\(|new level with depth|# countovermaxdepth)' \
+    out.txt > sorting.txt
+}
 
 printf '>s1 first\nacgtnacgtaa\n>s2 second\nggcctt\n' > f.fna
 printf 'acgtacgtaaa' > raw.txt
@@ -84,14 +94,14 @@ grep -qx 'total length of sequences: 18 (including 1 separator)' out.txt || fail
 grep -qx 'create file "verbose.lcp"' out.txt || fail "verbose create line"
 grep -q '^overall space peak: main=.* MB (.* bytes/symbol), secondary=.* MB$' out.txt || fail "space peak line"
 
-# -maxdepth: ranges left at the maximal depth are announced and the two counts agree.
+# -maxdepth: with -v ranges left at the maximal depth are announced and the two counts agree.
 printf '>r\n%s\n' "$(printf 'acgt%.0s' $(seq 1 50))" > rep.fna
-run tolvexbuild -db rep.fna -dna -pl 2 -maxdepth -suf -lcp -indexname md
-grep -q '^addunsortedrange(' out.txt || fail "no addunsortedrange line"
-grep -q '^new level with depth = 2$' out.txt || fail "no level line for depth 2"
-grep -q '^new level with depth = 4$' out.txt || fail "no level line for depth 4"
-[ "$(grep -c '^# countovermaxdepth=' out.txt)" = 2 ] || fail "countovermaxdepth lines"
-[ "$(grep '^# countovermaxdepth=' out.txt | sort -u | wc -l)" = 1 ] || fail "countovermaxdepth differs"
+sortinglines -db rep.fna -dna -pl 2 -maxdepth -suf -lcp -indexname md
+grep -q '^addunsortedrange(' sorting.txt || fail "no addunsortedrange line"
+grep -q '^new level with depth = 2$' sorting.txt || fail "no level line for depth 2"
+grep -q '^new level with depth = 4$' sorting.txt || fail "no level line for depth 4"
+[ "$(grep -c '^# countovermaxdepth=' sorting.txt)" = 2 ] || fail "countovermaxdepth lines"
+[ "$(grep '^# countovermaxdepth=' sorting.txt | sort -u | wc -l)" = 1 ] || fail "countovermaxdepth differs"
 run tolvexbuild -db rep.fna -dna -pl 2 -suf -indexname nomd
 cmp -s md.suf nomd.suf || fail "-maxdepth changes the suffix array"
 
@@ -160,9 +170,9 @@ cmp -s spo.rev.ois <(printf 'nccgg\377aatgcantgcann') || fail "ois of -rev: $(od
 run tolvexbuild -db sp.fna -dna -tis -ois -cpl -indexname spo
 cmp -s spo.cpl.ois <(printf 'nnacgtnacgtaa\377ggccn') || fail "ois of -cpl: $(od -c spo.cpl.ois | head -2)"
 
-# The printed lines of a -maxdepth build, exactly: bucket parts of two or more suffixes at the
+# The sorting lines of a -maxdepth build, exactly: bucket parts of two or more suffixes at the
 # prefix length (the first followed by its level line), the counts, the doubled levels.
-run tolvexbuild -db sp.fna -dna -pl 1 -maxdepth -suf -lcp -indexname spmd
+sortinglines -db sp.fna -dna -pl 1 -maxdepth -suf -lcp -indexname spmd
 expected='addunsortedrange(0,3)
 new level with depth = 1
 addunsortedrange(4,7)
@@ -173,14 +183,14 @@ addunsortedrange(12,13)
 # countovermaxdepth=4
 new level with depth = 2
 new level with depth = 4'
-[ "$(cat out.txt)" = "$expected" ] || fail "-maxdepth lines: $(cat out.txt)"
+[ "$(cat sorting.txt)" = "$expected" ] || fail "-maxdepth lines: $(cat sorting.txt)"
 run tolvexbuild -db sp.fna -dna -pl 1 -suf -indexname spnomd
 cmp -s spmd.suf spnomd.suf || fail "-maxdepth with bare value changes the suffix array"
 
 # A run of one symbol and a short period: their ranges are refined over many doubled levels,
 # each announced once, and the suffix array is that of the build without -maxdepth.
 printf '>r\n%s\n' "$(printf 'a%.0s' $(seq 1 3000))" > run.fna
-run tolvexbuild -db run.fna -dna -pl 1 -maxdepth 3 -suf -lcp -indexname runmd
+sortinglines -db run.fna -dna -pl 1 -maxdepth 3 -suf -lcp -indexname runmd
 expected='new level with depth = 3
 # countovermaxdepth=1
 # countovermaxdepthsingle=0
@@ -189,11 +199,11 @@ for depth in 6 12 24 48 96 192 384 768 1536; do
   expected="$expected
 new level with depth = $depth"
 done
-[ "$(cat out.txt)" = "$expected" ] || fail "-maxdepth lines of a run: $(cat out.txt)"
+[ "$(cat sorting.txt)" = "$expected" ] || fail "-maxdepth lines of a run: $(cat sorting.txt)"
 run tolvexbuild -db run.fna -dna -pl 1 -suf -indexname runnomd
 cmp -s runmd.suf runnomd.suf || fail "-maxdepth changes the suffix array of a run"
 printf '>p\n%s\n' "$(printf 'acgttg%.0s' $(seq 1 500))" > period.fna
-run tolvexbuild -db period.fna -dna -pl 1 -maxdepth 4 -suf -indexname periodmd
+sortinglines -db period.fna -dna -pl 1 -maxdepth 4 -suf -indexname periodmd
 expected='new level with depth = 4
 # countovermaxdepth=6
 # countovermaxdepthsingle=0
@@ -202,7 +212,7 @@ for depth in 8 16 32 64 128 256 512 1024; do
   expected="$expected
 new level with depth = $depth"
 done
-[ "$(cat out.txt)" = "$expected" ] || fail "-maxdepth lines of a period: $(cat out.txt)"
+[ "$(cat sorting.txt)" = "$expected" ] || fail "-maxdepth lines of a period: $(cat sorting.txt)"
 run tolvexbuild -db period.fna -dna -pl 1 -suf -indexname periodnomd
 cmp -s periodmd.suf periodnomd.suf || fail "-maxdepth changes the suffix array of a period"
 

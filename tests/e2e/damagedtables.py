@@ -262,10 +262,28 @@ for level in ("0", "4"):
 check(levels["4"] == levels["0"] and len(levels["0"]) > 10,
       "level 4 with a foreign lsf: %d lines, level 0: %d" % (len(levels["4"]), len(levels["0"])))
 
+# The total length of a six-frame index, whose project file has no file lines to confirm it,
+# is checked against the size of its tables by every program, also by tolvexseqlist, which
+# maps no table of that length.
+tolvexframes = os.path.join(build, "tolvexframes")
+tolvexseqlist = os.path.join(build, "tolvexseqlist")
+run([tolvexframes, "-db", "two.fna", "-indexname", "fr"])
+with open("fr.6fr.prj") as f:
+    framelength = int([l for l in f.read().splitlines() if l.startswith("totallength=")][0]
+                      .split("=")[1])
+for value in (framelength - 1, 10**18):
+    damaged("sf", "fr")  # the pair: sf (DNA) and sf.6fr
+    setprojectline("sf.6fr", "totallength", value)
+    message = "%d bytes read from sf.6fr.tis, but %d expected" % (framelength, value)
+    for args in ([tolvexseqlist, "sf.6fr"], [tolvex, "-l", "20", "sf.6fr"],
+                 [tolvextables, "-tis", "sf.6fr"], [tolvexslice, "-range", "0", "10", "sf.6fr"]):
+        refused(args, message)
+
 # The undamaged indexes open and search as before.
 out = run([tolvex, "-l", "20", "rep"])
 check("300    0   0   D 300    0 300" in out, "the repeat of rep: %r" % out[-300:])
 run([tolvex, "-l", "20", "-q", "q.fna", "-s", "60", "rep"])
 run([tolvex, "-q", "short.fna", "-complete", "-h", "1", "rep"])
 run([tolvextables, "-suf", "-lcp", "-bck", "-skp", "rep"])
+run([tolvexseqlist, "fr.6fr"])
 summary()

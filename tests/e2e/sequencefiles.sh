@@ -144,6 +144,12 @@ expect "only record empty, database" 1 "" \
   tolvexbuild -db onlyempty.fa -dna -tis
 expect "only record empty, six frames" 1 "" \
   'tolvexframes: sequence 0 of file "onlyempty.fa" is empty' tolvexframes -db onlyempty.fa
+# The only record an empty header line, or a '>' alone.
+for header in '>' '>\n' '>\r\n'; do
+  printf "$header" >emptyheader.fa
+  expect "only record empty, header $header" 1 "" \
+    'tolvexbuild: sequence 0 of file "emptyheader.fa" is empty' tolvexbuild -db emptyheader.fa -dna -tis
+done
 
 # An illegal byte at its line in the file: in a file without a header, after blank lines, in a
 # GenBank and an EMBL file (a sequence line of the real files changed), as a query and in an

@@ -3,7 +3,7 @@
 # standard output or the file: each program and output kind runs once with standard output on
 # /dev/full (which refuses every write), and the files the programs write (chain, cluster,
 # non-redundant and index table files) are made unwritable by a link to /dev/full or a file size
-# limit of 0. The same runs with writable output end with status 0 and write the same text to a
+# limit (of 0, or one that only the suffix array of an index exceeds). The same runs with writable output end with status 0 and write the same text to a
 # file as to a pipe; the lines written by the formatting threads are those written one by one.
 import errno
 import glob
@@ -57,6 +57,11 @@ writefasta(randomfasta, [randomdna(rng, 80000)])
 randomindex = os.path.join(work, "rnd")
 run([program("tolvexbuild"), "-db", randomfasta, "-dna", "-pl", "-allout", "-indexname",
      randomindex])
+# An index of 40000 symbols: its suffix array (8 bytes a symbol) does not fit a file size limit
+# of 200000 bytes, its other tables do.
+bigfasta = os.path.join(work, "big.fna")
+writefasta(bigfasta, [randomdna(rng, 40000)])
+SUFFIXARRAYLIMIT = 200000
 
 nospace = os.strerror(errno.ENOSPC)
 toolarge = os.strerror(errno.EFBIG)
@@ -161,15 +166,17 @@ check(re.search(r"^# all %d$" % len(matchlines), counted, re.M) is not None,
       "as many lines as -i counts: %s" % counted)
 
 
-def limitfilesize():
-    # Every write to a regular file fails with "File too large" instead of a signal.
-    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-    resource.setrlimit(resource.RLIMIT_FSIZE, (0, 0))
+def limitfilesize(size):
+    def limit():
+        # A write beyond size bytes fails with "File too large" instead of a signal.
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+    return limit
 
 
 # Files the programs write (program, arguments, files made unwritable, the file to name, the
-# way they are made unwritable, the reason shown). A small file fails when it is closed, a large
-# one while it is written.
+# way they are made unwritable: a link or a file size limit in bytes, the reason shown). A small
+# file fails when it is closed, a large one while it is written.
 files = [
     ("tolvex", ["-l", "20", "-pp", "chain", "global", "outprefix", scratchname("ch"), index],
      "ch-*", "ch-0.chain", "link", nospace),
@@ -186,9 +193,15 @@ files = [
     ("tolvexgroup", ["-gapsize", "100", "-outprefix", scratchname("gr"), manymatchfile],
      "gr.*", "gr.16.0.match", "link", nospace),
     ("tolvexbuild", ["-db", fasta, "-dna", "-pl", "-allout", "-indexname", scratchname("lim")],
-     "lim.*", "lim.[a-z0-9]*", "limit", toolarge),
+     "lim.*", "lim.[a-z0-9]*", 0, toolarge),
     ("tolvexframes", ["-db", fasta, "-indexname", scratchname("lim")],
-     "lim.*", "lim.[a-z0-9]*", "limit", toolarge),
+     "lim.*", "lim.[a-z0-9]*", 0, toolarge),
+    ("tolvexbuild", ["-db", bigfasta, "-dna", "-pl", "-allout", "-indexname",
+                     scratchname("lim")], "lim.*", "lim.suf", SUFFIXARRAYLIMIT, toolarge),
+    ("tolvexbuild", ["-db", bigfasta, "-dna", "-pl", "-maxdepth", "-allout", "-indexname",
+                     scratchname("lim")], "lim.*", "lim.suf", SUFFIXARRAYLIMIT, toolarge),
+    ("tolvexframes", ["-db", bigfasta, "-indexname", scratchname("lim")],
+     "lim.*", "lim.6fr.suf", SUFFIXARRAYLIMIT, toolarge),
 ]
 for name, args, pattern, target, how, reason in files:
     command = [program(name)] + args
@@ -206,7 +219,7 @@ for name, args, pattern, target, how, reason in files:
     else:
         removefiles(pattern)
         result = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                text=True, preexec_fn=limitfilesize)
+                                text=True, preexec_fn=limitfilesize(how))
     check(result.returncode == 1, "%s into unwritable %s ends with %d" %
           (what, target, result.returncode))
     expected = r'%s: cannot (write|close) file "%s": %s' % (

@@ -80,10 +80,10 @@ TEST_F(Fileregistry, OpenWriteReadClose) {
   EXPECT_EQ(readfromfilehandle("reader.cpp", 9, back, sizeof(Uint), 1, in), -1);
   EXPECT_EQ(std::string(errormessagebuffer()).rfind("reader.cpp 9: cannot read 1 items of size 8 "
                                                     "to " + path1 + ": ", 0), 0U);
-  // A stream opened for reading refuses writes; the failure is reported, not hidden.
-  EXPECT_EQ(writetofilehandle("writer.cpp", 5, values, sizeof(Uint), 3, in), -1);
-  EXPECT_EQ(std::string(errormessagebuffer()).rfind("writer.cpp 5: cannot write 3 items of "
-                                                    "size 8: errormsg=\"", 0), 0U);
+  // A stream opened for reading refuses writes; the failure is reported, naming the file.
+  EXPECT_EQ(WRITETOFILEHANDLE(values, sizeof(Uint), 3, in), -1);
+  EXPECT_EQ(std::string(errormessagebuffer()),
+            "cannot write file \"" + path1 + "\": " + strerror(EBADF));
   EXPECT_EQ(DELETEFILEHANDLE(in), 0);
   EXPECT_EQ(checkspaceleak(), 0);
 }
@@ -244,20 +244,27 @@ TEST(Writefailures, ReportedOnceNamingTheStream) {
                 nospace);
   EXPECT_EQ(flushwrittenstream(unregistered), 0) << "reported once";
   fclose(unregistered);
-  // A failed block write keeps its own message: the close does not report the failure again.
+  // A failed block write names the file and the reason; the close does not report the failure
+  // again. Standard output is named as such.
   FILE *fp = CREATEFILEHANDLE("/dev/full", "w");
   ASSERT_NE(fp, nullptr);
-  EXPECT_EQ(writetofilehandle("writer.cpp", 7, morethanbuffer.data(), 1, morethanbuffer.size(),
-                              fp),
-            -1);
-  const std::string blockmessage = errormessagebuffer();
-  EXPECT_EQ(blockmessage.rfind("writer.cpp 7: cannot write " +
-                                   std::to_string(morethanbuffer.size()) + " items of size 1",
-                               0),
-            0U);
+  EXPECT_EQ(WRITETOFILEHANDLE(morethanbuffer.data(), 1, morethanbuffer.size(), fp), -1);
+  EXPECT_EQ(std::string(errormessagebuffer()), "cannot write " + full + nospace);
+  formaterrormessage("", 0, "none");
   EXPECT_EQ(DELETEFILEHANDLE(fp), 0);
-  EXPECT_EQ(std::string(errormessagebuffer()), blockmessage);
+  EXPECT_EQ(std::string(errormessagebuffer()), "none");
   checkfilehandles();
+  EXPECT_EXIT(
+      {
+        if (freopen("/dev/full", "w", stdout) == nullptr) {
+          exit(2);
+        }
+        const int written = WRITETOFILEHANDLE(morethanbuffer.data(), 1, morethanbuffer.size(),
+                                              stdout);
+        fprintf(stderr, "%d %s\n", written, errormessagebuffer());
+        exit(0);
+      },
+      ::testing::ExitedWithCode(0), "^-1 cannot write standard output: " + nospace + "\n$");
 }
 
 TEST(Paths, StringsAndBaseNames) {

@@ -73,6 +73,25 @@ TEST_F(Multiseqtest, TwoRecords)
   EXPECT_EQ(s.ms.sdstab[2], 4UL);
 }
 
+// An empty header line gives an empty description: its newline alone, also for CR LF.
+TEST_F(Multiseqtest, EmptyHeaderLines)
+{
+  const struct {
+    const char *fasta;
+    const char *descriptions;
+  } cases[] = {
+      {">\nAC\n", "\n"},
+      {">\r\nAC\r\n", "\n"},
+      {">\r\nAC\r\n>\r\nG\r\n", "\n\n"},
+      {">a\r\nAC\r\n>\r\nG", "a\n\n"},
+  };
+  for (const auto &c : cases) {
+    Store s(c.fasta);
+    ASSERT_EQ(s.retcode, 0) << c.fasta << ": " << errortext();
+    EXPECT_EQ(s.descriptions(), c.descriptions) << c.fasta;
+  }
+}
+
 TEST_F(Multiseqtest, SpecialRangesPrefixAndSuffix)
 {
   // A wildcard run directly before a separator is one range with it.
@@ -112,10 +131,13 @@ TEST_F(Multiseqtest, EmptySequencesAreRefused)
     EXPECT_EQ(s.retcode, c.retcode) << c.fasta;
     EXPECT_EQ(errortext(), c.message) << c.fasta;
   }
-  // A single sequence that is empty is refused as any other.
-  Store single(">only a header\n");
-  EXPECT_EQ(single.retcode, -3);
-  EXPECT_EQ(errortext(), "sequence 0 of file \"test.fna\" is empty");
+  // A single sequence that is empty is refused as any other, also when its header line is
+  // empty (no description bytes to keep) or ends the text.
+  for (const char *single : {">only a header\n", ">", ">\n", ">\r\n", ">\r", ">\n\n"}) {
+    Store s(single);
+    EXPECT_EQ(s.retcode, -3) << single;
+    EXPECT_EQ(errortext(), "sequence 0 of file \"test.fna\" is empty") << single;
+  }
 }
 
 // An empty sequence is named by its number in its file and by that file: a query file when it
