@@ -32,6 +32,8 @@ struct Tabledamage {};
 // than the suffixes of rows row-1 and row can share.
 [[noreturn]] void throwlcpdamage(const Virtualtree *virtualtree, Uint row, Uint value,
                                  const Largelcpvalue *record);
+// The lcp byte of row is 255, but the large lcp values have no record of row.
+[[noreturn]] void throwlargelcpmissing(const Virtualtree *virtualtree, Uint row);
 
 // suftab[row] (row <= n), a text position 0..n.
 inline Uint suffixat(const Virtualtree *virtualtree, Uint row) {
@@ -59,6 +61,16 @@ inline Uint lcpbyteat(const Virtualtree *virtualtree, Uint row) {
   return stored;
 }
 
+// The record of the large lcp value of row (1 <= row <= n), whose lcp byte is 255
+// (getlargelcp); the large lcp values must hold one.
+inline const Largelcpvalue *largelcprecord(Virtualtree *virtualtree, Uint row) {
+  const Largelcpvalue *record = getlargelcp(virtualtree, row);
+  if (record == nullptr) [[unlikely]] {
+    throwlargelcpmissing(virtualtree, row);
+  }
+  return record;
+}
+
 // The value of record, the large lcp value of row, a length the suffixes of rows row-1 and row
 // can share.
 inline Uint largelcpat(const Virtualtree *virtualtree, Uint row, const Largelcpvalue *record) {
@@ -69,10 +81,10 @@ inline Uint largelcpat(const Virtualtree *virtualtree, Uint row, const Largelcpv
 }
 
 // The true lcp value of row (1 <= row <= n): the byte, or the large value behind a byte of 255
-// (getlargelcp), a length the two suffixes can share.
+// (largelcprecord), a length the two suffixes can share.
 inline Uint lcpvalueat(Virtualtree *virtualtree, Uint row) {
   const Uint stored = lcpbyteat(virtualtree, row);
-  return stored < 255 ? stored : largelcpat(virtualtree, row, getlargelcp(virtualtree, row));
+  return stored < 255 ? stored : largelcpat(virtualtree, row, largelcprecord(virtualtree, row));
 }
 
 // The bucket of code (< numofbuckets): rows first..regularend-1 with first <= regularend <= n.

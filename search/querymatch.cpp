@@ -13,9 +13,9 @@ namespace {
 
 // Steps through the lcp values of neighbouring rows in one direction, taking the exact value
 // behind a stored 255 only when the current length is 255 or more (then the value matters).
-// The first 255 of a direction is found with getlargelcp, the next ones by stepping through the
-// large-value table; a 255 whose record the step passes over is looked up with getlargelcp,
-// which reports that the table lacks it.
+// The first 255 of a direction is found with largelcprecord, the next ones by stepping through
+// the large-value table; a 255 whose record the step passes over is looked up with
+// largelcprecord, which reports that the table lacks it.
 class Lcpstepper {
  public:
   Lcpstepper(Virtualtree *virtualtree, int direction)
@@ -34,7 +34,7 @@ class Lcpstepper {
       }
     }
     if (large == nullptr || large->idx != i) {
-      large = getlargelcp(virtualtree, i);
+      large = largelcprecord(virtualtree, i);
     }
     return largelcpat(virtualtree, i, large);
   }

@@ -127,12 +127,10 @@ refused([tolvextables, "-lcp", "bad"], "%d bytes read from bad.llv, but 0 expect
 os.remove("bad.llv")
 refused([tolvex, "-l", "20", "bad"],
         "bad.lcp has %d entries 255, but bad.llv holds 0 large lcp values" % records)
-# A query search meets an entry 255 without its record where it needs the exact value.
-result = subprocess.run([tolvex, "-l", "20", "-q", "half.fna", "bad"], capture_output=True,
-                        text=True)
-check(result.returncode == 1 and
-      re.fullmatch("cannot find [0-9]+ in exception table\n", result.stderr) is not None,
-      "entry 255 without its record: %d %r" % (result.returncode, result.stderr))
+# A query search meets an entry 255 without its record where it needs the exact value: that of
+# the suffixes at 0 and 300, which the query matches over 300 symbols.
+refused([tolvex, "-l", "20", "-q", "half.fna", "bad"],
+        "bad.lcp: entry %d is 255, but bad.llv has no record of it" % row, beforematches=False)
 
 # ---------------------------------------------------------------- values of the large tables
 # A large lcp value inside the text but beyond what its two suffixes share: refused before a
