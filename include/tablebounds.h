@@ -9,11 +9,14 @@
 // Contract of the whole module:
 //  - n is the index's multiseq.totallength; rows are 0..n; the tables have the sizes that
 //    mapvirtualtree checked. Messages name the table file "%s.%s" of virtualtree->indexname.
-//  - A reader returns the value when it is possible. An impossible one writes one line naming
-//    the file, the entry and the value into the error-message buffer and throws Tabledamage.
-//    The run driver of the matcher catches it and ends the run with its negative code; code
-//    between a reader and that catch releases nothing that only a normal return releases, so a
-//    search ended this way leaves its own accounted blocks (the program ends with status 1).
+//  - A reader returns the value when it is possible. An impossible one (also an lcp entry 255
+//    whose large value has no record) writes one line naming the file, the entry and the value
+//    into the error-message buffer and throws Tabledamage. The run driver of the matcher catches
+//    it and ends the run with its negative code (the program ends with status 1). On the way
+//    each search releases the blocks of the process allocator that only its scope reaches (the
+//    match stores of its context, see Matchstoresowner of extension.h); its accounted blocks
+//    stay allocated, reachable through the accounting, since the program ends without the
+//    end-of-program checks.
 //  - A suffix is read through suffixat and an lcp value through lcpbyteat or lcpvalueat, which
 //    bound it by the two suffixes it joins (two reads of suf each). A value within its bounds but
 //    wrong gives wrong matches inside the text: nothing records what the tables should hold.

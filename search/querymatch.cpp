@@ -220,6 +220,7 @@ Sint findquerymatchesdriver(bool mum, bool candidates, bool reverse, Virtualtree
                     rolesswapped, finalhandler, evaluetable, keeptable) != 0) {
     return -1;
   }
+  const Matchstoresowner stores(&matchinfo);
   if (checkquerysearch(params->speedup, params->searchlength, virtualtree->prefixlength,
                        virtualtree->alpha.mapsize) != 0) {
     return -2;
@@ -268,16 +269,9 @@ Sint findquerymatchesdriver(bool mum, bool candidates, bool reverse, Virtualtree
     retcode = -2;
   }
   FREESPACE(context.candidates.items);
-  freestoredmatches(&matchinfo.reportedmatches);
-  if (bestmode == BESTMODEALLMAX && params->distancekind != DISTANCENONE) {
-    if (retcode == 0) {
-      if (handoverstoredmatches(&matchinfo) != 0) {
-        retcode = -3;
-      }
-    } else {
-      freestoredmatches(&matchinfo.storedmatches);
-      freestoredmatches(&matchinfo.seedmatches);
-    }
+  if (retcode == 0 && bestmode == BESTMODEALLMAX && params->distancekind != DISTANCENONE &&
+      handoverstoredmatches(&matchinfo) != 0) {
+    retcode = -3;
   }
   return retcode;
 }
