@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "frontend.h"
 #include "options.h"
@@ -616,6 +618,32 @@ Sint processoption(Sint optval, int argc, const char **argv, int *argnum, Matcho
   }
 }
 
+// Whether the option at argv[argnum], whose reading failed, takes the last word of the command
+// line as (the last of) its arguments once that word is not kept for the index name: then the
+// words after the option fit it and what is missing is the index name (tolvex -l 20), not the
+// option's argument (tolvex -l idx). The option is read again, without loading code, into a
+// scratch record with a stand-in index name after the last word; the record is released and the
+// message of the failed reading is kept in the error-message buffer.
+bool lastwordcompletesoption(Sint optval, int argc, const char **argv, int argnum,
+                             const Matchoptions *mo, Optiondesc *options) {
+  if (argnum + 1 > argc - 1 || isoptionword(argv[argc - 1])) {
+    return false;
+  }
+  const std::string message = errormessagebuffer();
+  std::vector<const char *> extended(argv, argv + argc);
+  extended.push_back("indexname");
+  Matchoptions scratch;
+  setmatchoptiondefaults(&scratch, mo->mode, nullptr);
+  memcpy(scratch.programname, mo->programname, sizeof scratch.programname);
+  int lastread = argnum, selfunindex = -1;
+  const bool fits = processoption(optval, argc + 1, extended.data(), &lastread, &scratch,
+                                  options, nullptr, &selfunindex, false) == 0 &&
+                    lastread == argc - 1;
+  freematchoptions(&scratch);
+  ERRORMSG("%s", message.c_str());
+  return fits;
+}
+
 // "option %s requires option %s" when option is set without required.
 bool requiresoption(const Optiondesc *options, int option, int required) {
   if (options[option].isset && !options[required].isset) {
@@ -898,8 +926,13 @@ Sint parsekx(int mode, int argc, const char **argv, Showverbose showverbose, FIL
     if (optval < 0) {
       return -3;
     }
+    const int optionnum = argnum;
     Sint rval = processoption(optval, argc, argv, &argnum, mo, options, showverbose,
                               &selfunindex, loadcode);
+    if (rval < 0 && lastwordcompletesoption(optval, argc, argv, optionnum, mo, options)) {
+      ERRORMSG(mode == 1 ? "missing indexname" : "missing matchfile");
+      return -5;
+    }
     if (rval != 0) {
       return rval;
     }

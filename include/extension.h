@@ -143,6 +143,26 @@ void emptystoredmatches(ArrayFoundmatch *store);
 // context. Returns 0, or -1 when the handler failed (both stores are released also then).
 Sint handoverstoredmatches(Matchinfo *matchinfo);
 
+// The owner of the three stores of a search context (storedmatches, seedmatches,
+// reportedmatches), declared by the search that filled the context with initmatchinfo after it
+// cleared the context: releases them (freestoredmatches) when that search's scope ends, also
+// when a table reader unwinds the search by throwing Tabledamage (tablebounds.h), since the
+// ordered index of a store is a block of the process allocator that only the context reaches.
+class Matchstoresowner {
+ public:
+  explicit Matchstoresowner(Matchinfo *matchinfo) : matchinfo(matchinfo) {}
+  Matchstoresowner(const Matchstoresowner &) = delete;
+  Matchstoresowner &operator=(const Matchstoresowner &) = delete;
+  ~Matchstoresowner() {
+    freestoredmatches(&matchinfo->storedmatches);
+    freestoredmatches(&matchinfo->seedmatches);
+    freestoredmatches(&matchinfo->reportedmatches);
+  }
+
+ private:
+  Matchinfo *matchinfo;
+};
+
 // ---------------------------------------------------------------- seed extension
 
 // Extends an exact seed (seed->position1 in the database text, seed->position2 in the second

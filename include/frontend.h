@@ -225,10 +225,11 @@ Sint checkmatchlengthparams(Uint numofqueryfiles, Matchparams *matchparams,
 // matching; -8 online mode; -9 query matching; -10 wrappostprocessing; -11, -13 the end
 // function of the motif or pfxscan plug-in; -12 match lines formatted beside the search could
 // not be made; -14 the search met an impossible value of the index's tables (Tabledamage of
-// tablebounds.h): the matches reported before it stand, and the blocks the search held are
-// not released (the program ends). With -s xml it writes the whole XML document, its prolog
-// naming the index and query files of argv; a failure after the prolog closes the elements
-// left open, so that the output stream holds a well-formed document.
+// tablebounds.h): the matches reported before it stand, and the accounted blocks the search
+// held stay allocated (the program ends; the search released the blocks of the process
+// allocator it held). With -s xml it writes the whole XML document, its prolog naming the index
+// and query files of argv; a failure after the prolog closes the elements left open, so that
+// the output stream holds a well-formed document.
 Sint procmatch(Matchoptions *matchoptions, int argc, const char **argv,
                Virtualtree *virtualtree, Virtualtree *queryvirtualtree,
                Finalmatchinfo *finalmatchinfo, Uchar querywasmapped, const char *functionname,

@@ -151,8 +151,8 @@ struct Matchinfo {
 // Fills every field but databaselength and the complete-match fields; matchcounter 0, transnum
 // from params. storedmatches and seedmatches are emptied (no storage) when bestmode is
 // BESTMODEALLMAX and the distance kind is not DISTANCENONE; otherwise they are left as they
-// are. reportedmatches is always emptied; the search that filled the context releases it
-// (freestoredmatches). Returns 0.
+// are. reportedmatches is always emptied; the search that filled the context releases the
+// stores it filled (freestoredmatches, or a Matchstoresowner of extension.h). Returns 0.
 Sint initmatchinfo(Matchinfo *matchinfo, Virtualtree *virtualtree, Queryinfo *queryinfo,
                    const Matchparams *params, int32_t bestmode, bool noevalue,
                    bool selfviaquery, Selectionbundle *selectionbundle, Uint indexedseqnum,

@@ -224,7 +224,7 @@ inline bool lcpatleast(Virtualtree *virtualtree, Uint i, Uint value) {
   if (stored < 255) {
     return stored >= value;
   }
-  return value <= 255 || largelcpat(virtualtree, i, getlargelcp(virtualtree, i)) >= value;
+  return value <= 255 || largelcpat(virtualtree, i, largelcprecord(virtualtree, i)) >= value;
 }
 
 // Compares pattern positions from start on with the suffix at text position suffix: the common

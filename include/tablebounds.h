@@ -9,11 +9,14 @@
 // Contract of the whole module:
 //  - n is the index's multiseq.totallength; rows are 0..n; the tables have the sizes that
 //    mapvirtualtree checked. Messages name the table file "%s.%s" of virtualtree->indexname.
-//  - A reader returns the value when it is possible. An impossible one writes one line naming
-//    the file, the entry and the value into the error-message buffer and throws Tabledamage.
-//    The run driver of the matcher catches it and ends the run with its negative code; code
-//    between a reader and that catch releases nothing that only a normal return releases, so a
-//    search ended this way leaves its own accounted blocks (the program ends with status 1).
+//  - A reader returns the value when it is possible. An impossible one (also an lcp entry 255
+//    whose large value has no record) writes one line naming the file, the entry and the value
+//    into the error-message buffer and throws Tabledamage. The run driver of the matcher catches
+//    it and ends the run with its negative code (the program ends with status 1). On the way
+//    each search releases the blocks of the process allocator that only its scope reaches (the
+//    match stores of its context, see Matchstoresowner of extension.h); its accounted blocks
+//    stay allocated, reachable through the accounting, since the program ends without the
+//    end-of-program checks.
 //  - A suffix is read through suffixat and an lcp value through lcpbyteat or lcpvalueat, which
 //    bound it by the two suffixes it joins (two reads of suf each). A value within its bounds but
 //    wrong gives wrong matches inside the text: nothing records what the tables should hold.
@@ -31,6 +34,8 @@ struct Tabledamage {};
 // than the suffixes of rows row-1 and row can share.
 [[noreturn]] void throwlcpdamage(const Virtualtree *virtualtree, Uint row, Uint value,
                                  const Largelcpvalue *record);
+// The lcp byte of row is 255, but the large lcp values have no record of row.
+[[noreturn]] void throwlargelcpmissing(const Virtualtree *virtualtree, Uint row);
 
 // suftab[row] (row <= n), a text position 0..n.
 inline Uint suffixat(const Virtualtree *virtualtree, Uint row) {
@@ -58,6 +63,16 @@ inline Uint lcpbyteat(const Virtualtree *virtualtree, Uint row) {
   return stored;
 }
 
+// The record of the large lcp value of row (1 <= row <= n), whose lcp byte is 255
+// (getlargelcp); the large lcp values must hold one.
+inline const Largelcpvalue *largelcprecord(Virtualtree *virtualtree, Uint row) {
+  const Largelcpvalue *record = getlargelcp(virtualtree, row);
+  if (record == nullptr) [[unlikely]] {
+    throwlargelcpmissing(virtualtree, row);
+  }
+  return record;
+}
+
 // The value of record, the large lcp value of row, a length the suffixes of rows row-1 and row
 // can share.
 inline Uint largelcpat(const Virtualtree *virtualtree, Uint row, const Largelcpvalue *record) {
@@ -68,10 +83,10 @@ inline Uint largelcpat(const Virtualtree *virtualtree, Uint row, const Largelcpv
 }
 
 // The true lcp value of row (1 <= row <= n): the byte, or the large value behind a byte of 255
-// (getlargelcp), a length the two suffixes can share.
+// (largelcprecord), a length the two suffixes can share.
 inline Uint lcpvalueat(Virtualtree *virtualtree, Uint row) {
   const Uint stored = lcpbyteat(virtualtree, row);
-  return stored < 255 ? stored : largelcpat(virtualtree, row, getlargelcp(virtualtree, row));
+  return stored < 255 ? stored : largelcpat(virtualtree, row, largelcprecord(virtualtree, row));
 }
 
 // The bucket of code (< numofbuckets): rows first..regularend-1 with first <= regularend <= n.

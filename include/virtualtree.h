@@ -4,7 +4,7 @@
 //
 // Contract of the whole module:
 //  - Every function that can fail writes one line into the error-message buffer and returns a
-//    negative code; nothing is printed (getlargelcp is the one exception, see there).
+//    negative code; nothing is printed.
 //  - n is multiseq.totallength and k is multiseq.numofsequences. A table pointer is valid only
 //    when its bit is in mappedbits or constructedbits; valid tables have the sizes below.
 //  - Tables of the Multiseq (tis, ois, des with sds, ssp) are owned by the Multiseq and released
@@ -127,7 +127,8 @@ Sint showvirtualtreecomments(Virtualtree *virtualtree, const char *indexname);
 // The record of llvtab for suffix-array index i (whose lcp byte is 255). The two cursors answer
 // a lookup of the same, the next or the previous record without a search. The returned address
 // lies inside llvtab, so callers may step to its neighbours (llvtab .. llvtab+largelcpvalues-1).
-// A missing index prints "cannot find %lu in exception table" on standard error and exits 1.
+// nullptr when llvtab has no record of i (a damaged table: largelcprecord of tablebounds.h
+// refuses it with a message).
 Largelcpvalue *getlargelcp(Virtualtree *virtualtree, Uint i);
 
 // The child of the lcp-interval [left, right] (left <= right <= n) at the given depth whose

@@ -1,8 +1,5 @@
 // Lookup of the exact lcp values stored apart from the one-byte lcp table, with two cursors that
 // answer lookups of the same, the next or the previous large value without a search.
-#include <cstdio>
-#include <cstdlib>
-
 #include "virtualtree.h"
 
 namespace {
@@ -77,6 +74,5 @@ Largelcpvalue *getlargelcp(Virtualtree *virtualtree, Uint i) {
       }
     }
   }
-  fprintf(stderr, "cannot find %lu in exception table\n", i);
-  exit(EXIT_FAILURE);
+  return nullptr;
 }

@@ -32,6 +32,13 @@ void throwlcpdamage(const Virtualtree *virtualtree, Uint row, Uint value,
   throw Tabledamage();
 }
 
+void throwlargelcpmissing(const Virtualtree *virtualtree, Uint row) {
+  ERRORMSG("%s.lcp: entry %lu is 255, but %s.llv has no record of it",
+           messagename(virtualtree->indexname).text, row,
+           messagename(virtualtree->indexname).text);
+  throw Tabledamage();
+}
+
 Sint checkvirtualtables(const Virtualtree *virtualtree, Uint demand) {
   const char *indexname = virtualtree->indexname;
   const Uint n = virtualtree->multiseq.totallength;

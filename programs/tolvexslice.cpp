@@ -42,21 +42,32 @@ struct Sliceoptions {
 };
 
 // Reads the argument of option optname at argv[*argnum+1] as a number that must be positive
-// or non-negative. The last command-line argument is the index name and can be no option
-// argument.
-int readoptionnumber(Uint *value, bool positive, const char *optname, int *argnum, int argc,
-                     char *argv[]) {
-  if (*argnum + 1 >= argc - 1 || isoptionword(argv[*argnum + 1])) {
+// or non-negative; lastnumber: it is the option's last number. The last command-line argument
+// is the index name and can be no option argument: when it is the last number the option
+// lacks, the index name is what is missing.
+int readoptionnumber(Uint *value, bool positive, bool lastnumber, const char *optname,
+                     int *argnum, int argc, char *argv[]) {
+  const int next = *argnum + 1;
+  if (next >= argc || isoptionword(argv[next])) {
     ERRORMSG("missing argument to option %s", optname);
     return -1;
   }
-  (*argnum)++;
   Sint readvalue;
-  if (!readsint(argv[*argnum], &readvalue) || readvalue < (positive ? 1 : 0)) {
-    ERRORMSG("argument \"%s\" of option %s must be %s number", messagename(argv[*argnum]).text,
+  const bool fits = readsint(argv[next], &readvalue) && readvalue >= (positive ? 1 : 0);
+  if (next == argc - 1) {
+    if (fits && lastnumber) {
+      ERRORMSG("missing indexname");
+    } else {
+      ERRORMSG("missing argument to option %s", optname);
+    }
+    return -1;
+  }
+  if (!fits) {
+    ERRORMSG("argument \"%s\" of option %s must be %s number", messagename(argv[next]).text,
              optname, positive ? "positive" : "non-negative");
     return -1;
   }
+  *argnum = next;
   *value = (Uint)readvalue;
   return 0;
 }
@@ -116,24 +127,24 @@ int parsesliceoptions(Sliceoptions *so, int argc, char *argv[]) {
     int retcode = 0;
     switch (optval) {
       case OPTMINLENGTH:
-        retcode = readoptionnumber(&so->minlength, true, name, &argnum, argc, argv);
+        retcode = readoptionnumber(&so->minlength, true, true, name, &argnum, argc, argv);
         break;
       case OPTMAXLENGTH:
-        retcode = readoptionnumber(&so->maxlength, true, name, &argnum, argc, argv);
+        retcode = readoptionnumber(&so->maxlength, true, true, name, &argnum, argc, argv);
         break;
       case OPTSNUM:
-        retcode = readoptionnumber(&so->snum, true, name, &argnum, argc, argv);
+        retcode = readoptionnumber(&so->snum, true, true, name, &argnum, argc, argv);
         break;
       case OPTRANGE:
-        if (readoptionnumber(&so->rangefirst, false, name, &argnum, argc, argv) != 0 ||
-            readoptionnumber(&so->rangelast, true, name, &argnum, argc, argv) != 0) {
+        if (readoptionnumber(&so->rangefirst, false, false, name, &argnum, argc, argv) != 0 ||
+            readoptionnumber(&so->rangelast, true, true, name, &argnum, argc, argv) != 0) {
           retcode = -1;
         }
         break;
       case OPTSEQ:
-        if (readoptionnumber(&so->seqlength, true, name, &argnum, argc, argv) != 0 ||
-            readoptionnumber(&so->seqnum, false, name, &argnum, argc, argv) != 0 ||
-            readoptionnumber(&so->seqrelpos, false, name, &argnum, argc, argv) != 0) {
+        if (readoptionnumber(&so->seqlength, true, false, name, &argnum, argc, argv) != 0 ||
+            readoptionnumber(&so->seqnum, false, false, name, &argnum, argc, argv) != 0 ||
+            readoptionnumber(&so->seqrelpos, false, true, name, &argnum, argc, argv) != 0) {
           retcode = -1;
         }
         break;

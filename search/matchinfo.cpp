@@ -200,6 +200,7 @@ Sint findselfmatches(Uint kind, Virtualtree *virtualtree, const Matchparams *par
                     evaluetable, keeptable) != 0) {
     return -1;
   }
+  const Matchstoresowner stores(&matchinfo);
   const Sint refused = checkselfmatches(kind, virtualtree);
   if (refused != 0) {
     return refused == -3 ? -4 : refused - 1;
@@ -234,12 +235,7 @@ Sint findselfmatches(Uint kind, Virtualtree *virtualtree, const Matchparams *par
     default:
       NOTSUPPOSED;
   }
-  freestoredmatches(&matchinfo.reportedmatches);
   if (retcode != 0) {
-    if (bestmode == BESTMODEALLMAX && matchinfo.matchparams.distancekind != DISTANCENONE) {
-      freestoredmatches(&matchinfo.storedmatches);
-      freestoredmatches(&matchinfo.seedmatches);
-    }
     return -4;
   }
   if (bestmode == BESTMODEALLMAX && matchinfo.matchparams.distancekind != DISTANCENONE &&

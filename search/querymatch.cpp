@@ -13,9 +13,9 @@ namespace {
 
 // Steps through the lcp values of neighbouring rows in one direction, taking the exact value
 // behind a stored 255 only when the current length is 255 or more (then the value matters).
-// The first 255 of a direction is found with getlargelcp, the next ones by stepping through the
-// large-value table; a 255 whose record the step passes over is looked up with getlargelcp,
-// which reports that the table lacks it.
+// The first 255 of a direction is found with largelcprecord, the next ones by stepping through
+// the large-value table; a 255 whose record the step passes over is looked up with
+// largelcprecord, which reports that the table lacks it.
 class Lcpstepper {
  public:
   Lcpstepper(Virtualtree *virtualtree, int direction)
@@ -34,7 +34,7 @@ class Lcpstepper {
       }
     }
     if (large == nullptr || large->idx != i) {
-      large = getlargelcp(virtualtree, i);
+      large = largelcprecord(virtualtree, i);
     }
     return largelcpat(virtualtree, i, large);
   }
@@ -220,6 +220,7 @@ Sint findquerymatchesdriver(bool mum, bool candidates, bool reverse, Virtualtree
                     rolesswapped, finalhandler, evaluetable, keeptable) != 0) {
     return -1;
   }
+  const Matchstoresowner stores(&matchinfo);
   if (checkquerysearch(params->speedup, params->searchlength, virtualtree->prefixlength,
                        virtualtree->alpha.mapsize) != 0) {
     return -2;
@@ -268,16 +269,9 @@ Sint findquerymatchesdriver(bool mum, bool candidates, bool reverse, Virtualtree
     retcode = -2;
   }
   FREESPACE(context.candidates.items);
-  freestoredmatches(&matchinfo.reportedmatches);
-  if (bestmode == BESTMODEALLMAX && params->distancekind != DISTANCENONE) {
-    if (retcode == 0) {
-      if (handoverstoredmatches(&matchinfo) != 0) {
-        retcode = -3;
-      }
-    } else {
-      freestoredmatches(&matchinfo.storedmatches);
-      freestoredmatches(&matchinfo.seedmatches);
-    }
+  if (retcode == 0 && bestmode == BESTMODEALLMAX && params->distancekind != DISTANCENONE &&
+      handoverstoredmatches(&matchinfo) != 0) {
+    retcode = -3;
   }
   return retcode;
 }

@@ -6,6 +6,8 @@
 # index is opened, before any match line; the large ones (suf, lcp with llv, bck) where a search
 # takes their values (query and complete matching: the matches before it stand), or whole
 # (also skp) before a comparison of the index with itself and before tolvextables prints them.
+# A refused run releases what its search holds: the runs detect leaks in the sanitizer build,
+# whose report would follow the message on standard error.
 # The index of the first cases is 300 random bases written twice (600 symbols), whose large lcp
 # value of 300 (the suffixes at 0 and 300) is set to 601, 1000000 and 2^64-1, then to 400.
 # Usage: damagedtables.py BUILD_DIR FIXTURE_DIR E2E_DIR
@@ -17,7 +19,7 @@ import shutil
 import struct
 import subprocess
 
-from checks import check, fasta, run, start, summary
+from checks import check, fasta, reversecomplement, run, start, summary
 build, work = start()
 
 os.chdir(work)
@@ -70,6 +72,14 @@ def patchword(path, entry, value):
         f.write(struct.pack("<Q", value))
 
 
+def bucketcode(symbols):
+    """The bucket code of the DNA symbols (a prefix of the index's prefix length)."""
+    code = 0
+    for c in symbols:
+        code = 4 * code + "acgt".index(c)
+    return code
+
+
 def setprojectline(name, key, value):
     with open(name + ".prj") as f:
         lines = f.read().splitlines()
@@ -78,10 +88,15 @@ def setprojectline(name, key, value):
             f.write("%s=%s\n" % (key, value) if line.startswith(key + "=") else line + "\n")
 
 
+# Leak detection on in the sanitizer build, whatever the caller's ASAN_OPTIONS say.
+leakchecks = dict(os.environ, ASAN_OPTIONS=":".join(
+    filter(None, [os.environ.get("ASAN_OPTIONS", ""), "detect_leaks=1"])))
+
+
 def refused(args, message, beforematches=True):
-    """A run that must end with status 1 and the message on stderr (a compiled pattern must
-    match it whole); with beforematches, before any match line."""
-    result = subprocess.run(args, capture_output=True, text=True)
+    """A run that must end with status 1 and the message alone on stderr (a compiled pattern
+    must match it whole); with beforematches, before any match line."""
+    result = subprocess.run(args, capture_output=True, text=True, env=leakchecks)
     what = " ".join(os.path.basename(a) for a in args)
     check(result.returncode == 1, "%s: status %d" % (what, result.returncode))
     if isinstance(message, str):
@@ -127,12 +142,10 @@ refused([tolvextables, "-lcp", "bad"], "%d bytes read from bad.llv, but 0 expect
 os.remove("bad.llv")
 refused([tolvex, "-l", "20", "bad"],
         "bad.lcp has %d entries 255, but bad.llv holds 0 large lcp values" % records)
-# A query search meets an entry 255 without its record where it needs the exact value.
-result = subprocess.run([tolvex, "-l", "20", "-q", "half.fna", "bad"], capture_output=True,
-                        text=True)
-check(result.returncode == 1 and
-      re.fullmatch("cannot find [0-9]+ in exception table\n", result.stderr) is not None,
-      "entry 255 without its record: %d %r" % (result.returncode, result.stderr))
+# A query search meets an entry 255 without its record where it needs the exact value: that of
+# the suffixes at 0 and 300, which the query matches over 300 symbols.
+refused([tolvex, "-l", "20", "-q", "half.fna", "bad"],
+        "bad.lcp: entry %d is 255, but bad.llv has no record of it" % row, beforematches=False)
 
 # ---------------------------------------------------------------- values of the large tables
 # A large lcp value inside the text but beyond what its two suffixes share: refused before a
@@ -189,9 +202,7 @@ damaged("bad")
 with open("bad.prj") as f:
     prefixlength = int([l for l in f.read().splitlines() if l.startswith("prefixlength=")][0]
                        .split("=")[1])
-code = 0
-for c in half[100:100 + prefixlength]:
-    code = 4 * code + "acgt".index(c)
+code = bucketcode(half[100:100 + prefixlength])
 bck = words("bad.bck")
 patchword("bad.bck", 2 * code + 1, n + 1)
 refused([tolvex, "-l", "20", "-q", "q.fna", "bad"],
@@ -201,6 +212,69 @@ refused([tolvex, "-l", "20", "-q", "q.fna", "bad"],
 refused([tolvextables, "-bck", "bad"],
         "bad.bck: bucket %d has first=%d and regularend=601, but the boundaries ascend from %d "
         "to at most 600" % (code, bck[2 * code], bck[2 * code - 1]))
+
+# ---------------------------------------------------------------- searches with extensions
+# A damaged value met by a search that extends its seeds (-h, -e, also -allmax, X-drop, and the
+# complete matches with errors), after an earlier query sequence was matched and its extensions
+# kept, ends the run with the message alone. Index ap: the text of rep, prefix length 3 (the
+# same suffixes and lcp values). The first query sequence avoids the bucket of the symbols at
+# 200, where the second begins (the suffixes at 200 and 500 share 100 symbols); the third, the
+# whole half, needs the exact large value of the suffixes at 0 and 300.
+run([tolvexbuild, "-db", "rep.fna", "-dna", "-pl", "3", "-allout", "-indexname", "ap"])
+apword = half[200:203]
+check(apword not in half[:40], "the first query avoids the bucket of %r" % apword)
+fasta("aq.fna", [half[:40], half[200:260], half])
+later = max(inverse[200], inverse[500])
+check(sorted(suftab[later - 1:later + 1]) == [200, 500], "rows of the suffixes at 200 and 500")
+apcode = bucketcode(apword)
+apbck = words("ap.bck")
+extendingruns = (["-l", "20", "-h", "2"], ["-l", "20", "-e", "2"],
+                 ["-l", "20", "-h", "2", "-allmax"], ["-l", "20", "-e", "2", "-allmax"],
+                 ["-l", "20", "-hxdrop", "5"], ["-l", "20", "-exdrop", "5"])
+completeruns = (["-complete", "-h", "2"], ["-complete", "-e", "2"])
+
+
+def patchlcpbyte(path, entry, value):
+    with open(path, "r+b") as f:
+        f.seek(entry)
+        f.write(bytes([value]))
+
+
+for patch, message, runs in (
+        (lambda: patchword("ad.suf", inverse[200], n + 1),
+         "ad.suf: entry %d is 601, but suffixes start at positions 0 to 600" % inverse[200],
+         extendingruns + completeruns),
+        (lambda: patchword("ad.bck", 2 * apcode + 1, n + 1),
+         "ad.bck: bucket %d has first=%d and regularend=601, but a bucket holds the rows from "
+         "first to regularend-1 with first <= regularend <= 600" % (apcode, apbck[2 * apcode]),
+         extendingruns + completeruns),
+        (lambda: patchlcpbyte("ad.lcp", later, 101),
+         "ad.lcp: entry %d is 101, but the suffixes at %d and %d share at most 100 symbols"
+         % (later, suftab[later - 1], suftab[later]), extendingruns + completeruns),
+        (lambda: patchword("ad.llv", 2 * record + 1, 400),
+         "ad.llv: record %d holds the lcp value 400 of suffix-array index %d, but the suffixes "
+         "at %d and %d share at most 300 symbols" % (record, row, suftab[row - 1], suftab[row]),
+         extendingruns)):
+    damaged("ad", "ap")
+    patch()
+    for args in runs:
+        refused([tolvex] + args + ["-q", "aq.fna", "ad"], message, beforematches=False)
+# The palindromic self comparison streams the reverse complement of the index as its query:
+# the index ps ends with the reverse complement of the first 30 symbols, which the stream
+# matches first, before it meets a bucket that those symbols do not hold.
+fasta("ps.fna", [half + reversecomplement(half[:30])])
+run([tolvexbuild, "-db", "ps.fna", "-dna", "-pl", "3", "-allout", "-indexname", "ps"])
+stream = half[:30] + reversecomplement(half)
+pscode = [bucketcode(stream[i:i + 3]) for i in range(30, len(stream) - 2)
+          if stream[i:i + 3] not in half[:30]][0]
+psbck = words("ps.bck")
+damaged("pd", "ps")
+patchword("pd.bck", 2 * pscode + 1, 331)
+for args in (["-e", "2", "-p"], ["-h", "2", "-p"], ["-e", "2", "-p", "-allmax"]):
+    refused([tolvex, "-l", "20"] + args + ["pd"],
+            "pd.bck: bucket %d has first=%d and regularend=331, but a bucket holds the rows from "
+            "first to regularend-1 with first <= regularend <= 330" % (pscode, psbck[2 * pscode]),
+            beforematches=False)
 
 # A bucket whose row holds a suffix shorter than the bucket's prefix (the last suffix, of one
 # symbol, in place of the suffixes beginning with "aa"): its boundaries are possible, so the

@@ -299,6 +299,14 @@ expect_error "minlength above maxlength" \
 expect_error "superfluous argument" "$SLICE: superfluous file argument \"b\"" \
   "$SLICE" -range 0 9 ab a b
 expect_error "missing argument" "$SLICE: missing argument to option -range" "$SLICE" -range 0 ab
+# The last word is the index name: when it is the number an option still lacks last, the index
+# name is missing; otherwise the option's argument is.
+expect_error "index name after -range" "$SLICE: missing indexname" "$SLICE" -range 0 10
+expect_error "index name after -seq" "$SLICE: missing indexname" "$SLICE" -seq 5 0 3
+expect_error "index name after -snum" "$SLICE: missing indexname" \
+  "$SLICE" -minlength 2 -maxlength 3 -snum 4
+expect_error "one number of -range" "$SLICE: missing argument to option -range" "$SLICE" -range 9
+expect_error "no word after -seq" "$SLICE: missing argument to option -seq" "$SLICE" -seq
 expect_error "argument that is an option" "$SLICE: missing argument to option -snum" \
   "$SLICE" -minlength 2 -maxlength 3 -snum -range 0 1 ab
 expect_error "negative length" "$SLICE: argument \"-3\" of option -minlength must be positive number" \

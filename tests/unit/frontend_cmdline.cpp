@@ -23,6 +23,8 @@ const Cmdcase parsecases[] = {
      "option -bestall does not exist any more; bestall is the default mode now"},
     {"-foo -l 20 idx", "illegal option \"-foo\""},
     {"-l idx", "missing argument to option -l"},
+    {"-l", "missing argument to option -l"},
+    {"-l 20", "missing indexname"},
     {"-l 20 -d", "missing indexname"},
     {"-l 20 -v a b", "superfluous file argument \"b\""},
     {"-v", "missing indexname"},

@@ -426,6 +426,44 @@ TEST(FrontendParsekx, QualifiedIntegers) {
   }
 }
 
+// The last word is kept for the index name (the match file in mode 0). When the words after an
+// option fit it only with the last word, the index name is what is missing; when the last word
+// does not fit, or no word follows the option, the option's argument is. Reading the option
+// again to tell the two apart leaves neither a copy of an argument nor another message behind.
+TEST(FrontendParsekx, MissingIndexNameOrOptionArgument) {
+  const struct {
+    int mode;
+    const char *args;
+    const char *message;
+  } cases[] = {
+      {1, "-l 20", "missing indexname"},
+      {1, "-l", "missing argument to option -l"},
+      {1, "-l idx", "missing argument to option -l"},
+      {1, "-l 20 -h 2", "missing indexname"},
+      {1, "-h 2 -l", "missing argument to option -l"},
+      {1, "-l 20 -e 2p", "missing indexname"},
+      {1, "-l 20 -e x", "missing argument to option -e"},
+      {1, "-l 20 -q qf", "missing indexname"},
+      {1, "-l 20 -dbcluster 50 50", "missing indexname"},
+      {1, "-l 20 -dbcluster 50", "missing argument to option -dbcluster"},
+      {1, "-l 20 -nonredundant nr", "missing indexname"},
+      {1, "-l 20 -pp chain global outprefix ch", "missing indexname"},
+      {1, "-l 20 -pp chain global thread minlen1 5", "missing indexname"},
+      {1, "-l 20 -pp chain local wf 2", "missing indexname"},
+      {1, "-l 20 -pp chain local wf x", "missing argument to option -wf"},
+      {1, "-l 20 -sort la", "missing indexname"},
+      {1, "-l 20 -sort xx", "missing argument to option -sort"},
+      {0, "-l 20", "missing matchfile"},
+      {0, "-best 3 -l", "missing argument to option -l"},
+  };
+  for (const auto &c : cases) {
+    Parse p(c.mode, c.args);
+    EXPECT_LT(p.rval, 0) << c.args;
+    EXPECT_NE(p.rval, -2) << c.args;
+    EXPECT_EQ(p.message, c.message) << c.args;
+  }
+}
+
 TEST(FrontendParsekx, ModeZero) {
   const struct {
     const char *args;

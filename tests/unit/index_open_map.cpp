@@ -704,6 +704,13 @@ TEST(IndexOpenDamaged, ReadersBoundEachValueWhereItIsUsed) {
            " of suffix-array index " + str(largerow) + ", but the suffixes at " +
            str(index.suftab[largerow - 1]) + " and " + str(index.suftab[largerow]) +
            " share at most " + str(sharedatmost(index, largerow)) + " symbols"},
+      {"lcp byte 255 without its large value",
+       [&](const std::string &idx) {
+         patchentry<Uint>(idx + ".llv", 2 * (largerows(index).size() - 1), n);
+       },
+       [&](Virtualtree *vt) { return lcpvalueat(vt, largerows(index).back()); }, 0,
+       name + ".lcp: entry " + str(largerows(index).back()) + " is 255, but " + name +
+           ".llv has no record of it"},
       {"bucket", nullptr, [](Virtualtree *vt) { return bucketat(vt, 5).regularend; },
        index.bckregularend[5], ""},
       {"bucket ending beyond the text",

@@ -51,13 +51,18 @@ TEST(IndexOpenLargelcp, EveryLookupOrderFindsTheRecord) {
   }
 }
 
-TEST(IndexOpenLargelcpDeath, MissingIndexEndsTheProgram) {
+// An index without a record, between, after or before the records (also after a hit moved the
+// cursors) or in an empty table, has none; the readers of tablebounds.h refuse it.
+TEST(IndexOpenLargelcp, MissingIndexHasNoRecord) {
   std::vector<Largelcpvalue> records = {{3, 300}, {8, 400}};
   Virtualtree vt = largelcptree(records);
-  EXPECT_EXIT(getlargelcp(&vt, 5), ::testing::ExitedWithCode(1),
-              "cannot find 5 in exception table");
-  EXPECT_EXIT(getlargelcp(&vt, 9), ::testing::ExitedWithCode(1),
-              "cannot find 9 in exception table");
+  for (Uint i : {5, 9, 1, 5, 9}) {
+    EXPECT_EQ(getlargelcp(&vt, i), nullptr) << i;
+    ASSERT_NE(getlargelcp(&vt, i < 5 ? 3 : 8), nullptr);
+  }
+  std::vector<Largelcpvalue> none;
+  Virtualtree empty = largelcptree(none);
+  EXPECT_EQ(getlargelcp(&empty, 5), nullptr);
 }
 
 // A Multiseq over the naive text (nothing mapped or allocated).
