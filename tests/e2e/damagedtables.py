@@ -250,7 +250,7 @@ for patch, message, runs in (
          extendingruns + completeruns),
         (lambda: patchlcpbyte("ad.lcp", later, 101),
          "ad.lcp: entry %d is 101, but the suffixes at %d and %d share at most 100 symbols"
-         % (later, suftab[later - 1], suftab[later]), extendingruns + completeruns),
+         % (later, suftab[later - 1], suftab[later]), extendingruns),
         (lambda: patchword("ad.llv", 2 * record + 1, 400),
          "ad.llv: record %d holds the lcp value 400 of suffix-array index %d, but the suffixes "
          "at %d and %d share at most 300 symbols" % (record, row, suftab[row - 1], suftab[row]),
@@ -259,6 +259,12 @@ for patch, message, runs in (
     patch()
     for args in runs:
         refused([tolvex] + args + ["-q", "aq.fna", "ad"], message, beforematches=False)
+# The complete matches with errors read no lcp value there (they compare suffixes with the
+# parts and with the symbols a group shares): the damaged lcp value changes nothing.
+damaged("ad", "ap")
+patchlcpbyte("ad.lcp", later, 101)
+for args in completeruns:
+    samematches(args + ["-q", "aq.fna"], "ad")
 # The palindromic self comparison streams the reverse complement of the index as its query:
 # the index ps ends with the reverse complement of the first 30 symbols, which the stream
 # matches first, before it meets a bucket that those symbols do not hold.
