@@ -41,6 +41,13 @@ constexpr Uint STEPCOST = 40;
 // measured.
 constexpr double STEPSPERSTRING = 4.0;
 
+// The direct search of a read from a repeat costs more than that of a random read, since the
+// copies of the repeat add near misses: it is tried only where the candidates cost this many
+// times its estimated cost (on human reads from Alu copies, about twice the estimate, the
+// direct search would take longer than the candidates; on reads from (AT)n tracts it takes
+// half as long).
+constexpr Uint REPEATFACTOR = 4;
+
 // The candidates would cost more than their budget.
 constexpr Sint TOOWIDE = 2;
 
@@ -563,8 +570,9 @@ Sint splitsearch(bool edit, Approxreporter reporter, void *info, Virtualtree *vi
     const Uint width = edit ? m + 2 * k : m;
     const Uint candidatecost =
         occurrences > n / (HITCOST + width) ? n : occurrences * (HITCOST + width);
-    if (direct && candidatecost > directcostfloor(n, numofcharsvirtualtree(virtualtree), m) &&
-        candidatecost > directcostof()) {
+    if (direct &&
+        candidatecost / REPEATFACTOR > directcostfloor(n, numofcharsvirtualtree(virtualtree), m) &&
+        candidatecost / REPEATFACTOR > directcostof()) {
       Uint allowed = std::min(*budget, candidatecost);
       const Uint before = allowed;
       const Sint directrval =
@@ -576,6 +584,11 @@ Sint splitsearch(bool edit, Approxreporter reporter, void *info, Virtualtree *vi
       direct = false;
     }
     context.budget = *budget;
+    // The number of regions is known: one table of that size, sorted once.
+    if (occurrences > 0) {
+      context.regions = ALLOCSPACE(nullptr, Mergedregion, occurrences);
+      context.allocatedregions = occurrences;
+    }
   } else if (direct) {
     context.budget = std::min(*budget, directcostof());
   }
