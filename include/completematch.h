@@ -153,8 +153,8 @@ Sint approxcomplete(bool edit, Matchinfo *matchinfo, Uint queryseqnum, const Uch
                     Uint m);
 // Every occurrence of the pattern with at most k errors through pattern parts, candidate
 // regions and their verification; without a reporter an existence test. The candidates cost
-// their part occurrences and the symbols of their merged regions. Where they would cost more
-// than the direct search of the whole pattern over the suffix array (esahamming for m <=
+// their part occurrences and the symbols of their merged regions. Where they would cost several
+// times what the direct search of the whole pattern over the suffix array (esahamming for m <=
 // LONGESTHAMMINGPATTERN, esaedist for m <= LONGESTEDITPATTERN) is estimated to, that search
 // runs instead as long as it costs less than the candidates; where the candidates and the
 // direct search would cost more than verifying the whole text, the whole text is verified

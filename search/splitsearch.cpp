@@ -522,9 +522,10 @@ Sint collectcandidates(Splitcontext *context, Uint partlength, Uint partthreshol
 // what that costs: 0, 1 (existence test: found), -1 (k >= m, or the reporter failed), or
 // TOOWIDE when neither the candidates nor the direct search finish within the budget (nothing is
 // verified then, and the budget is used up). Where the candidates of exact parts, counted before
-// any region is made, would cost more than the direct search is estimated to, or the candidates
-// of parts with errors exceed that estimate, the direct search runs first, allowed what the
-// candidates would cost; where it exceeds that, the candidates follow.
+// any region is made, would cost REPEATFACTOR times what the direct search is estimated to, the
+// direct search runs first, allowed what the candidates would cost; where it exceeds that, the
+// candidates follow. Where the candidates of parts with errors exceed that estimate, the direct
+// search replaces them as long as it costs less than what the budget leaves.
 Sint splitsearch(bool edit, Approxreporter reporter, void *info, Virtualtree *virtualtree,
                  uint32_t *eqs, Uint k, const Uchar *pattern, Uint m, Uint *budget) {
   if (k >= m) {
