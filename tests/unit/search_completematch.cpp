@@ -676,6 +676,21 @@ TEST(SearchCompletematch, HighErrorCountsAndWildcardsAgainstBruteForce) {
   }
 }
 
+// In every mode and both directions the indexed route gives the matches of the online route.
+void indexedagainstonline(searchtest::Testindex *index, Querystore *store,
+                          const std::vector<Mode> &modes) {
+  for (const Mode &mode : modes) {
+    for (bool palindromic : {false, true}) {
+      const std::string what = modename(mode) + (palindromic ? " -p" : " -d");
+      ASSERT_EQ(runpass(index, store, mode, true, palindromic), 0) << what;
+      const std::vector<Matchkey> online = sortedkeys(collected);
+      ASSERT_EQ(runpass(index, store, mode, false, palindromic), 0)
+          << what << ": " << errormessagebuffer();
+      EXPECT_EQ(sortedkeys(collected), online) << what;
+    }
+  }
+}
+
 // On a text of about 24,000 symbols the candidate regions of small error counts are verified
 // and those of large ones give way to a scan of the whole text (in best mode to the online
 // evaluation): for queries with and without wildcards, of up to 150 symbols, with error counts
@@ -712,16 +727,7 @@ TEST(SearchCompletematch, IndexedRouteAgainstOnlineRouteOverErrorCounts) {
   Querystore store(&index.vt.alpha, queries);
   store.multiseq.rcsequence = reversecomplementmultiseq(&store.multiseq);
   ASSERT_NE(store.multiseq.rcsequence, nullptr);
-  for (const Mode &mode : higherrormodes({3, 10, 39}, {10, 30, 40})) {
-    for (bool palindromic : {false, true}) {
-      const std::string what = modename(mode) + (palindromic ? " -p" : " -d");
-      ASSERT_EQ(runpass(&index, &store, mode, true, palindromic), 0) << what;
-      const std::vector<Matchkey> online = sortedkeys(collected);
-      ASSERT_EQ(runpass(&index, &store, mode, false, palindromic), 0)
-          << what << ": " << errormessagebuffer();
-      EXPECT_EQ(sortedkeys(collected), online) << what;
-    }
-  }
+  indexedagainstonline(&index, &store, higherrormodes({3, 10, 39}, {10, 30, 40}));
 }
 
 // On 1.7 Mbp of low complexity the parts of reads from its tracts meet thousands of
@@ -770,16 +776,7 @@ TEST(SearchCompletematch, LowComplexityIndexedRouteAgainstOnlineRoute) {
       {"-h", 1, Distancearg::percentage, 8, false}, {"-h", 1, Distancearg::best, 10, false},
       {"-e", 2, Distancearg::best, 10, false},      {"-h", 1, Distancearg::plain, 3, false},
   };
-  for (const Mode &mode : modes) {
-    for (bool palindromic : {false, true}) {
-      const std::string what = modename(mode) + (palindromic ? " -p" : " -d");
-      ASSERT_EQ(runpass(&index, &store, mode, true, palindromic), 0) << what;
-      const std::vector<Matchkey> online = sortedkeys(collected);
-      ASSERT_EQ(runpass(&index, &store, mode, false, palindromic), 0)
-          << what << ": " << errormessagebuffer();
-      EXPECT_EQ(sortedkeys(collected), online) << what;
-    }
-  }
+  indexedagainstonline(&index, &store, modes);
 }
 
 }  // namespace
