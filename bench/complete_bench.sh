@@ -6,6 +6,10 @@
 #   complemented) against a genome; wall time and peak memory (/usr/bin/time -v) of each run,
 #   the index builds (tolvexbuild -pl -allout, bowtie-build) timed apart, and the hits of both
 #   compared.
+# lowcomplexity: the same read mapping on a generated genome of low complexity (80 % A/T with
+#   about 2 % of it in (AT)n tracts of 100 to 1,000 bp with 3 % point changes), reads of 36 to
+#   50 bases drawn from it with 0, 1 or 2 substitutions, half of them reverse complemented, in
+#   several numbers; tolvex, BASELINE (an earlier tolvex, when given) and bowtie side by side.
 # bestmode: best mode (-e 100b, -h 100b) through the index against -online, on an index of the
 #   first PREFIX symbols of the genome, for queries that no error count below their length
 #   finds (100 and 60 wildcards) and for a random query of 100 symbols; wall time and peak
@@ -15,11 +19,13 @@
 # Usage: bench/complete_bench.sh [BUILD_DIR [DATA_DIR]]
 #   BUILD_DIR  build directory holding tolvex and tolvexbuild (default: build)
 #   DATA_DIR   the shared data directory (default: ../shared/data beside the project)
-# Environment: BENCH_PARTS  the parts to run (default: "reads bestmode")
+# Environment: BENCH_PARTS  the parts to run (default: "reads bestmode"; also "lowcomplexity")
 #              GENOMES  space-separated file names under DATA_DIR/dna (default: the E. coli
 #                       genome); READS (default 100000), READLENGTH (default 36), SEED (default 1)
 #              PREFIX   symbols of the bestmode index (default 394030)
-#              BASELINE a tolvex binary timed beside BUILD_DIR's in the bestmode part
+#              BASELINE a tolvex binary timed beside BUILD_DIR's (bestmode, lowcomplexity)
+#              LOWLENGTH symbols of the generated genome (default 20000000), LOWREADS the
+#                       numbers of reads (default "5000 100000")
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$here/build}" && pwd)
@@ -30,6 +36,8 @@ seed=${SEED:-1}
 parts=${BENCH_PARTS:-reads bestmode}
 prefix=${PREFIX:-394030}
 baseline=${BASELINE:-}
+lowlength=${LOWLENGTH:-20000000}
+lowreads=${LOWREADS:-5000 100000}
 genomes=${GENOMES:-Ecoli536_NC_008253.fna.gz}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -40,7 +48,7 @@ for tool in "$build/tolvex" "$build/tolvexbuild" /usr/bin/time $baseline; do
   [ -x "$tool" ] || { echo "missing $tool" >&2; exit 1; }
 done
 command -v python3 > /dev/null || { echo "missing python3" >&2; exit 1; }
-if wants reads; then
+if wants reads || wants lowcomplexity; then
   for tool in bowtie bowtie-build; do
     command -v "$tool" > /dev/null || { echo "missing $tool (apt-get install bowtie)" >&2; exit 1; }
   done
@@ -66,23 +74,21 @@ firstrecord() {
     n == 1 && taken < limit {line = substr($0, 1, limit - taken); taken += length(line); print line}'
 }
 
-readspart() {
-printf "%-28s %9s | %-16s | %-16s | %-22s | %-22s | %-15s | %s\n" genome length \
-  "tolvexbuild s/MB" "bowtie-build s/MB" "tolvex s / MB / hits" "bowtie s / MB / hits" \
-  "ratios (t, mem)" "same hits"
-for genome in $genomes; do
-  name=${genome%%.*}
-  fasta=$work/$name.fa
-  firstrecord "$data/dna/$genome" > "$fasta"
-  python3 - "$fasta" "$work/reads.fa" "$reads" "$readlength" "$seed" <<'EOF'
+# simulatereads FASTA OUT COUNT MINLENGTH MAXLENGTH SEED: reads of MINLENGTH to MAXLENGTH bases
+# from uniform starts without N, with 0, 1 or 2 substitutions at distinct positions, half of them
+# reverse complemented (Python's random with the seed).
+simulatereads() {
+  python3 - "$@" <<'EOF'
 import random, sys
-fasta, out, count, length, seed = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
+fasta, out = sys.argv[1], sys.argv[2]
+count, shortest, longest, seed = (int(a) for a in sys.argv[3:7])
 genome = "".join(line.strip() for line in open(fasta) if not line.startswith(">")).upper()
 rand = random.Random(seed)
 complement = str.maketrans("ACGT", "TGCA")
 with open(out, "w") as reads:
     written = 0
     while written < count:
+        length = shortest if shortest == longest else rand.randint(shortest, longest)
         start = rand.randrange(len(genome) - length + 1)
         read = list(genome[start:start + length])
         if any(c not in "ACGT" for c in read):
@@ -95,6 +101,25 @@ with open(out, "w") as reads:
         reads.write(">r%d\n%s\n" % (written, read))
         written += 1
 EOF
+}
+
+# hitsof TOLVEXOUT BOWTIEOUT: the hits of both as sorted (read number, strand, position) lines in
+# $work/t.hits and $work/b.hits: a direct complete match is bowtie's '+', a palindromic one its
+# '-'; both give the leftmost position on the forward strand.
+hitsof() {
+  awk '!/^#/ {print $6, ($4 == "D" ? "+" : "-"), $3}' "$1" | sort > "$work/t.hits"
+  awk -F'\t' '{sub(/^r/, "", $1); print $1, $2, $4}' "$2" | sort > "$work/b.hits"
+}
+
+readspart() {
+printf "%-28s %9s | %-16s | %-16s | %-22s | %-22s | %-15s | %s\n" genome length \
+  "tolvexbuild s/MB" "bowtie-build s/MB" "tolvex s / MB / hits" "bowtie s / MB / hits" \
+  "ratios (t, mem)" "same hits"
+for genome in $genomes; do
+  name=${genome%%.*}
+  fasta=$work/$name.fa
+  firstrecord "$data/dna/$genome" > "$fasta"
+  simulatereads "$fasta" "$work/reads.fa" "$reads" "$readlength" "$readlength" "$seed"
   length=$(grep -v '^>' "$fasta" | tr -d '\n\r' | wc -c)
   read -r tbs tbm < <(measure "$work/tbuild.log" /dev/null \
     "$build/tolvexbuild" -db "$fasta" -dna -pl -allout -indexname "$work/$name")
@@ -103,10 +128,7 @@ EOF
     "$build/tolvex" -q "$work/reads.fa" -complete -h 2 -d -p "$work/$name")
   read -r bs bm < <(measure "$work/bowtie.log" "$work/bowtie.out" \
     bowtie -f -v 2 -a "$work/bt" "$work/reads.fa")
-  # Hits as (read number, strand, position): a direct complete match is bowtie's '+', a
-  # palindromic one its '-'; both give the leftmost position on the forward strand.
-  awk '!/^#/ {print $6, ($4 == "D" ? "+" : "-"), $3}' "$work/tolvex.out" | sort > "$work/t.hits"
-  awk -F'\t' '{sub(/^r/, "", $1); print $1, $2, $4}' "$work/bowtie.out" | sort > "$work/b.hits"
+  hitsof "$work/tolvex.out" "$work/bowtie.out"
   th=$(wc -l < "$work/t.hits")
   bh=$(wc -l < "$work/b.hits")
   same=$(comm -12 "$work/t.hits" "$work/b.hits" | wc -l)
@@ -116,6 +138,69 @@ EOF
     "$(echo "$ts / $bs" | bc -l)" "$(echo "$tm / $bm" | bc -l)" \
     "$([ "$same" = "$th" ] && [ "$same" = "$bh" ] && echo yes || echo "no ($same common)")"
 done
+}
+
+# The genome of low complexity: 80 % A/T; after each stretch of 1,000 to 40,000 random symbols,
+# with probability 0.43, an (AT)n tract of 100 to 1,000 bp with 3 % point changes (about 2 % of
+# the genome).
+lowcomplexitygenome() {
+  python3 - "$@" <<'EOF'
+import random, sys
+length, seed, out = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+rand = random.Random(seed)
+pieces, total = [], 0
+while total < length:
+    if rand.random() < 0.43:
+        tract = list(("AT" * 501)[:rand.randint(100, 1000)])
+        for i in range(len(tract)):
+            if rand.random() < 0.03:
+                tract[i] = rand.choice("ACGT".replace(tract[i], ""))
+        piece = "".join(tract)
+    else:
+        piece = "".join(rand.choices("ACGT", weights=[40, 10, 10, 40],
+                                     k=rand.randint(1000, 40000)))
+    pieces.append(piece)
+    total += len(piece)
+genome = "".join(pieces)[:length]
+with open(out, "w") as f:
+    f.write(">ref\n")
+    for i in range(0, len(genome), 80):
+        f.write(genome[i:i + 80] + "\n")
+EOF
+}
+
+lowcomplexitypart() {
+  local fasta=$work/lowcomplexity.fa
+  lowcomplexitygenome "$lowlength" "$seed" "$fasta"
+  read -r tbs tbm < <(measure "$work/tbuild.log" /dev/null \
+    "$build/tolvexbuild" -db "$fasta" -dna -pl -allout -indexname "$work/low")
+  read -r bbs bbm < <(measure "$work/bbuild.log" /dev/null bowtie-build -q "$fasta" "$work/bt")
+  echo "genome of $lowlength symbols: tolvexbuild $tbs s / $((tbm / 1024)) MB," \
+    "bowtie-build $bbs s / $((bbm / 1024)) MB"
+  printf "%7s | %-24s | %-16s | %-24s | %-11s | %s\n" reads "tolvex s / MB / hits" \
+    "baseline s / MB" "bowtie s / MB / hits" "ratio t mem" "same hits"
+  for count in $lowreads; do
+    simulatereads "$fasta" "$work/reads.fa" "$count" 36 50 "$seed"
+    local args=(-q "$work/reads.fa" -complete -h 2 -d -p "$work/low")
+    local base="-"
+    if [ -n "$baseline" ]; then
+      read -r as am < <(measure "$work/base.log" /dev/null "$baseline" "${args[@]}")
+      base="$as / $((am / 1024))"
+    fi
+    read -r ts tm < <(measure "$work/tolvex.log" "$work/tolvex.out" "$build/tolvex" "${args[@]}")
+    read -r bs bm < <(measure "$work/bowtie.log" "$work/bowtie.out" \
+      bowtie -f -v 2 -a "$work/bt" "$work/reads.fa")
+    hitsof "$work/tolvex.out" "$work/bowtie.out"
+    local th bh same
+    th=$(wc -l < "$work/t.hits")
+    bh=$(wc -l < "$work/b.hits")
+    same=$(comm -12 "$work/t.hits" "$work/b.hits" | wc -l)
+    printf "%7s | %-24s | %-16s | %-24s | %-11s | %s\n" "$count" \
+      "$ts / $((tm / 1024)) / $th" "$base" "$bs / $((bm / 1024)) / $bh" \
+      "$(awk -v a="$ts" -v b="$bs" -v c="$tm" -v d="$bm" 'BEGIN {printf "%.2f %.2f", a / b, c / d}')" \
+      "$([ "$same" = "$th" ] && [ "$same" = "$bh" ] && echo yes || echo "no ($same common)")"
+    rm -f "$work/tolvex.out" "$work/bowtie.out"
+  done
 }
 
 bestmodepart() {
@@ -158,6 +243,9 @@ done
 
 if wants reads; then
   readspart
+fi
+if wants lowcomplexity; then
+  lowcomplexitypart
 fi
 if wants bestmode; then
   bestmodepart
