@@ -559,12 +559,12 @@ Sint splitsearch(bool edit, Approxreporter reporter, void *info, Virtualtree *vi
   for (Uint offset = 0; allexact && offset + partlength <= m; offset += partlength) {
     allexact = exactpartsearch(&context, pattern + offset, partlength);
   }
+  Sint rval;
   if (allexact) {
     // Zero errors in a part: the occurrences of each part are one suffix-array interval, found
     // by binary search, so their number is known before any region is made.
     Uint occurrences;
-    const Sint rval =
-        exactpartintervals(virtualtree, pattern, m, partlength, &intervals, &occurrences);
+    rval = exactpartintervals(virtualtree, pattern, m, partlength, &intervals, &occurrences);
     if (rval < 0) {
       return rval;
     }
@@ -585,15 +585,22 @@ Sint splitsearch(bool edit, Approxreporter reporter, void *info, Virtualtree *vi
       direct = false;
     }
     context.budget = *budget;
-    // The number of regions is known: one table of that size, sorted once.
-    if (occurrences > 0) {
-      context.regions = ALLOCSPACE(nullptr, Mergedregion, occurrences);
-      context.allocatedregions = occurrences;
+    if (occurrences > context.budget / HITCOST) {
+      rval = TOOWIDE;  // their occurrences alone cost more: no region is made
+    } else {
+      // One table of the known number of regions, sorted once.
+      if (occurrences > 0) {
+        context.regions = ALLOCSPACE(nullptr, Mergedregion, occurrences);
+        context.allocatedregions = occurrences;
+      }
+      rval = collectcandidates(&context, partlength, partthreshold, intervals);
     }
-  } else if (direct) {
-    context.budget = std::min(*budget, directcostof());
+  } else {
+    if (direct) {
+      context.budget = std::min(*budget, directcostof());
+    }
+    rval = collectcandidates(&context, partlength, partthreshold, intervals);
   }
-  Sint rval = collectcandidates(&context, partlength, partthreshold, intervals);
   if (rval == TOOWIDE) {
     FREESPACE(context.regions);
     *budget -= std::min(context.charged, *budget);

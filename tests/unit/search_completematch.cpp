@@ -779,4 +779,26 @@ TEST(SearchCompletematch, LowComplexityIndexedRouteAgainstOnlineRoute) {
   indexedagainstonline(&index, &store, modes);
 }
 
+// A text that is mostly one symbol: the parts of a query of that symbol occur at nearly every
+// position, more often than the budget of its candidates allows, and the text is scanned
+// without a region made; the indexed route gives the matches of the online route.
+TEST(SearchCompletematch, RunsOfOneSymbolAgainstOnlineRoute) {
+  searchtest::Randomsource rand(5);
+  const std::vector<std::string> sequences = {
+      std::string(3000, 'A') + searchtest::randomsequence(&rand, "ACGT", 500, 0, 0, "ACGT"),
+      searchtest::randomsequence(&rand, "ACGT", 200, 0, 0, "ACGT") + std::string(800, 'A')};
+  searchtest::Testindex index({fastaof("s", sequences)}, searchtest::Alphakind::dna, 0, 1024,
+                              TISTAB | SSPTAB | SUFTAB | LCPTAB | BCKTAB | SKPTAB);
+  ASSERT_TRUE(index.built);
+  std::string oneother(40, 'A');
+  oneother[17] = 'C';
+  Querystore store(&index.vt.alpha, {std::string(40, 'A'), oneother, std::string(70, 'A')});
+  store.multiseq.rcsequence = reversecomplementmultiseq(&store.multiseq);
+  ASSERT_NE(store.multiseq.rcsequence, nullptr);
+  indexedagainstonline(&index, &store,
+                       {{"-h", 1, Distancearg::plain, 2, false},
+                        {"-e", 2, Distancearg::plain, 2, false},
+                        {"-h", 1, Distancearg::best, 10, false}});
+}
+
 }  // namespace
