@@ -1,7 +1,8 @@
 // Approximate complete matching through the index: by the pigeonhole principle some part of
 // the split query occurs with at most k / r errors; every part occurrence is widened into a
 // candidate region that could hold a whole occurrence, the regions are sorted and merged, and
-// each merged region is verified by a scan. Where the parts are not selective (a repeat, a
+// each merged region is verified by a scan. In hamming distance an occurrence of an exact part
+// fixes the start of the pattern, so it is verified where it is found instead. Where the parts are not selective (a repeat, a
 // low-complexity tract), their candidates would cost more than the direct search of the whole
 // pattern over the suffix array, whose cost follows the occurrences and their near misses, or
 // more than a scan of the whole text: the cheaper of the two replaces them. Also the best-mode
@@ -35,6 +36,12 @@ constexpr Uint HITCOST = 32;
 // random places of the tables and the text; a row tested while passing a group; a suffix of a
 // group reported) costs about as much as verifying this many symbols.
 constexpr Uint STEPCOST = 40;
+
+// A part occurrence verified where it is found (hamming distance: the occurrence fixes the
+// start of the pattern: a suffix read and the text at a random place) takes about the time of a
+// step of the direct search, but of a scan of the text only this many symbols where the parts
+// meet so many: in a low-complexity text the scan compares several symbols at each start.
+constexpr Uint PLACEDCOST = 8;
 
 // The estimated steps of the direct search: each string it visits has sigma children, of which
 // those with one error too many end at once and are passed in about this many steps, as
@@ -483,6 +490,55 @@ Sint exactpartintervals(Virtualtree *virtualtree, const Uchar *pattern, Uint m,
   return 0;
 }
 
+// Hamming distance with exact parts: an occurrence of a part fixes the one start of the pattern
+// it can belong to, so it is verified where it is found, with no region to make, sort or merge.
+// The whole pattern is compared, the part too, so that a hit never rests on the suffix table
+// alone. A hit is reported by the first part it holds without a mismatch, whose interval has it,
+// so that each is reported once. 0, 1 (existence test: found) or -1 (the reporter failed).
+Sint verifyexactparts(const Splitcontext *context, Uint partlength,
+                      const Partintervals &intervals) {
+  const Uchar *text = context->virtualtree->multiseq.sequence;
+  const Uchar *pattern = context->pattern;
+  const Uint n = context->virtualtree->multiseq.totallength, m = context->m, k = context->k;
+  const Uint numofparts = m / partlength;
+  for (Uint part = 0; part < numofparts; part++) {
+    const Uint offset = part * partlength;
+    const std::pair<Uint, Uint> &interval = intervals[part];
+    for (Uint row = interval.first; row <= interval.second; row++) {
+      const Uint position = suffixat(context->virtualtree, row);
+      if (position < offset || position - offset > n - m) {
+        continue;
+      }
+      const Uchar *window = text + (position - offset);
+      // The parts in order, then the rest of the pattern; rejected at a separator, at k + 1
+      // mismatches, or at an earlier part without a mismatch (that part reports the hit).
+      Uint count = 0, firstexact = numofparts;
+      bool rejected = false;
+      for (Uint i = 0, j = 0; j < m && !rejected; i++) {
+        const Uint end = i < numofparts ? (i + 1) * partlength : m;
+        const Uint before = count;
+        for (; j < end; j++) {
+          if (window[j] != pattern[j] && (window[j] == (Uchar)SEPARATOR || ++count > k)) {
+            rejected = true;
+            break;
+          }
+        }
+        if (!rejected && i < numofparts && count == before && firstexact == numofparts) {
+          firstexact = i;
+          rejected = i < part;
+        }
+      }
+      if (!rejected && firstexact == part) {
+        const Sint rval = verifiedhit(context, position - offset, count);
+        if (rval != 0) {
+          return rval;
+        }
+      }
+    }
+  }
+  return 0;
+}
+
 // Makes the candidate regions of the parts and merges them: 0, TOOWIDE (they cost more than the
 // budget of the context), or the negative code of a part search. intervals: those of exact
 // parts, or empty when the parts are searched with errors.
@@ -522,9 +578,9 @@ Sint collectcandidates(Splitcontext *context, Uint partlength, Uint partthreshol
 // what that costs: 0, 1 (existence test: found), -1 (k >= m, or the reporter failed), or
 // TOOWIDE when neither the candidates nor the direct search finish within the budget (nothing is
 // verified then, and the budget is used up). Where the candidates of exact parts, counted before
-// any region is made, would cost REPEATFACTOR times what the direct search is estimated to, the
-// direct search runs first, allowed what the candidates would cost; where it exceeds that, the
-// candidates follow. Where the candidates of parts with errors exceed that estimate, the direct
+// any region is made, would take REPEATFACTOR times what the direct search is estimated to, the
+// direct search runs first, allowed what the candidates would take (twice that in hamming
+// distance); where it exceeds that, the candidates follow. Where the candidates of parts with errors exceed that estimate, the direct
 // search replaces them as long as it costs less than what the budget leaves.
 Sint splitsearch(bool edit, Approxreporter reporter, void *info, Virtualtree *virtualtree,
                  uint32_t *eqs, Uint k, const Uchar *pattern, Uint m, Uint *budget) {
@@ -568,13 +624,18 @@ Sint splitsearch(bool edit, Approxreporter reporter, void *info, Virtualtree *vi
     if (rval < 0) {
       return rval;
     }
-    const Uint width = edit ? m + 2 * k : m;
-    const Uint candidatecost =
-        occurrences > n / (HITCOST + width) ? n : occurrences * (HITCOST + width);
+    // What the candidates cost against the budget, and their time in the cost of the direct
+    // search. In hamming distance they are verified in place, an occurrence in about the time
+    // of a step; the direct search tried first is allowed twice that, since it finishes within
+    // about that many steps where the candidates are many (reads from tracts).
+    const Uint each = edit ? HITCOST + m + 2 * k : PLACEDCOST;
+    const Uint eachstep = edit ? each : STEPCOST;
+    const Uint candidatecost = occurrences > n / each ? n : occurrences * each;
+    const Uint candidatetime = occurrences > n / eachstep ? n : occurrences * eachstep;
     if (direct &&
-        candidatecost / REPEATFACTOR > directcostfloor(n, numofcharsvirtualtree(virtualtree), m) &&
-        candidatecost / REPEATFACTOR > directcostof()) {
-      Uint allowed = std::min(*budget, candidatecost);
+        candidatetime / REPEATFACTOR > directcostfloor(n, numofcharsvirtualtree(virtualtree), m) &&
+        candidatetime / REPEATFACTOR > directcostof()) {
+      Uint allowed = std::min(*budget, edit ? candidatetime : 2 * candidatetime);
       const Uint before = allowed;
       const Sint directrval =
           boundeddirectsearch(edit, reporter, info, virtualtree, eqs, k, pattern, m, &allowed);
@@ -585,7 +646,14 @@ Sint splitsearch(bool edit, Approxreporter reporter, void *info, Virtualtree *vi
       direct = false;
     }
     context.budget = *budget;
-    if (occurrences > context.budget / HITCOST) {
+    if (!edit) {
+      if (candidatecost > *budget) {
+        rval = TOOWIDE;
+      } else {
+        *budget -= candidatecost;
+        return verifyexactparts(&context, partlength, intervals);
+      }
+    } else if (occurrences > context.budget / HITCOST) {
       rval = TOOWIDE;  // their occurrences alone cost more: no region is made
     } else {
       // One table of the known number of regions, sorted once.

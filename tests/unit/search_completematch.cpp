@@ -241,6 +241,7 @@ std::vector<std::string> plantedqueries(searchtest::Randomsource *rand,
       c.substr(c.size() - 18),                           // at a sequence end
       mutated(rand, a.substr(a.size() - 16), "s", letters),
       a.substr(a.size() - 9) + b.substr(0, 9),           // across a sequence boundary
+      a.substr(a.size() - 9) + letters[0] + b.substr(0, 8),  // a symbol where the boundary is
       mutated(rand, a.substr(5, 40), "ss", letters),     // two words' width
       mutated(rand, c.substr(3, 70), "sid", letters),    // a long pattern
       a.substr(80, 33),
