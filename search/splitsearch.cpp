@@ -1,10 +1,10 @@
-// Approximate complete matching through the index: by the pigeonhole principle some part of
-// the split query occurs with at most k / r errors; every part occurrence is widened into a
-// candidate region that could hold a whole occurrence, the regions are sorted and merged, and
-// each merged region is verified by a scan. In hamming distance an occurrence of an exact part
-// fixes the start of the pattern, so it is verified where it is found instead. Where the parts are not selective (a repeat, a
-// low-complexity tract), their candidates would cost more than the direct search of the whole
-// pattern over the suffix array, whose cost follows the occurrences and their near misses, or
+// Approximate complete matching through the index: by the pigeonhole principle some part of the
+// split query occurs with at most k / r errors; every part occurrence is widened into a candidate
+// region that could hold a whole occurrence, the regions are sorted and merged, and each merged
+// region is verified by a scan. In hamming distance an occurrence of an exact part fixes the start
+// of the pattern, so it is verified where it is found instead. Where the parts are not selective (a
+// repeat, a low-complexity tract), their candidates would cost more than the direct search of the
+// whole pattern over the suffix array, whose cost follows the occurrences and their near misses, or
 // more than a scan of the whole text: the cheaper of the two replaces them. Also the best-mode
 // bisection over the error count.
 #include <algorithm>
@@ -14,6 +14,8 @@
 
 #include "completematch.h"
 #include "multiseq.h"
+#include "querymatch.h"
+#include "suffixruns.h"
 #include "tablebounds.h"
 #include "virtualtree.h"
 
@@ -441,51 +443,242 @@ Sint boundeddirectsearch(bool edit, Approxreporter reporter, void *info,
   return rval;
 }
 
-// The suffix-array intervals of the parts of an exact part search, in part order (empty: first
-// > second); those of the usual few parts on the stack.
-class Partintervals {
+// A part of zero errors: pattern[offset, offset + length) and its suffix-array interval
+// [first, last] (empty: first > last).
+struct Exactpart {
+  Uint offset, length, first, last;
+};
+
+// The parts of an exact part search, in pattern order; the usual few on the stack.
+class Exactparts {
  public:
-  void add(Uint first, Uint second) {
+  void add(const Exactpart &part) {
     if (count < ONSTACK) {
-      onstack[count] = {first, second};
+      onstack[count] = part;
     } else {
-      beyond.emplace_back(first, second);
+      beyond.push_back(part);
     }
     count++;
   }
-  const std::pair<Uint, Uint> &operator[](Uint part) const {
+  const Exactpart &operator[](Uint part) const {
     return part < ONSTACK ? onstack[part] : beyond[part - ONSTACK];
   }
+  Uint size() const { return count; }
   bool empty() const { return count == 0; }
+  void clear() {
+    beyond.clear();
+    count = 0;
+  }
 
  private:
   static constexpr Uint ONSTACK = 16;
-  std::pair<Uint, Uint> onstack[ONSTACK];
-  std::vector<std::pair<Uint, Uint>> beyond;
+  Exactpart onstack[ONSTACK];
+  std::vector<Exactpart> beyond;
   Uint count = 0;
 };
 
-// The occurrences of the exact parts, by binary search: the suffix-array interval of each part
-// in *intervals, their number in *occurrences. 0 or the negative code of the search.
+// The suffix-array interval of pattern[offset, offset + length) (length >= prefixlength) by
+// binary search, into *parts; its width added to *occurrences. 0 or the negative code of the
+// search.
+Sint addexactpart(Virtualtree *virtualtree, const Uchar *pattern, Uint offset, Uint length,
+                  Exactparts *parts, Uint *occurrences) {
+  Exactpart part = {offset, length, 1, 0};
+  const Sint rval = exactintervalsearch(
+      virtualtree, pattern + offset, length,
+      [](void *info, Uint left, Uint right) -> Sint {
+        Exactpart *found = static_cast<Exactpart *>(info);
+        found->first = left;
+        found->last = right;
+        return 0;
+      },
+      &part);
+  if (rval < 0) {
+    return rval;
+  }
+  if (part.first <= part.last) {
+    *occurrences += part.last - part.first + 1;
+  }
+  parts->add(part);
+  return 0;
+}
+
+// The occurrences of the equal parts of partlength, by binary search: their intervals in
+// *parts, their number in *occurrences. 0 or the negative code of the search.
 Sint exactpartintervals(Virtualtree *virtualtree, const Uchar *pattern, Uint m,
-                        Uint partlength, Partintervals *intervals, Uint *occurrences) {
+                        Uint partlength, Exactparts *parts, Uint *occurrences) {
   *occurrences = 0;
   for (Uint offset = 0; offset + partlength <= m; offset += partlength) {
-    std::pair<Uint, Uint> interval(1, 0);
-    const Sint rval = exactintervalsearch(
-        virtualtree, pattern + offset, partlength,
-        [](void *info, Uint left, Uint right) -> Sint {
-          *static_cast<std::pair<Uint, Uint> *>(info) = {left, right};
-          return 0;
-        },
-        &interval);
+    const Sint rval = addexactpart(virtualtree, pattern, offset, partlength, parts, occurrences);
     if (rval < 0) {
       return rval;
     }
-    if (interval.first <= interval.second) {
-      *occurrences += interval.second - interval.first + 1;
+  }
+  return 0;
+}
+
+// Parts chosen where the pattern is selective. Any k + 1 disjoint parts hold a part without a
+// mismatch of each occurrence with at most k, so in hamming distance they need neither be
+// equal nor cover the pattern: where equal parts meet a low-complexity stretch (a run of one
+// symbol, a short tandem repeat) and occur very often, parts around it, or reaching into it
+// from a selective side, occur far less. The number of occurrences of every substring from a
+// prefix-length bucket on is read off the suffix array, and the k + 1 disjoint ones of the
+// fewest occurrences together are chosen by dynamic programming.
+
+// A substring's occurrences no longer matter once they are this few: its longer extensions
+// are not computed.
+constexpr Uint FEWOCCURRENCES = 8;
+
+// Part selection is tried where the equal parts occur more often than this, where the dynamic
+// programming takes at most SELECTIONWORK steps, and where the equal parts are uneven: the
+// fewest occurrences of one of them, times their number, fall short of all of them by this
+// factor.
+constexpr Uint SELECTIONFLOOR = 4096;
+constexpr Uint SELECTIONWORK = 1U << 18;
+constexpr Uint UNEVENFACTOR = 4;
+
+// The occurrences of pattern[start, start + prefixlength + i) for i = 0, 1, ...: widths[i]; the
+// substrings longer than those listed occur at most widths.back() times, and those longer than
+// longest not at all (zero); none longer than usable (a wildcard or the pattern end follows) is
+// a part.
+struct Startwidths {
+  std::vector<Uint> widths;
+  Uint longest, usable;
+};
+
+// The widths of the substrings from start, read with membership tests of suffix-array rows
+// (about 2 log g for an interval of g rows) while *tests is not used up (lowered by those made).
+Startwidths substringwidths(const Virtualtree *virtualtree, const Uchar *pattern, Uint m,
+                            Uint start, Uint *tests) {
+  const Uint prefixlength = virtualtree->prefixlength;
+  const Uint numofchars = numofcharsvirtualtree(virtualtree);
+  Startwidths result;
+  result.longest = result.usable = 0;
+  Uint usable = 0;
+  while (start + usable < m && pattern[start + usable] < numofchars) {
+    usable++;
+  }
+  if (usable < prefixlength) {
+    return result;
+  }
+  result.usable = usable;
+  Uint code = 0;
+  for (Uint i = 0; i < prefixlength; i++) {
+    code = code * numofchars + pattern[start + i];
+  }
+  const Bucketboundaries bucket = bucketat(virtualtree, code);
+  if (bucket.first >= bucket.regularend) {
+    result.widths.push_back(0);
+    result.longest = prefixlength - 1;
+    return result;
+  }
+  const Queryinterval interval = {bucket.first, bucket.regularend - 1, prefixlength};
+  Prefixresult found;
+  findmaxprefix(virtualtree, &interval, pattern + start, usable, &found);
+  result.longest = found.length;
+  Uint left = bucket.first, right = bucket.regularend - 1;
+  result.widths.push_back(right - left + 1);
+  for (Uint length = prefixlength + 1;
+       length <= found.length && right - left + 1 > FEWOCCURRENCES; length++) {
+    if (*tests == 0) {
+      break;  // the longer substrings occur at most as often as the last one
     }
-    intervals->add(interval.first, interval.second);
+    Uint made = 0;
+    auto inrun = [virtualtree, pattern, start, length](Uint row) {
+      return rowbeginswith(virtualtree, row, pattern + start, length, length - 1);
+    };
+    left = runend<-1>(found.row, left, inrun, &made);
+    right = runend<+1>(found.row, right, inrun, &made);
+    *tests -= std::min(*tests, made);
+    result.widths.push_back(right - left + 1);
+  }
+  return result;
+}
+
+// The occurrences of pattern[start, start + length) by Startwidths (length >= prefixlength),
+// or none (Uint max) where it is no part.
+Uint widthof(const Startwidths &from, Uint prefixlength, Uint length) {
+  constexpr Uint NOPART = ~(Uint)0;
+  if (length > from.usable || from.widths.empty()) {
+    return NOPART;
+  }
+  if (length > from.longest) {
+    return 0;
+  }
+  const Uint i = length - prefixlength;
+  return i < from.widths.size() ? from.widths[i] : from.widths.back();
+}
+
+// Whether some of the equal parts are selective while the others are not: where all occur about
+// equally often (a read from a tract) other parts are no better.
+bool unevenparts(const Exactparts &parts, Uint occurrences) {
+  Uint fewest = occurrences;
+  for (Uint i = 0; i < parts.size(); i++) {
+    const Exactpart &part = parts[i];
+    fewest = std::min(fewest, part.first <= part.last ? part.last - part.first + 1 : 0);
+  }
+  return fewest * UNEVENFACTOR * parts.size() < occurrences;
+}
+
+// Chooses k + 1 disjoint parts of the fewest occurrences together (m <= LONGESTHAMMINGPATTERN,
+// every substring of at least the prefix length and without a wildcard a candidate), with a
+// budget of membership tests. Where they occur fewer times than *occurrences (those of the
+// equal parts in *parts), they replace them. 0 or the negative code of a search.
+Sint selectiveparts(Virtualtree *virtualtree, const Uchar *pattern, Uint m, Uint k,
+                    Uint tests, Exactparts *parts, Uint *occurrences) {
+  constexpr Uint NOPART = ~(Uint)0;
+  const Uint prefixlength = virtualtree->prefixlength;
+  std::vector<Startwidths> from(m);
+  for (Uint start = 0; start + prefixlength <= m; start++) {
+    from[start] = substringwidths(virtualtree, pattern, m, start, &tests);
+  }
+  // best[t][j]: the fewest occurrences of t parts within pattern[0, j); laststart[t][j]: where
+  // the last of them starts, or m where they are those of best[t][j - 1].
+  const Uint parts1 = k + 1;
+  std::vector<Uint> best((parts1 + 1) * (m + 1), NOPART), laststart((parts1 + 1) * (m + 1), m);
+  auto cell = [m](Uint t, Uint j) { return t * (m + 1) + j; };
+  for (Uint j = 0; j <= m; j++) {
+    best[cell(0, j)] = 0;
+  }
+  for (Uint t = 1; t <= parts1; t++) {
+    for (Uint j = 1; j <= m; j++) {
+      best[cell(t, j)] = best[cell(t, j - 1)];
+      for (Uint start = 0; start + prefixlength <= j; start++) {
+        const Uint before = best[cell(t - 1, start)];
+        const Uint width = widthof(from[start], prefixlength, j - start);
+        if (before == NOPART || width == NOPART) {
+          continue;
+        }
+        if (before + width < best[cell(t, j)]) {
+          best[cell(t, j)] = before + width;
+          laststart[cell(t, j)] = start;
+        }
+      }
+    }
+  }
+  if (best[cell(parts1, m)] >= *occurrences) {
+    return 0;
+  }
+  // The chosen parts from the last back, then their intervals in pattern order.
+  std::vector<std::pair<Uint, Uint>> chosen;
+  for (Uint t = parts1, j = m; t > 0; t--) {
+    while (laststart[cell(t, j)] == m) {
+      j--;
+    }
+    chosen.emplace_back(laststart[cell(t, j)], j - laststart[cell(t, j)]);
+    j = laststart[cell(t, j)];
+  }
+  Exactparts selected;
+  Uint selectedoccurrences = 0;
+  for (auto part = chosen.rbegin(); part != chosen.rend(); ++part) {
+    const Sint rval = addexactpart(virtualtree, pattern, part->first, part->second, &selected,
+                                   &selectedoccurrences);
+    if (rval < 0) {
+      return rval;
+    }
+  }
+  if (selectedoccurrences < *occurrences) {
+    *parts = selected;
+    *occurrences = selectedoccurrences;
   }
   return 0;
 }
@@ -495,29 +688,31 @@ Sint exactpartintervals(Virtualtree *virtualtree, const Uchar *pattern, Uint m,
 // The whole pattern is compared, the part too, so that a hit never rests on the suffix table
 // alone. A hit is reported by the first part it holds without a mismatch, whose interval has it,
 // so that each is reported once. 0, 1 (existence test: found) or -1 (the reporter failed).
-Sint verifyexactparts(const Splitcontext *context, Uint partlength,
-                      const Partintervals &intervals) {
+Sint verifyexactparts(const Splitcontext *context, const Exactparts &parts) {
   const Uchar *text = context->virtualtree->multiseq.sequence;
   const Uchar *pattern = context->pattern;
   const Uint n = context->virtualtree->multiseq.totallength, m = context->m, k = context->k;
-  const Uint numofparts = m / partlength;
+  const Uint numofparts = parts.size();
   for (Uint part = 0; part < numofparts; part++) {
-    const Uint offset = part * partlength;
-    const std::pair<Uint, Uint> &interval = intervals[part];
-    for (Uint row = interval.first; row <= interval.second; row++) {
+    const Exactpart &found = parts[part];
+    for (Uint row = found.first; row <= found.last; row++) {
       const Uint position = suffixat(context->virtualtree, row);
-      if (position < offset || position - offset > n - m) {
+      if (position < found.offset || position - found.offset > n - m) {
         continue;
       }
-      const Uchar *window = text + (position - offset);
-      // The parts in order, then the rest of the pattern; rejected at a separator, at k + 1
-      // mismatches, or at an earlier part without a mismatch (that part reports the hit).
+      const Uchar *window = text + (position - found.offset);
+      // The pattern up to the end of each part in turn, then its rest; rejected at a
+      // separator, at k + 1 mismatches, or at an earlier part without a mismatch (that part
+      // reports the hit).
       Uint count = 0, firstexact = numofparts;
       bool rejected = false;
       for (Uint i = 0, j = 0; j < m && !rejected; i++) {
-        const Uint end = i < numofparts ? (i + 1) * partlength : m;
-        const Uint before = count;
+        const Uint end = i < numofparts ? parts[i].offset + parts[i].length : m;
+        Uint before = count;
         for (; j < end; j++) {
+          if (i < numofparts && j == parts[i].offset) {
+            before = count;
+          }
           if (window[j] != pattern[j] && (window[j] == (Uchar)SEPARATOR || ++count > k)) {
             rejected = true;
             break;
@@ -529,7 +724,7 @@ Sint verifyexactparts(const Splitcontext *context, Uint partlength,
         }
       }
       if (!rejected && firstexact == part) {
-        const Sint rval = verifiedhit(context, position - offset, count);
+        const Sint rval = verifiedhit(context, position - found.offset, count);
         if (rval != 0) {
           return rval;
         }
@@ -540,10 +735,10 @@ Sint verifyexactparts(const Splitcontext *context, Uint partlength,
 }
 
 // Makes the candidate regions of the parts and merges them: 0, TOOWIDE (they cost more than the
-// budget of the context), or the negative code of a part search. intervals: those of exact
-// parts, or empty when the parts are searched with errors.
+// budget of the context), or the negative code of a part search. parts: the exact parts of
+// partlength, or empty when the parts are searched with errors.
 Sint collectcandidates(Splitcontext *context, Uint partlength, Uint partthreshold,
-                       const Partintervals &intervals) {
+                       const Exactparts &parts) {
   const Uchar *pattern = context->pattern;
   const Uint m = context->m, k = context->k;
   Uint part = 0;
@@ -551,11 +746,9 @@ Sint collectcandidates(Splitcontext *context, Uint partlength, Uint partthreshol
     context->left = context->edit ? offset + k : offset;
     context->right = context->edit ? m + k - offset : m - offset;
     Sint rval;
-    if (!intervals.empty()) {
-      const std::pair<Uint, Uint> &interval = intervals[part];
-      rval = interval.first <= interval.second
-                 ? addintervalregions(context, interval.first, interval.second)
-                 : 0;
+    if (!parts.empty()) {
+      const Exactpart &found = parts[part];
+      rval = found.first <= found.last ? addintervalregions(context, found.first, found.last) : 0;
     } else if (context->edit) {
       geteqsforward(context->eqs, 256, pattern + offset, partlength);
       rval = esaedist(addhitregion, context, context->virtualtree, context->eqs, partlength,
@@ -574,14 +767,15 @@ Sint collectcandidates(Splitcontext *context, Uint partlength, Uint partthreshol
   return withinbudget(context) ? 0 : TOOWIDE;
 }
 
-// The split search with a budget, in verified text symbols, for everything it runs, lowered by
-// what that costs: 0, 1 (existence test: found), -1 (k >= m, or the reporter failed), or
-// TOOWIDE when neither the candidates nor the direct search finish within the budget (nothing is
-// verified then, and the budget is used up). Where the candidates of exact parts, counted before
-// any region is made, would take REPEATFACTOR times what the direct search is estimated to, the
-// direct search runs first, allowed what the candidates would take (twice that in hamming
-// distance); where it exceeds that, the candidates follow. Where the candidates of parts with errors exceed that estimate, the direct
-// search replaces them as long as it costs less than what the budget leaves.
+// The split search with a budget, in verified text symbols, for everything it runs, lowered by what
+// that costs: 0, 1 (existence test: found), -1 (k >= m, or the reporter failed), or TOOWIDE when
+// neither the candidates nor the direct search finish within the budget (nothing is verified then,
+// and the budget is used up). In hamming distance exact parts that are uneven and occur often
+// give way to parts chosen where the pattern is selective (selectiveparts). Where the candidates
+// of exact parts, counted before any region is made, would take REPEATFACTOR times what the direct search is estimated to, the direct search
+// runs first, allowed what the candidates would take (twice that in hamming distance); where it
+// exceeds that, the candidates follow. Where the candidates of parts with errors exceed that
+// estimate, the direct search replaces them as long as it costs less than what the budget leaves.
 Sint splitsearch(bool edit, Approxreporter reporter, void *info, Virtualtree *virtualtree,
                  uint32_t *eqs, Uint k, const Uchar *pattern, Uint m, Uint *budget) {
   if (k >= m) {
@@ -608,7 +802,7 @@ Sint splitsearch(bool edit, Approxreporter reporter, void *info, Virtualtree *vi
     estimated = true;
     return directcost;
   };
-  Partintervals intervals;
+  Exactparts parts;
   Splitcontext context =
       initsplitcontext(edit, reporter, info, virtualtree, eqs, k, pattern, m, *budget);
   bool allexact = partthreshold == 0;
@@ -620,7 +814,12 @@ Sint splitsearch(bool edit, Approxreporter reporter, void *info, Virtualtree *vi
     // Zero errors in a part: the occurrences of each part are one suffix-array interval, found
     // by binary search, so their number is known before any region is made.
     Uint occurrences;
-    rval = exactpartintervals(virtualtree, pattern, m, partlength, &intervals, &occurrences);
+    rval = exactpartintervals(virtualtree, pattern, m, partlength, &parts, &occurrences);
+    if (rval == 0 && !edit && occurrences > SELECTIONFLOOR && (k + 1) * m * m <= SELECTIONWORK &&
+        unevenparts(parts, occurrences)) {
+      // Spends on the choice at most about a quarter of what the equal parts would cost.
+      rval = selectiveparts(virtualtree, pattern, m, k, occurrences / 4, &parts, &occurrences);
+    }
     if (rval < 0) {
       return rval;
     }
@@ -651,7 +850,7 @@ Sint splitsearch(bool edit, Approxreporter reporter, void *info, Virtualtree *vi
         rval = TOOWIDE;
       } else {
         *budget -= candidatecost;
-        return verifyexactparts(&context, partlength, intervals);
+        return verifyexactparts(&context, parts);
       }
     } else if (occurrences > context.budget / HITCOST) {
       rval = TOOWIDE;  // their occurrences alone cost more: no region is made
@@ -661,13 +860,13 @@ Sint splitsearch(bool edit, Approxreporter reporter, void *info, Virtualtree *vi
         context.regions = ALLOCSPACE(nullptr, Mergedregion, occurrences);
         context.allocatedregions = occurrences;
       }
-      rval = collectcandidates(&context, partlength, partthreshold, intervals);
+      rval = collectcandidates(&context, partlength, partthreshold, parts);
     }
   } else {
     if (direct) {
       context.budget = std::min(*budget, directcostof());
     }
-    rval = collectcandidates(&context, partlength, partthreshold, intervals);
+    rval = collectcandidates(&context, partlength, partthreshold, parts);
   }
   if (rval == TOOWIDE) {
     FREESPACE(context.regions);

@@ -753,6 +753,8 @@ TEST(SearchCompletematch, LowComplexityIndexedRouteAgainstOnlineRoute) {
   const std::string &s0 = sequences[0], &s1 = sequences[1];
   const Uint tract = s0.find("ATATATATATATATATATATATATATATATATATATATAT", 1000);
   ASSERT_NE(tract, std::string::npos);
+  const Uint run = s0.find(std::string(24, 'A'), 1000);
+  ASSERT_NE(run, std::string::npos);
   std::string overwildcards = s1.substr(4980, 40), withwildcard = s0.substr(tract + 2, 16);
   withwildcard[3] = 'N';  // a part holding a wildcard is searched over the index likewise
   const std::vector<std::string> queries = {
@@ -767,6 +769,12 @@ TEST(SearchCompletematch, LowComplexityIndexedRouteAgainstOnlineRoute) {
       s0.substr(tract, 90),                                   // too long for edit columns
       s0.substr(tract + 1, 18),  // short: parts with an error each, searched over the index
       withwildcard,
+      // Selective on one side or both of a tract or a run: parts around it, or reaching into it
+      // from a selective side, take the place of the equal parts.
+      mutated(&rand, s0.substr(tract - 16, 44), "ss", "ACGT"),
+      mutated(&rand, s0.substr(run - 14, 50), "s", "ACGT"),
+      s0.substr(run - 12, 48),
+      mutated(&rand, s0.substr(run - 20, 46), "ss", "ACGT"),
   };
   Querystore store(&index.vt.alpha, queries);
   store.multiseq.rcsequence = reversecomplementmultiseq(&store.multiseq);
