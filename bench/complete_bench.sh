@@ -6,10 +6,11 @@
 #   complemented) against a genome; wall time and peak memory (/usr/bin/time -v) of each run,
 #   the index builds (tolvexbuild -pl -allout, bowtie-build) timed apart, and the hits of both
 #   compared.
-# lowcomplexity: the same read mapping on a generated genome of low complexity (80 % A/T with
-#   about 2 % of it in (AT)n tracts of 100 to 1,000 bp with 3 % point changes), reads of 36 to
-#   50 bases drawn from it with 0, 1 or 2 substitutions, half of them reverse complemented, in
-#   several numbers; tolvex, BASELINE (an earlier tolvex, when given) and bowtie side by side.
+# lowcomplexity: the same read mapping on two generated genomes of low complexity (80 % A/T with
+#   about 2 % of it in (AT)n tracts of 100 to 1,000 bp with 3 % point changes; 81 % A/T with
+#   short microsatellites and runs of A or T between its stretches), reads of 36 to 50 bases
+#   drawn from each with 0, 1 or 2 substitutions, half of them reverse complemented, in several
+#   numbers; tolvex, BASELINE (an earlier tolvex, when given) and bowtie side by side.
 # bestmode: best mode (-e 100b, -h 100b) through the index against -online, on an index of the
 #   first PREFIX symbols of the genome, for queries that no error count below their length
 #   finds (100 and 60 wildcards) and for a random query of 100 symbols; wall time and peak
@@ -24,7 +25,7 @@
 #                       genome); READS (default 100000), READLENGTH (default 36), SEED (default 1)
 #              PREFIX   symbols of the bestmode index (default 394030)
 #              BASELINE a tolvex binary timed beside BUILD_DIR's (bestmode, lowcomplexity)
-#              LOWLENGTH symbols of the generated genome (default 20000000), LOWREADS the
+#              LOWLENGTH symbols of each generated genome (default 20000000), LOWREADS the
 #                       numbers of reads (default "5000 100000")
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -169,13 +170,71 @@ with open(out, "w") as f:
 EOF
 }
 
+# The AT-rich genome with microsatellites: stretches of 1,000 to 5,000 symbols of 76 % A/T, each
+# followed by 500 to 3,000 symbols of pieces: with probability 0.25 an (AT)n or (TA)n of 4 to 15
+# units (1 in 500 of them 20 to 300 units) with 1 % point changes, 0.35 a run of A or T of 8 to
+# 25 with 3 % point changes, 0.15 a short unit (AAT, TTA, ATT, AAAT, TTTA, TAA) repeated 3 to 12
+# times with 3 % point changes, else 20 to 150 symbols of 92 % A/T; about 81 % A/T in all.
+microsatellitegenome() {
+  python3 - "$@" <<'EOF'
+import random, sys
+length, seed, out = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+rand = random.Random(seed)
+def mutate(s, rate):
+    s = list(s)
+    for i in range(len(s)):
+        if rand.random() < rate:
+            s[i] = rand.choice("ACGT".replace(s[i], ""))
+    return "".join(s)
+def background(n, at):
+    return "".join(rand.choices("ACGT", weights=[at, 1 - at, 1 - at, at], k=n))
+pieces, total = [], 0
+while total < length:
+    stretch = background(rand.randint(1000, 5000), 0.76)
+    pieces.append(stretch)
+    total += len(stretch)
+    wanted, made = rand.randint(500, 3000), 0
+    while made < wanted:
+        r = rand.random()
+        if r < 0.25:
+            units = rand.randint(4, 15) if rand.random() > 0.002 else rand.randint(20, 300)
+            piece = mutate(rand.choice(["AT", "TA"]) * units, 0.01)
+        elif r < 0.60:
+            piece = mutate(rand.choice("AT") * rand.randint(8, 25), 0.03)
+        elif r < 0.75:
+            unit = rand.choice(["AAT", "TTA", "ATT", "AAAT", "TTTA", "TAA"])
+            piece = mutate(unit * rand.randint(3, 12), 0.03)
+        else:
+            piece = background(rand.randint(20, 150), 0.92)
+        pieces.append(piece)
+        made += len(piece)
+    total += made
+genome = "".join(pieces)[:length]
+with open(out, "w") as f:
+    f.write(">ref\n")
+    for i in range(0, len(genome), 80):
+        f.write(genome[i:i + 80] + "\n")
+EOF
+}
+
 lowcomplexitypart() {
+  for kind in tracts microsatellites; do
+    lowcomplexitykind "$kind"
+  done
+}
+
+# lowcomplexitykind KIND: the reads of the generated genome of KIND (tracts or microsatellites).
+lowcomplexitykind() {
   local fasta=$work/lowcomplexity.fa
-  lowcomplexitygenome "$lowlength" "$seed" "$fasta"
+  if [ "$1" = tracts ]; then
+    lowcomplexitygenome "$lowlength" "$seed" "$fasta"
+  else
+    microsatellitegenome "$lowlength" "$seed" "$fasta"
+  fi
   read -r tbs tbm < <(measure "$work/tbuild.log" /dev/null \
     "$build/tolvexbuild" -db "$fasta" -dna -pl -allout -indexname "$work/low")
   read -r bbs bbm < <(measure "$work/bbuild.log" /dev/null bowtie-build -q "$fasta" "$work/bt")
-  echo "genome of $lowlength symbols: tolvexbuild $tbs s / $((tbm / 1024)) MB," \
+  echo "genome with $1 of $lowlength symbols: tolvexbuild $tbs s / $((tbm / 1024)) MB," \
     "bowtie-build $bbs s / $((bbm / 1024)) MB"
   printf "%7s | %-24s | %-16s | %-24s | %-11s | %s\n" reads "tolvex s / MB / hits" \
     "baseline s / MB" "bowtie s / MB / hits" "ratio t mem" "same hits"

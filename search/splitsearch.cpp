@@ -465,10 +465,6 @@ class Exactparts {
   }
   Uint size() const { return count; }
   bool empty() const { return count == 0; }
-  void clear() {
-    beyond.clear();
-    count = 0;
-  }
 
  private:
   static constexpr Uint ONSTACK = 16;
