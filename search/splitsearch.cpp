@@ -689,6 +689,9 @@ Sint verifyexactparts(const Splitcontext *context, const Exactparts &parts) {
   const Uchar *pattern = context->pattern;
   const Uint n = context->virtualtree->multiseq.totallength, m = context->m, k = context->k;
   const Uint numofparts = parts.size();
+  if (m > n) {
+    return 0;  // no window of the pattern's length fits in the text
+  }
   for (Uint part = 0; part < numofparts; part++) {
     const Exactpart &found = parts[part];
     for (Uint row = found.first; row <= found.last; row++) {
@@ -766,12 +769,13 @@ Sint collectcandidates(Splitcontext *context, Uint partlength, Uint partthreshol
 // The split search with a budget, in verified text symbols, for everything it runs, lowered by what
 // that costs: 0, 1 (existence test: found), -1 (k >= m, or the reporter failed), or TOOWIDE when
 // neither the candidates nor the direct search finish within the budget (nothing is verified then,
-// and the budget is used up). In hamming distance exact parts that are uneven and occur often
-// give way to parts chosen where the pattern is selective (selectiveparts). Where the candidates
-// of exact parts, counted before any region is made, would take REPEATFACTOR times what the direct search is estimated to, the direct search
-// runs first, allowed what the candidates would take (twice that in hamming distance); where it
-// exceeds that, the candidates follow. Where the candidates of parts with errors exceed that
-// estimate, the direct search replaces them as long as it costs less than what the budget leaves.
+// and the budget is used up). In hamming distance exact parts that are uneven and occur often give
+// way to parts chosen where the pattern is selective (selectiveparts). Where the candidates of
+// exact parts, counted before any region is made, would take REPEATFACTOR times what the direct
+// search is estimated to, the direct search runs first, allowed what the candidates would take
+// (twice that in hamming distance); where it exceeds that, the candidates follow. Where the
+// candidates of parts with errors exceed that estimate, the direct search replaces them as long as
+// it costs less than what the budget leaves.
 Sint splitsearch(bool edit, Approxreporter reporter, void *info, Virtualtree *virtualtree,
                  uint32_t *eqs, Uint k, const Uchar *pattern, Uint m, Uint *budget) {
   if (k >= m) {

@@ -408,6 +408,33 @@ TEST(SearchCompletematch, QueriesAroundThePrefixLength) {
   }
 }
 
+// Queries longer than the whole text whose parts occur in it: no window of the query's length
+// fits, and no route reads past the end of the text (the sanitizer build would tell).
+TEST(SearchCompletematch, QueriesLongerThanTheText) {
+  searchtest::Randomsource rand(29);
+  const std::string letters = "ACGT";
+  const std::string text = searchtest::randomsequence(&rand, letters, 48, 0, 0, letters);
+  searchtest::Testindex index({fastaof("t", {text})}, searchtest::Alphakind::dna, 0, 4,
+                              TISTAB | SSPTAB | SUFTAB | LCPTAB | BCKTAB | SKPTAB);
+  ASSERT_TRUE(index.built);
+  Querystore store(&index.vt.alpha, {text + "ACGTACGT", "TTGCA" + text, text + text});
+  store.multiseq.rcsequence = reversecomplementmultiseq(&store.multiseq);
+  ASSERT_NE(store.multiseq.rcsequence, nullptr);
+  const Mode longmodes[] = {
+      {"-h 1", 1, Distancearg::plain, 1, false}, {"-h 2", 1, Distancearg::plain, 2, false},
+      {"-e 2", 2, Distancearg::plain, 2, false}, {"-h 5b", 1, Distancearg::best, 5, false},
+  };
+  for (const Mode &mode : longmodes) {
+    for (bool online : {true, false}) {
+      for (bool palindromic : {false, true}) {
+        checkpass(&index, &store, mode, online, palindromic,
+                  std::string(mode.name) + (online ? " -online" : "") +
+                      (palindromic ? " -p" : " -d"));
+      }
+    }
+  }
+}
+
 // Every suffix whose first m symbols hold at most k mismatches, or a prefix of which has edit
 // distance at most k, by brute force; also as existence tests.
 TEST(SearchCompletematch, SuffixArraySearchesAgainstBruteForce) {
