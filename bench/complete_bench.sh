@@ -26,7 +26,8 @@
 #              PREFIX   symbols of the bestmode index (default 394030)
 #              BASELINE a tolvex binary timed beside BUILD_DIR's (bestmode, lowcomplexity)
 #              LOWLENGTH symbols of each generated genome (default 20000000), LOWREADS the
-#                       numbers of reads (default "5000 100000")
+#                       numbers of reads (default "5000 100000"), LOWKINDS the genomes
+#                       (default "tracts microsatellites")
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$here/build}" && pwd)
@@ -39,6 +40,7 @@ prefix=${PREFIX:-394030}
 baseline=${BASELINE:-}
 lowlength=${LOWLENGTH:-20000000}
 lowreads=${LOWREADS:-5000 100000}
+lowkinds=${LOWKINDS:-tracts microsatellites}
 genomes=${GENOMES:-Ecoli536_NC_008253.fna.gz}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -141,13 +143,13 @@ for genome in $genomes; do
 done
 }
 
-# The genome of low complexity: 80 % A/T; after each stretch of 1,000 to 40,000 random symbols,
-# with probability 0.43, an (AT)n tract of 100 to 1,000 bp with 3 % point changes (about 2 % of
-# the genome).
+# lowcomplexitygenome LENGTH SEED: the genome with tracts, one line on stdout: 80 % A/T; after
+# each stretch of 1,000 to 40,000 random symbols, with probability 0.43, an (AT)n tract of 100 to
+# 1,000 bp with 3 % point changes (about 2 % of the genome).
 lowcomplexitygenome() {
   python3 - "$@" <<'EOF'
 import random, sys
-length, seed, out = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+length, seed = int(sys.argv[1]), int(sys.argv[2])
 rand = random.Random(seed)
 pieces, total = [], 0
 while total < length:
@@ -162,23 +164,20 @@ while total < length:
                                      k=rand.randint(1000, 40000)))
     pieces.append(piece)
     total += len(piece)
-genome = "".join(pieces)[:length]
-with open(out, "w") as f:
-    f.write(">ref\n")
-    for i in range(0, len(genome), 80):
-        f.write(genome[i:i + 80] + "\n")
+print("".join(pieces)[:length])
 EOF
 }
 
-# The AT-rich genome with microsatellites: stretches of 1,000 to 5,000 symbols of 76 % A/T, each
-# followed by 500 to 3,000 symbols of pieces: with probability 0.25 an (AT)n or (TA)n of 4 to 15
-# units (1 in 500 of them 20 to 300 units) with 1 % point changes, 0.35 a run of A or T of 8 to
-# 25 with 3 % point changes, 0.15 a short unit (AAT, TTA, ATT, AAAT, TTTA, TAA) repeated 3 to 12
-# times with 3 % point changes, else 20 to 150 symbols of 92 % A/T; about 81 % A/T in all.
+# microsatellitegenome LENGTH SEED: the AT-rich genome with microsatellites, one line on stdout:
+# stretches of 1,000 to 5,000 symbols of 76 % A/T, each followed by 500 to 3,000 symbols of
+# pieces: with probability 0.25 an (AT)n or (TA)n of 4 to 15 units (1 in 500 of them 20 to 300
+# units) with 1 % point changes, 0.35 a run of A or T of 8 to 25 with 3 % point changes, 0.15 a
+# short unit (AAT, TTA, ATT, AAAT, TTTA, TAA) repeated 3 to 12 times with 3 % point changes, else
+# 20 to 150 symbols of 92 % A/T; about 81 % A/T in all.
 microsatellitegenome() {
   python3 - "$@" <<'EOF'
 import random, sys
-length, seed, out = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+length, seed = int(sys.argv[1]), int(sys.argv[2])
 rand = random.Random(seed)
 def mutate(s, rate):
     s = list(s)
@@ -209,16 +208,12 @@ while total < length:
         pieces.append(piece)
         made += len(piece)
     total += made
-genome = "".join(pieces)[:length]
-with open(out, "w") as f:
-    f.write(">ref\n")
-    for i in range(0, len(genome), 80):
-        f.write(genome[i:i + 80] + "\n")
+print("".join(pieces)[:length])
 EOF
 }
 
 lowcomplexitypart() {
-  for kind in tracts microsatellites; do
+  for kind in $lowkinds; do
     lowcomplexitykind "$kind"
   done
 }
@@ -227,10 +222,10 @@ lowcomplexitypart() {
 lowcomplexitykind() {
   local fasta=$work/lowcomplexity.fa
   if [ "$1" = tracts ]; then
-    lowcomplexitygenome "$lowlength" "$seed" "$fasta"
+    lowcomplexitygenome "$lowlength" "$seed"
   else
-    microsatellitegenome "$lowlength" "$seed" "$fasta"
-  fi
+    microsatellitegenome "$lowlength" "$seed"
+  fi | { echo ">ref"; fold -w 80; } > "$fasta"
   read -r tbs tbm < <(measure "$work/tbuild.log" /dev/null \
     "$build/tolvexbuild" -db "$fasta" -dna -pl -allout -indexname "$work/low")
   read -r bbs bbm < <(measure "$work/bbuild.log" /dev/null bowtie-build -q "$fasta" "$work/bt")
