@@ -39,10 +39,11 @@ constexpr Uint HITCOST = 32;
 // group reported) costs about as much as verifying this many symbols.
 constexpr Uint STEPCOST = 40;
 
-// A part occurrence verified where it is found (hamming distance: the occurrence fixes the
-// start of the pattern: a suffix read and the text at a random place) takes about the time of a
-// step of the direct search, but of a scan of the text only this many symbols where the parts
-// meet so many: in a low-complexity text the scan compares several symbols at each start.
+// A part occurrence verified where it is found (in hamming distance, where it fixes the start of
+// the pattern) costs a suffix read and the text at a random place: about the time of a step of
+// the direct search. Against a scan of the whole text it is charged this many symbols, since where
+// the parts occur that often the text is of low complexity and the scan compares several symbols
+// at each start.
 constexpr Uint PLACEDCOST = 8;
 
 // The estimated steps of the direct search: each string it visits has sigma children, of which
@@ -590,10 +591,12 @@ Startwidths substringwidths(const Virtualtree *virtualtree, const Uchar *pattern
   return result;
 }
 
+// No part: a substring holding a wildcard or reaching past the pattern, or too few parts.
+constexpr Uint NOPART = ~(Uint)0;
+
 // The occurrences of pattern[start, start + length) by Startwidths (length >= prefixlength),
-// or none (Uint max) where it is no part.
+// or NOPART.
 Uint widthof(const Startwidths &from, Uint prefixlength, Uint length) {
-  constexpr Uint NOPART = ~(Uint)0;
   if (length > from.usable || from.widths.empty()) {
     return NOPART;
   }
@@ -621,7 +624,6 @@ bool unevenparts(const Exactparts &parts, Uint occurrences) {
 // equal parts in *parts), they replace them. 0 or the negative code of a search.
 Sint selectiveparts(Virtualtree *virtualtree, const Uchar *pattern, Uint m, Uint k,
                     Uint tests, Exactparts *parts, Uint *occurrences) {
-  constexpr Uint NOPART = ~(Uint)0;
   const Uint prefixlength = virtualtree->prefixlength;
   std::vector<Startwidths> from(m);
   for (Uint start = 0; start + prefixlength <= m; start++) {
@@ -683,7 +685,8 @@ Sint selectiveparts(Virtualtree *virtualtree, const Uchar *pattern, Uint m, Uint
 // it can belong to, so it is verified where it is found, with no region to make, sort or merge.
 // The whole pattern is compared, the part too, so that a hit never rests on the suffix table
 // alone. A hit is reported by the first part it holds without a mismatch, whose interval has it,
-// so that each is reported once. 0, 1 (existence test: found) or -1 (the reporter failed).
+// so that each is reported once; the hits come part by part in suffix-array order. 0, 1
+// (existence test: found) or -1 (the reporter failed).
 Sint verifyexactparts(const Splitcontext *context, const Exactparts &parts) {
   const Uchar *text = context->virtualtree->multiseq.sequence;
   const Uchar *pattern = context->pattern;
@@ -815,9 +818,10 @@ Sint splitsearch(bool edit, Approxreporter reporter, void *info, Virtualtree *vi
     // by binary search, so their number is known before any region is made.
     Uint occurrences;
     rval = exactpartintervals(virtualtree, pattern, m, partlength, &parts, &occurrences);
-    if (rval == 0 && !edit && occurrences > SELECTIONFLOOR && (k + 1) * m * m <= SELECTIONWORK &&
-        unevenparts(parts, occurrences)) {
-      // Spends on the choice at most about a quarter of what the equal parts would cost.
+    if (rval == 0 && !edit && occurrences > SELECTIONFLOOR && m <= LONGESTHAMMINGPATTERN &&
+        (k + 1) * m * m <= SELECTIONWORK && unevenparts(parts, occurrences)) {
+      // The row tests of the choice take at most about a quarter of the time of verifying the
+      // equal parts' occurrences (besides a binary search from each start).
       rval = selectiveparts(virtualtree, pattern, m, k, occurrences / 4, &parts, &occurrences);
     }
     if (rval < 0) {
@@ -834,7 +838,10 @@ Sint splitsearch(bool edit, Approxreporter reporter, void *info, Virtualtree *vi
     if (direct &&
         candidatetime / REPEATFACTOR > directcostfloor(n, numofcharsvirtualtree(virtualtree), m) &&
         candidatetime / REPEATFACTOR > directcostof()) {
-      Uint allowed = std::min(*budget, edit ? candidatetime : 2 * candidatetime);
+      // In hamming distance what the candidates would cost stays for them where the budget
+      // holds it, so that a direct search stopped on the way leaves them their turn.
+      const Uint reserved = !edit && candidatecost <= *budget ? candidatecost : 0;
+      Uint allowed = std::min(*budget - reserved, edit ? candidatetime : 2 * candidatetime);
       const Uint before = allowed;
       const Sint directrval =
           boundeddirectsearch(edit, reporter, info, virtualtree, eqs, k, pattern, m, &allowed);
@@ -846,7 +853,7 @@ Sint splitsearch(bool edit, Approxreporter reporter, void *info, Virtualtree *vi
     }
     context.budget = *budget;
     if (!edit) {
-      if (candidatecost > *budget) {
+      if (occurrences > *budget / PLACEDCOST) {
         rval = TOOWIDE;
       } else {
         *budget -= candidatecost;
