@@ -591,7 +591,7 @@ Startwidths substringwidths(const Virtualtree *virtualtree, const Uchar *pattern
   return result;
 }
 
-// No part: a substring holding a wildcard or reaching past the pattern, or too few parts.
+// Not a part (a substring holding a wildcard or reaching past the pattern), or too few parts.
 constexpr Uint NOPART = ~(Uint)0;
 
 // The occurrences of pattern[start, start + length) by Startwidths (length >= prefixlength),
@@ -681,7 +681,7 @@ Sint selectiveparts(Virtualtree *virtualtree, const Uchar *pattern, Uint m, Uint
   return 0;
 }
 
-// Hamming distance with exact parts: an occurrence of a part fixes the one start of the pattern
+// In hamming distance an occurrence of an exact part fixes the one start of the pattern
 // it can belong to, so it is verified where it is found, with no region to make, sort or merge.
 // The whole pattern is compared, the part too, so that a hit never rests on the suffix table
 // alone. A hit is reported by the first part it holds without a mismatch, whose interval has it,
@@ -737,8 +737,8 @@ Sint verifyexactparts(const Splitcontext *context, const Exactparts &parts) {
 }
 
 // Makes the candidate regions of the parts and merges them: 0, TOOWIDE (they cost more than the
-// budget of the context), or the negative code of a part search. parts: the exact parts of
-// partlength, or empty when the parts are searched with errors.
+// budget of the context), or the negative code of a part search. The exact parts of partlength
+// are given in parts, which is empty when the parts are searched with errors.
 Sint collectcandidates(Splitcontext *context, Uint partlength, Uint partthreshold,
                        const Exactparts &parts) {
   const Uchar *pattern = context->pattern;
